@@ -1,0 +1,120 @@
+#include "util/filesys.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "util/log.h"
+
+bool path_exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+std::string read_file_into_string(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "";
+  return read_stream_into_string(in);
+}
+
+std::string read_stream_into_string(std::istream& in) {
+  in.seekg(0, std::ios::end);
+  std::streamoff size = in.tellg();
+  if (size <= 0) return "";
+  in.seekg(0, std::ios::beg);
+  std::string text(static_cast<size_t>(size), '\0');
+  in.read(&text[0], size);
+  text.resize(static_cast<size_t>(in.gcount()));
+  return text;
+}
+
+int rename_file(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : -1;
+}
+
+std::string string_through_last(const std::string& text, char c) {
+  size_t at = text.rfind(c);
+  return at == std::string::npos ? "" : text.substr(0, at + 1);
+}
+
+std::string string_after_last(const std::string& text, char c) {
+  size_t at = text.rfind(c);
+  return at == std::string::npos ? text : text.substr(at + 1);
+}
+
+int mkdir_recurse(const std::string& path) {
+  size_t pos = 0;
+  while (pos < path.size()) {
+    size_t slash = path.find('/', pos);
+    size_t end = slash == std::string::npos ? path.size() : slash + 1;
+    std::string prefix = path.substr(0, end);
+    pos = end;
+    struct stat st;
+    if (stat(prefix.c_str(), &st) != 0) {
+      if (mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) {
+        log_line('*', "mkdir recurse fatal: can't make ", path, " because mkdir of ", prefix, " failed: ",
+                 std::strerror(errno));
+        return -1;
+      }
+    } else if (!S_ISDIR(st.st_mode)) {
+      log_line('*', "mkdir recurse fatal: can't make ", path, " because ", prefix, " exists and isn't a dir");
+      return -1;
+    }
+  }
+  return 0;
+}
+
+int mkdir_for_file(const std::string& path) { return mkdir_recurse(string_through_last(path, '/')); }
+
+namespace {
+
+template <typename Keep>
+void list_dir(const std::string& folder, std::vector<std::string>& list, bool full_paths, Keep keep) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) {
+    log_line('*', "get dir filenames fatal: couldn't opendir ", folder);
+    return;
+  }
+  while (struct dirent* entry = readdir(dir)) {
+    std::string path = folder + entry->d_name;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) continue;
+    if (keep(st)) list.push_back(full_paths ? path : std::string(entry->d_name));
+  }
+  closedir(dir);
+}
+
+}  // namespace
+
+void list_dir_subdirs(const std::string& folder, std::vector<std::string>& list) {
+  list_dir(folder, list, false, [](const struct stat& st) { return S_ISDIR(st.st_mode); });
+}
+
+void list_dir_files(const std::string& folder, std::vector<std::string>& list, bool full_paths) {
+  list_dir(folder, list, full_paths, [](const struct stat& st) { return S_ISREG(st.st_mode); });
+}
+
+std::string resolve_parent_segments(const std::string& path) {
+  std::vector<std::string> segments;
+  size_t start = 0;
+  for (size_t slash; (slash = path.find('/', start)) != std::string::npos; start = slash + 1)
+    segments.push_back(path.substr(start, slash + 1 - start));
+  segments.push_back(path.substr(start));
+  // A "../" at index 1 has only one segment before it; it stays, so the scan
+  // always moves on and ends.
+  for (size_t i = 0; i < segments.size();) {
+    if (i >= 2 && segments[i] == "../") {
+      // The scan does not step back: it goes on at the same index.
+      segments.erase(segments.begin() + static_cast<long>(i) - 1, segments.begin() + static_cast<long>(i) + 1);
+    } else {
+      ++i;
+    }
+  }
+  std::string joined;
+  for (const std::string& s : segments) joined += s;
+  return joined;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// File and folder helpers on the local disk. Paths are byte strings with '/'
+// as separator; folder paths end with '/'.
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+bool path_exists(const std::string& path);
+// "" when the file cannot be opened or is empty.
+std::string read_file_into_string(const std::string& path);
+std::string read_stream_into_string(std::istream& in);
+int rename_file(const std::string& from, const std::string& to);
+
+// The text up to and including the last `c`; "" when there is none.
+std::string string_through_last(const std::string& text, char c);
+// The text after the last `c`; the whole text when there is none.
+std::string string_after_last(const std::string& text, char c);
+
+// Creates every missing folder along the path; -1 when a part exists and is
+// not a folder or cannot be created.
+int mkdir_recurse(const std::string& path);
+int mkdir_for_file(const std::string& path);
+
+void list_dir_subdirs(const std::string& folder, std::vector<std::string>& list);
+void list_dir_files(const std::string& folder, std::vector<std::string>& list, bool full_paths);
+
+// Removes each "../" segment together with the segment before it.
+std::string resolve_parent_segments(const std::string& path);

@@ -1,0 +1,30 @@
+#pragma once
+// The log: one line per call, "<severity> <text>", to standard output and,
+// once open, to "trace.txt". Severities: '-' info, '!' warning, '*' fatal,
+// '&' serious error (a data-file read failure, also kept for the failure screen).
+#include <locale>
+#include <sstream>
+#include <string>
+
+// Set by the first data-file read failure; the control loop stops on it.
+extern bool io_failure_flag;
+
+void log_text(char severity, const std::string& text);
+
+// Builds the text from stream insertions with the classic locale, so numbers
+// never pick up a GUI toolkit's decimal comma.
+template <typename... Parts>
+void log_line(char severity, const Parts&... parts) {
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  (text << ... << parts);
+  log_text(severity, text.str());
+}
+
+void open_trace_file(const std::string& path);
+void stop_trace();
+
+// Writes the '&' line, stores the text for the failure screen and sets io_failure_flag.
+void record_serious_error(const std::string& text);
+void set_serious_error_message(const std::string& text);
+std::string get_serious_error_message();
