@@ -1,7 +1,12 @@
 #pragma once
-// The program's start-up sequence, run by main.
+// The program's start-up sequence, run by main, and the shell's globals.
 #include <ostream>
 #include <utility>
+
+class commandline;
+
+// The parsed command line; null before start-up parses it.
+extern commandline* the_commandline;
 
 int main_startup(int argc, char** argv);
 

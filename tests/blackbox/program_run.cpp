@@ -1,0 +1,98 @@
+#include "blackbox/program_run.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "util/filesys.h"
+
+bool program_result::has_line(const std::string& line) const { return find_line(line) >= 0; }
+
+int program_result::find_line(const std::string& line) const {
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i] == line) return static_cast<int>(i);
+  return -1;
+}
+
+program_sandbox::program_sandbox() {
+  char pattern[] = "/tmp/marrowvale-blackbox-XXXXXX";
+  if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+  root_ = pattern;
+  home_ = root_ + "/home";
+  work_ = root_ + "/work/";
+  mkdir_recurse(home_ + "/");
+  mkdir_recurse(work_);
+}
+
+program_sandbox::~program_sandbox() { run_command({"/bin/rm", "-rf", root_}); }
+
+void program_sandbox::write_work_file(const std::string& relative, const std::string& bytes) const {
+  std::string path = work_ + relative;
+  mkdir_for_file(path);
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+std::string program_sandbox::read_file(const std::string& path) const { return read_file_into_string(path); }
+
+void program_sandbox::add_demo_archives() const {
+  for (const char* name : {"data.glob", "world.glob", "music.glob"})
+    run_command({"/bin/cp", std::string(MARROWVALE_SHARE_DIR) + "/" + name, work_});
+}
+
+namespace {
+
+std::vector<char*> c_strings(std::vector<std::string>& words) {
+  std::vector<char*> out;
+  for (std::string& w : words) out.push_back(&w[0]);
+  out.push_back(nullptr);
+  return out;
+}
+
+int status_of(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
+
+}  // namespace
+
+program_result program_sandbox::run(const std::vector<std::string>& args, const std::string& exe) const {
+  std::vector<std::string> argv{exe};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::string out_path = root_ + "/stdout.txt";
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || chdir(work_.c_str()) != 0) _exit(127);
+    dup2(fd, STDOUT_FILENO);
+    setenv("HOME", home_.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::vector<char*> cargv = c_strings(argv);
+    execv(cargv[0], cargv.data());
+    _exit(127);
+  }
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  program_result result;
+  result.status = status_of(raw);
+  std::istringstream text(read_file_into_string(out_path));
+  for (std::string line; std::getline(text, line);) result.lines.push_back(line);
+  return result;
+}
+
+int run_command(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = args;
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, STDOUT_FILENO);
+    std::vector<char*> cargv = c_strings(argv);
+    execv(cargv[0], cargv.data());
+    _exit(127);
+  }
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  return status_of(raw);
+}

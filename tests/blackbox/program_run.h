@@ -1,0 +1,41 @@
+#pragma once
+// Runs the built program as a player would: with a fresh temporary HOME and
+// working folder, and reports its status, its stdout lines and the files it left.
+#include <string>
+#include <vector>
+
+struct program_result {
+  int status = -1;  // exit status 0..255, or -1 when killed by a signal
+  std::vector<std::string> lines;
+
+  bool has_line(const std::string& line) const;
+  // Index of the first line equal to `line`, or -1.
+  int find_line(const std::string& line) const;
+};
+
+class program_sandbox {
+ public:
+  program_sandbox();
+  ~program_sandbox();
+  program_sandbox(const program_sandbox&) = delete;
+  program_sandbox& operator=(const program_sandbox&) = delete;
+
+  const std::string& home() const { return home_; }
+  const std::string& work() const { return work_; }
+  std::string user_folder_base() const { return home_ + "/.marrowvale/"; }
+
+  // Writes a file under the working folder, creating its folders.
+  void write_work_file(const std::string& relative, const std::string& bytes) const;
+  std::string read_file(const std::string& path) const;
+  // Copies the demo archives that the build packed into the working folder.
+  void add_demo_archives() const;
+
+  // Runs `exe` (the built program by default) in the working folder.
+  program_result run(const std::vector<std::string>& args, const std::string& exe = MARROWVALE_EXE) const;
+
+ private:
+  std::string root_, home_, work_;
+};
+
+// Runs a command and returns its exit status (for set-up steps such as an install).
+int run_command(const std::vector<std::string>& argv);

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "blackbox/program_run.h"
+#include "util/fileglob.h"
+
+namespace {
+
+std::vector<char> bytes_of(const std::string& s) { return std::vector<char>(s.begin(), s.end()); }
+
+TEST(Startup, BannerAndFolderLinesReachStdoutAndTrace) {
+  program_sandbox box;
+  run_command({"/bin/mkdir", "-p", box.user_folder_base()});
+  program_result r = box.run({});
+  EXPECT_EQ(r.status, 0);
+  ASSERT_GE(r.lines.size(), 5u);
+  EXPECT_EQ(r.lines[0], "- Marrowvale");
+  EXPECT_EQ(r.lines[2], "- --- open data folder status: linux release version; data.glob not found, using base path");
+  EXPECT_EQ(r.lines[3], "- --- user folder base: " + box.user_folder_base());
+  EXPECT_EQ(r.lines[4], "- --- data folder: ");
+  EXPECT_TRUE(r.has_line("- main: turning on memleak tracer"));
+  EXPECT_TRUE(r.has_line("- tracer enable: all"));
+
+  std::string stdout_text;
+  for (const std::string& line : r.lines) stdout_text += line + "\n";
+  EXPECT_EQ(box.read_file(box.user_folder_base() + "trace.txt"), stdout_text);
+}
+
+TEST(Startup, SecondRunReplacesTheTrace) {
+  program_sandbox box;
+  run_command({"/bin/mkdir", "-p", box.user_folder_base()});
+  box.run({"-first"});
+  program_result r = box.run({});
+  std::string trace = box.read_file(box.user_folder_base() + "trace.txt");
+  EXPECT_EQ(trace.find("- Marrowvale\n"), trace.rfind("- Marrowvale\n"));
+}
+
+TEST(Startup, InstalledLayoutFindsTheSharedArchives) {
+  program_sandbox box;
+  std::string prefix = box.work() + "prefix";
+  ASSERT_EQ(run_command({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix}), 0);
+  program_result r = box.run({"-validate"}, prefix + "/bin/marrowvale");
+  EXPECT_TRUE(r.has_line("- --- data folder: " + prefix + "/share/marrowvale/"));
+  EXPECT_TRUE(r.has_line("- --- open data folder status: linux release version; using share/marrowvale from base exec "
+                         "path ``" + prefix + "/''"));
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(GlobMode, PacksEveryLineEndedByANewline) {
+  program_sandbox box;
+  box.write_work_file("a.txt", "alpha");
+  box.write_work_file("sub/b.txt", "beta beta beta");
+  box.write_work_file("c.txt", "gamma");
+  box.write_work_file("list.txt", "a.txt\nsub/b.txt\nsub/b.txt\nmissing.txt\nc.txt");
+  program_result r = box.run({"-glob", "list.txt", "-validate"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.has_line("- main: -glob specified, scanning files from list.txt"));
+  EXPECT_FALSE(r.has_line("- main: -validate specified, checking glob files"));
+
+  fileglob glob;
+  ASSERT_EQ(glob.open(box.work() + "temp.glob", false), 0);
+  std::vector<char> out;
+  ASSERT_EQ(glob.read(out, "a.txt"), 0);
+  EXPECT_EQ(out, bytes_of("alpha"));
+  ASSERT_EQ(glob.read(out, "sub/b.txt"), 0);
+  EXPECT_EQ(out, bytes_of("beta beta beta"));
+  EXPECT_FALSE(glob.exists("missing.txt"));
+  EXPECT_FALSE(glob.exists("c.txt"));  // its line has no newline
+}
+
+TEST(GlobMode, UnreadableListFileWritesNoArchive) {
+  program_sandbox box;
+  program_result r = box.run({"-glob", "nothing-here.txt"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_TRUE(r.has_line("* main fatal: couldn't open glob list file ``nothing-here.txt''"));
+  EXPECT_EQ(box.read_file(box.work() + "temp.glob"), "");
+}
+
+TEST(ValidateMode, ChecksAllThreeArchives) {
+  struct scenario {
+    const char* name;
+    void (*damage)(const program_sandbox&);
+    std::vector<const char*> failed;
+  };
+  const scenario cases[] = {
+      {"all valid", [](const program_sandbox&) {}, {}},
+      {"world missing", [](const program_sandbox& b) { run_command({"/bin/rm", b.work() + "world.glob"}); }, {"world"}},
+      {"data truncated",
+       [](const program_sandbox& b) { run_command({"/usr/bin/truncate", "-s", "3", b.work() + "data.glob"}); },
+       {"data"}},
+  };
+  for (const scenario& c : cases) {
+    SCOPED_TRACE(c.name);
+    program_sandbox box;
+    box.add_demo_archives();
+    c.damage(box);
+    program_result r = box.run({"-validate"});
+    EXPECT_EQ(r.status, c.failed.empty() ? 0 : 255);
+    for (const char* kind : {"data", "world", "music"}) {
+      bool expect_fail = false;
+      for (const char* f : c.failed) expect_fail |= std::string(f) == kind;
+      EXPECT_EQ(r.has_line(std::string("! main: validate failed for ") + kind + " glob"), expect_fail) << kind;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "util/filesys.h"
+
+namespace {
+
+class Filesys : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/marrowvale-filesys-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = std::string(pattern) + "/";
+  }
+  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+  void touch(const std::string& name, const std::string& bytes = "") {
+    std::ofstream(dir_ + name, std::ios::binary) << bytes;
+  }
+  std::string dir_;
+};
+
+TEST(PathHelpers, Cases) {
+  struct row {
+    const char* path;
+    const char* through;
+    const char* after;
+  };
+  const row rows[] = {{"data/sound/x.wav", "data/sound/", "x.wav"}, {"x.wav", "", "x.wav"}, {"a/", "a/", ""}};
+  for (const row& r : rows) {
+    EXPECT_EQ(string_through_last(r.path, '/'), r.through);
+    EXPECT_EQ(string_after_last(r.path, '/'), r.after);
+  }
+}
+
+TEST(PathHelpers, ResolveParentSegments) {
+  EXPECT_EQ(resolve_parent_segments("a/b/../c"), "a/c");
+  EXPECT_EQ(resolve_parent_segments("../x"), "../x");
+  EXPECT_EQ(resolve_parent_segments("a/b/../../c"), "a/../c");
+  EXPECT_EQ(resolve_parent_segments("a/../b"), "a/../b");
+}
+
+TEST_F(Filesys, ReadFileIntoString) {
+  touch("empty");
+  touch("bin", std::string("a\0b", 3));
+  EXPECT_EQ(read_file_into_string(dir_ + "empty"), "");
+  EXPECT_EQ(read_file_into_string(dir_ + "missing"), "");
+  EXPECT_EQ(read_file_into_string(dir_ + "bin"), std::string("a\0b", 3));
+}
+
+TEST_F(Filesys, MkdirRecurse) {
+  EXPECT_EQ(mkdir_recurse(dir_ + "p/q/r/"), 0);
+  EXPECT_TRUE(path_exists(dir_ + "p/q/r"));
+  EXPECT_EQ(mkdir_for_file(dir_ + "s/t/file.txt"), 0);
+  EXPECT_TRUE(path_exists(dir_ + "s/t/"));
+  EXPECT_EQ(mkdir_recurse(""), 0);
+
+  touch("file");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(mkdir_recurse(dir_ + "file"), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "* mkdir recurse fatal: can't make " + dir_ + "file because " + dir_ +
+                                                        "file exists and isn't a dir\n");
+}
+
+TEST_F(Filesys, MkdirThatFailsIsReported) {
+  touch("file");
+  testing::internal::CaptureStdout();
+  // The prefix "file/" fails stat and mkdir cannot create it.
+  EXPECT_EQ(mkdir_recurse(dir_ + "file/sub/"), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("* mkdir recurse fatal: can't make ", 0), 0u);
+}
+
+TEST_F(Filesys, ListDir) {
+  mkdir_recurse(dir_ + "p/");
+  mkdir_recurse(dir_ + "q/");
+  touch("f");
+  std::vector<std::string> subdirs, files, full;
+  list_dir_subdirs(dir_, subdirs);
+  list_dir_files(dir_, files, false);
+  list_dir_files(dir_, full, true);
+  std::sort(subdirs.begin(), subdirs.end());
+  EXPECT_EQ(subdirs, (std::vector<std::string>{".", "..", "p", "q"}));
+  EXPECT_EQ(files, std::vector<std::string>{"f"});
+  EXPECT_EQ(full, std::vector<std::string>{dir_ + "f"});
+
+  std::vector<std::string> untouched{"kept"};
+  testing::internal::CaptureStdout();
+  list_dir_files(dir_ + "nope/", untouched, false);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "* get dir filenames fatal: couldn't opendir " + dir_ + "nope/\n");
+  EXPECT_EQ(untouched, std::vector<std::string>{"kept"});
+}
+
+}  // namespace

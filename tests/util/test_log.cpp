@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <thread>
+
+#include "util/filesys.h"
+#include "util/log.h"
+
+namespace {
+
+TEST(Log, LinesAndSeriousErrors) {
+  char pattern[] = "/tmp/marrowvale-log-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string trace = std::string(pattern) + "/trace.txt";
+
+  testing::internal::CaptureStdout();
+  log_line('-', "before the trace");
+  open_trace_file(trace);
+  log_line('!', "value ", 1.5, " flag ", true, " count ", 42);
+  record_serious_error("unable to read/uncompress block for a.png");
+  record_serious_error("cannot read block for data.glob");
+  stop_trace();
+  log_line('-', "after the trace");
+  std::string out = testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(out,
+            "- before the trace\n! value 1.5 flag 1 count 42\n& unable to read/uncompress block for a.png\n"
+            "& cannot read block for data.glob\n- after the trace\n");
+  EXPECT_EQ(read_file_into_string(trace),
+            "! value 1.5 flag 1 count 42\n& unable to read/uncompress block for a.png\n"
+            "& cannot read block for data.glob\n");
+  EXPECT_EQ(get_serious_error_message(), "cannot read block for data.glob");
+  EXPECT_FALSE(io_failure_flag);  // stop_trace clears it
+  std::system((std::string("rm -rf ") + pattern).c_str());
+}
+
+TEST(Log, NumbersIgnoreTheProcessLocale) {
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale here";
+  testing::internal::CaptureStdout();
+  log_line('-', 1.25);
+  std::setlocale(LC_NUMERIC, "C");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "- 1.25\n");
+}
+
+TEST(Log, LinesFromTwoThreadsNeverInterleave) {
+  char pattern[] = "/tmp/marrowvale-log-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string trace = std::string(pattern) + "/trace.txt";
+  testing::internal::CaptureStdout();
+  open_trace_file(trace);
+  auto writer = [](char c) {
+    for (int i = 0; i < 500; ++i) log_line('-', std::string(200, c));
+  };
+  std::thread a(writer, 'a'), b(writer, 'b');
+  a.join();
+  b.join();
+  stop_trace();
+  testing::internal::GetCapturedStdout();
+  std::string text = read_file_into_string(trace);
+  size_t lines = 0;
+  for (size_t at = 0; at < text.size(); ++lines) {
+    size_t end = text.find('\n', at);
+    std::string line = text.substr(at, end - at);
+    ASSERT_TRUE(line == "- " + std::string(200, 'a') || line == "- " + std::string(200, 'b'));
+    at = end + 1;
+  }
+  EXPECT_EQ(lines, 1000u);
+  std::system((std::string("rm -rf ") + pattern).c_str());
+}
+
+}  // namespace

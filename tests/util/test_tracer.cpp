@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "util/tracer.h"
+
+namespace {
+
+struct widget {
+  TRACED_CLASS(widget);
+};
+struct gadget {
+  TRACED_CLASS(gadget);
+};
+
+std::string dump_text(bool detailed) {
+  testing::internal::CaptureStdout();
+  tracer::dump(detailed);
+  return testing::internal::GetCapturedStdout();
+}
+
+// The tracer is process-wide: each test starts from a closed tracer.
+class Tracer : public testing::Test {
+ protected:
+  void SetUp() override { tracer::close(); }
+  void TearDown() override { tracer::close(); }
+};
+
+TEST_F(Tracer, NothingIsCountedBeforeEnable) {
+  { widget w; }
+  EXPECT_EQ(tracer::count("widget"), -1);
+}
+
+TEST_F(Tracer, CountsByClassAndCopies) {
+  testing::internal::CaptureStdout();
+  tracer::enable("widget");
+  testing::internal::GetCapturedStdout();
+  widget a, b;
+  {
+    widget c(a);  // a copy is a new instance
+    EXPECT_EQ(tracer::count("widget"), 3);
+  }
+  b = a;  // assignment changes no count
+  EXPECT_EQ(tracer::count("widget"), 2);
+  EXPECT_EQ(tracer::count("gadget"), -1);  // not traced, not "all"
+  { gadget g; }
+  EXPECT_EQ(tracer::count("gadget"), -1);
+
+  testing::internal::CaptureStdout();
+  tracer::enable("widget");  // resets the count
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "- tracer enable: widget\n");
+  EXPECT_EQ(tracer::count("widget"), 0);
+}
+
+TEST_F(Tracer, LabelsAreASetPerClass) {
+  testing::internal::CaptureStdout();
+  tracer::enable("all");
+  testing::internal::GetCapturedStdout();
+  gadget g;
+  {
+    widget w1, w2;
+    w1.widget_tracer_record.set_label("data/sound/x.wav");
+    w2.widget_tracer_record.set_label("data/sound/x.wav");
+    w2.widget_tracer_record.set_label("");  // an empty label is never listed
+    EXPECT_EQ(dump_text(true),
+              "- tracer dump: types traced: 2\n"
+              "- class: gadget count: 1\n"
+              "- class: widget count: 2\n"
+              "- instance: data/sound/x.wav\n"
+              "- tracer dump: finished\n");
+    EXPECT_EQ(dump_text(false).find("instance:"), std::string::npos);
+  }
+  EXPECT_EQ(dump_text(true).find("instance:"), std::string::npos);
+  tracer::close();
+  EXPECT_EQ(dump_text(true), "- tracer dump: types traced: 0\n- tracer dump: finished\n");
+}
+
+}  // namespace

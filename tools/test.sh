@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds Marrowvale and runs every test headless (Xvfb, SDL's dummy audio driver).
+# With --sanitize the build uses AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build="$top/build"
+flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [ "${1:-}" = "--sanitize" ]; then
+  build="$top/build-sanitize"
+  flags+=(-DMARROWVALE_SANITIZE=ON -DMARROWVALE_BENCH=OFF)
+fi
+"$top/tools/install-packages.sh"
+cmake -S "$top" -B "$build" "${flags[@]}"
+cmake --build "$build" -j"$(nproc)"
+export SDL_AUDIODRIVER=dummy
+export LSAN_OPTIONS="suppressions=$top/tools/lsan.supp:print_suppressions=0"
+cd "$build" && xvfb-run -a ctest -j"$(nproc)" --output-on-failure
