@@ -1,0 +1,45 @@
+#pragma once
+// Turns a data-file name into bytes: first the expansion archive (whose
+// entries carry the expansion's prefix), then the base archives in the order
+// they were added.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "util/fileglob.h"
+#include "util/ref.h"
+
+class loader {
+ public:
+  int set_transparent(bool transparent);
+  void set_texture_downscaler(int downscaler) { texture_downscaler_ = downscaler; }
+  int get_texture_downscaler() const { return texture_downscaler_; }
+  int set_dlc(const std::string& prefix, const std::string& archive_path);
+  int add_glob(const std::string& archive_path);
+
+  bool exists(const std::string& name);
+  int read(std::vector<char>& out, const std::string& name);
+  // Appends the file's lines, split at each newline byte; a last line without
+  // one is appended when it is not empty.
+  void load_textfile_lines(const std::string& name, std::vector<std::string>& lines);
+
+  // Back to the constructed state, but for the transparent flag and the downscaler.
+  void reset();
+  // In transparent mode, creates a missing folder (for saving world files).
+  void guarantee_dir(const std::string& folder);
+  std::string get_dlc_prefix() const { return dlc_prefix_; }
+
+ private:
+  // Opens an archive with the transparent flag; empty when it cannot be opened.
+  ref<fileglob> open_glob(const std::string& archive_path);
+
+  bool transparent_ = false;
+  bool dlc_set_ = false;
+  std::string dlc_prefix_;
+  ref<fileglob> dlc_glob_;
+  int texture_downscaler_ = 1;
+  std::vector<ref<fileglob>> globs_;
+};
+
+// The single loader; null before start-up creates it.
+extern loader* loader_instance;
