@@ -2,15 +2,32 @@
 
 #include <SDL.h>
 
+#include "expansion.h"
 #include "folders.h"
+#include "options_struct.h"
+#include "platform_api.h"
+#include "shell_flags.h"
+#include "starter_protocol.h"
 #include "tool_modes.h"
 #include "util/commandline.h"
+#include "util/fileglob.h"
+#include "util/loader.h"
 #include "util/log.h"
+#include "util/shadowmap.h"
 #include "util/tracer.h"
 
 commandline* the_commandline = nullptr;
+fileglob* music_glob = nullptr;
 
 namespace {
+
+// A start-up failure: one '*' line and -1 from main, nothing closed.
+constexpr int fatal_status = -1;
+
+int fatal(const std::string& text) {
+  log_line('*', text);
+  return fatal_status;
+}
 
 void log_banner() {
   log_line('-', "Marrowvale");
@@ -27,6 +44,71 @@ int end_tool_mode(int status) {
   return status;
 }
 
+void read_screenshot_and_cloud_switches(const commandline& args) {
+  if (args.has("-dump_screenshots") || args.has("-dumpscreenshots")) {
+    dump_screenshots_flag = true;
+    log_line('-', "main: specified -dump_screenshots; will randomly dump screenshots for you!");
+  }
+  cloudsonly_flag = false;
+  if (args.has("-cloudsonly")) {
+    cloudsonly_flag = true;
+    log_line('-', "main: -cloudsonly specified; only showing clouds");
+  }
+}
+
+// Returns false when the player quit from the launcher.
+bool run_launcher_and_reload_options(const commandline& args, int argc, char** argv) {
+  quit_flag = false;
+  if (args.has("-skip-starter") || args.has("-skip")) return true;
+  run_starter(args, argc, argv);
+  log_line('-', "main: returned from starter OnRun");
+  if (quit_flag) {
+    log_line('!', "main: exiting from starter");
+    return false;
+  }
+  log_line('-', "main: re-loading options");
+  options_instance->load(user_folder_base);
+  return true;
+}
+
+// Steps 14 to 18: the loader, the expansion, the archives, the user folder and the music.
+int open_archives(const commandline& args) {
+  bool transparent = args.has("-transparent");
+  log_line('-', "main: initializing file glob managers; transparent? ", transparent);
+  loader_instance = new loader;
+  if (loader_instance->set_transparent(transparent) != 0) return fatal("main fatal: couldn't initialize loader");
+
+  const std::string& name = options_instance->expansion_name;
+  expansion_record expansion = choose_expansion(name);
+  if (!expansion.known) log_line('!', "main fatal: unknown expansion name ``", name, "''; ignoring");
+  world_prefix = "world/";
+  if (!expansion.key.empty()) {
+    log_line('-', "main: opening expansion ``", expansion.key, "''");
+    if (loader_instance->set_dlc(expansion.key + "/", data_folder + expansion.key + ".glob") != 0)
+      return fatal("main fatal: couldn't set dlc ``" + expansion.key + "''");
+    music_prefix = expansion.key + "/";
+    log_line('-', "--- world prefix ", world_prefix, ", music prefix ", music_prefix);
+  }
+  if (loader_instance->add_glob(data_folder + "data.glob") != 0) return fatal("main fatal: couldn't load data glob");
+  if (loader_instance->add_glob(data_folder + "world.glob") != 0) return fatal("main fatal: couldn't load world glob");
+
+  log_line('-', "main: opening user folder for save version ``", expansion.save_version, "''");
+  open_user_folder(expansion.save_version);
+  music_glob = new fileglob;
+  if (music_glob->open(data_folder + expansion.music_archive, transparent) != 0)
+    return fatal("main fatal: couldn't initialize music");
+  return 0;
+}
+
+void open_platform_api() {
+  platform_api_instance = new platform_api;
+  if (platform_api_instance->init() != 0) {
+    delete platform_api_instance;
+    platform_api_instance = nullptr;
+    log_line('!', "main: could not initialize platform api; will not register achievements");
+  }
+}
+
 }  // namespace
 
 int main_startup(int argc, char** argv) {
@@ -41,10 +123,25 @@ int main_startup(int argc, char** argv) {
 
   log_line('-', "main: parsing commandline");
   the_commandline = new commandline;
+  const commandline& args = *the_commandline;
   the_commandline->parse(argc, argv);
 
-  if (the_commandline->has("-glob")) return end_tool_mode(run_glob_mode(the_commandline->get_arg("-glob")));
-  if (the_commandline->has("-validate")) return end_tool_mode(run_validate_mode(data_folder));
+  if (args.has("-glob")) return end_tool_mode(run_glob_mode(args.get_arg("-glob")));
+  if (args.has("-validate")) return end_tool_mode(run_validate_mode(data_folder));
+  read_screenshot_and_cloud_switches(args);
+
+  log_line('-', "main: loading options");
+  options_instance = new options_struct;
+  options_instance->load(user_folder_base);
+  if (!run_launcher_and_reload_options(args, argc, argv)) {
+    tracer::close();
+    return 0;
+  }
+  polygon_offset_factor = options_instance->shadowmap_polygon_offset_factor;
+  polygon_offset_units = options_instance->shadowmap_polygon_offset_units;
+
+  if (open_archives(args) != 0) return fatal_status;
+  open_platform_api();
   return 0;
 }
 
