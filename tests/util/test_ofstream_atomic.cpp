@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "util/filesys.h"
+#include "util/ofstream_atomic.h"
+
+namespace {
+
+class OfstreamAtomic : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/mv_atomic_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    folder_ = std::string(tmpl) + "/";
+    target_ = folder_ + "options.txt";
+    part_ = target_ + ".part";
+  }
+  void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
+
+  static void put(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+  // Runs body in a forked child with stdout sent to a file; returns the
+  // child's wait status and leaves its output in child_output_.
+  template <typename Body>
+  int run_in_child(Body body) {
+    std::string out_path = folder_ + "child_stdout";
+    pid_t pid = fork();
+    if (pid == 0) {
+      int fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, 1);
+      ::close(fd);
+      _exit(body());
+    }
+    int status = -1;
+    waitpid(pid, &status, 0);
+    child_output_ = read_file_into_string(out_path);
+    ::unlink(out_path.c_str());
+    return status;
+  }
+
+  std::string folder_, target_, part_, child_output_;
+};
+
+TEST_F(OfstreamAtomic, TargetKeepsOldBytesUntilClose) {
+  put(target_, "old contents");
+  ofstream_atomic out(target_, std::ios::out);
+  out << "new" << 42;
+  out.flush();
+  EXPECT_EQ(read_file_into_string(target_), "old contents");
+  EXPECT_EQ(read_file_into_string(part_), "new42");
+  out.close();
+  EXPECT_TRUE(out.good());
+  EXPECT_EQ(read_file_into_string(target_), "new42");
+  EXPECT_FALSE(path_exists(part_));
+}
+
+TEST_F(OfstreamAtomic, DestructionCommitsAndSecondOpenCompletesTheFirst) {
+  std::string second = folder_ + "second.dat";
+  {
+    ofstream_atomic out(target_, std::ios::binary);
+    out << "first";
+    out.open(second, std::ios::out | std::ios::binary);
+    EXPECT_EQ(read_file_into_string(target_), "first");
+    out << "second";
+  }
+  EXPECT_EQ(read_file_into_string(second), "second");
+  EXPECT_FALSE(path_exists(second + ".part"));
+}
+
+TEST_F(OfstreamAtomic, StalePartIsTruncatedAndReused) {
+  put(part_, "a much longer stale part file from an earlier run");
+  {
+    ofstream_atomic out(target_, std::ios::out);
+    out << "x=1\n";
+  }
+  EXPECT_EQ(read_file_into_string(target_), "x=1\n");
+  EXPECT_FALSE(path_exists(part_));
+}
+
+TEST_F(OfstreamAtomic, CreatesTheTargetsFolders) {
+  std::string nested = folder_ + "home/.marrowvale/options.txt";
+  {
+    ofstream_atomic out(nested, std::ios::out);
+    out << "k=v\n";
+  }
+  EXPECT_EQ(read_file_into_string(nested), "k=v\n");
+}
+
+TEST_F(OfstreamAtomic, FailedOpenKeepsTargetAndNeverRenamesAStalePart) {
+  put(target_, "old");
+  put(part_, "stale bytes");
+  // No descriptors left: the part file cannot be opened, though it exists.
+  int status = run_in_child([this] {
+    int lowest = ::open("/dev/null", O_RDONLY);
+    ::close(lowest);
+    struct rlimit limit = {static_cast<rlim_t>(lowest), static_cast<rlim_t>(lowest)};
+    setrlimit(RLIMIT_NOFILE, &limit);
+    ofstream_atomic out(target_, std::ios::out);
+    out << "lost";
+    out.close();
+    return out.fail() ? 0 : 1;
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(read_file_into_string(target_), "old");
+  EXPECT_FALSE(path_exists(part_));
+  EXPECT_EQ(child_output_, "! ofstream atomic warning: couldn't write " + target_ + "; the old file is kept\n");
+}
+
+// A file-size limit makes the write fail in the middle (a large write) or at
+// the flush of the close (a small one that stays in the stream's buffer).
+TEST_F(OfstreamAtomic, FailedWriteKeepsTargetAndRemovesPart) {
+  struct write_case {
+    const char* name;
+    size_t bytes;
+    bool checksum;
+  } cases[] = {{"fails at close", 3000, false}, {"fails in a write", 100000, false}, {"checksummed", 100000, true}};
+  for (const write_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    put(target_, "old");
+    int status = run_in_child([this, &c] {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit = {2048, 2048};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      ofstream_atomic out(target_, std::ios::out | std::ios::binary);
+      out << std::string(c.bytes, 'n');
+      if (c.checksum)
+        out.write_checksum_and_close(0, 4);
+      else
+        out.close();
+      return out.fail() ? 0 : 1;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_file_into_string(target_), "old");
+    EXPECT_FALSE(path_exists(part_));
+    EXPECT_NE(child_output_.find("! ofstream atomic warning: couldn't write " + target_), std::string::npos);
+  }
+}
+
+TEST_F(OfstreamAtomic, WriterKilledMidwayLeavesOldFileWhole) {
+  const std::string old_bytes(50000, 'o');
+  put(target_, old_bytes);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    ofstream_atomic out(target_, std::ios::out | std::ios::binary);
+    out << std::string(200000, 'n');
+    out.flush();
+    char byte = 1;
+    if (write(ready[1], &byte, 1) != 1) _exit(2);
+    for (;;) pause();
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  EXPECT_EQ(read_file_into_string(target_), old_bytes);
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(read_file_into_string(target_), old_bytes);
+
+  // The next run's writer reuses the part file left behind.
+  {
+    ofstream_atomic out(target_, std::ios::out);
+    out << "after";
+  }
+  EXPECT_EQ(read_file_into_string(target_), "after");
+  EXPECT_FALSE(path_exists(part_));
+}
+
+TEST_F(OfstreamAtomic, ChecksumWordIsStoredOutsideTheSummedRange) {
+  // 12-byte header with a reserved word at 8, then 13 bytes: three words and one left over.
+  const std::string header("HDR\0\x01\0\0\0\0\0\0\0", 12);
+  const std::string body("\x01\0\0\0\x02\0\0\0\xff\xff\xff\xff\x7f", 13);
+  {
+    ofstream_atomic out(target_, std::ios::binary);
+    out << header << body;
+    out.write_checksum_and_close(8, 12);
+    EXPECT_TRUE(out.good());
+  }
+  std::string bytes = read_file_into_string(target_);
+  ASSERT_EQ(bytes.size(), 25u);
+  EXPECT_EQ(bytes.substr(8, 4), std::string("\x02\0\0\0", 4));  // 1 + 2 - 1
+  EXPECT_EQ(bytes.substr(12), body);
+  EXPECT_EQ(file_word_checksum(target_, 12), 2);
+  EXPECT_FALSE(path_exists(part_));
+}
+
+TEST_F(OfstreamAtomic, ChecksumAndCloseWhenNotOpenTouchesNothing) {
+  put(part_, "stale");
+  ofstream_atomic out;
+  testing::internal::CaptureStdout();
+  out.write_checksum_and_close(8, 12);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "* ofstream atomic write checksum and close: not open\n");
+  EXPECT_FALSE(path_exists(target_));
+  EXPECT_EQ(read_file_into_string(part_), "stale");
+}
+
+TEST_F(OfstreamAtomic, WordChecksumWrapsAround) {
+  struct sum_case {
+    const char* name;
+    std::string bytes;
+    std::streamoff from;
+    int32_t want;
+  } cases[] = {
+      {"two words and a tail", std::string("\x01\0\0\0\x02\0\0\0\x03", 9), 0, 3},
+      {"tail of three bytes", std::string("\x01\0\0\0\x02\0\0\0\xff\xff\xff", 11), 0, 3},
+      {"max plus one", std::string("\xff\xff\xff\x7f\x01\0\0\0", 8), 0, -2147483647 - 1},
+      {"minus one plus two", std::string("\xff\xff\xff\xff\x02\0\0\0", 8), 0, 1},
+      {"from skips a word", std::string("\x05\0\0\0\x02\0\0\0", 8), 4, 2},
+      {"from at the end", std::string("\x05\0\0\0", 4), 4, 0},
+      {"from beyond the end", std::string("\x05\0\0\0", 4), 100, 0},
+      {"empty file", "", 0, 0},
+  };
+  for (const sum_case& c : cases) {
+    put(target_, c.bytes);
+    EXPECT_EQ(file_word_checksum(target_, c.from), c.want) << c.name;
+  }
+  EXPECT_EQ(file_word_checksum(folder_ + "missing", 0), 0);
+}
+
+}  // namespace
