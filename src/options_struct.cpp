@@ -3,6 +3,8 @@
 #include "util/configfile.h"
 #include "util/filesys.h"
 
+options_struct* options_instance = nullptr;
+
 std::string options_file_path(const std::string& folder_base) { return folder_base + "options.txt"; }
 
 void options_struct::load(const std::string& folder_base) {

@@ -40,5 +40,8 @@ class options_struct {
   bool disable_autosave = false;
 };
 
+// The options of this run; null before start-up loads them.
+extern options_struct* options_instance;
+
 // The file name inside the user folder base.
 std::string options_file_path(const std::string& folder_base);
