@@ -12,7 +12,8 @@ std::vector<char> bytes_of(const std::string& s) { return std::vector<char>(s.be
 TEST(Startup, BannerAndFolderLinesReachStdoutAndTrace) {
   program_sandbox box;
   run_command({"/bin/mkdir", "-p", box.user_folder_base()});
-  program_result r = box.run({});
+  box.add_demo_archives();
+  program_result r = box.run({"-skip"});
   EXPECT_EQ(r.status, 0);
   ASSERT_GE(r.lines.size(), 5u);
   EXPECT_EQ(r.lines[0], "- Marrowvale");

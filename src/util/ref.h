@@ -38,10 +38,7 @@ class ref {
     if (!control_) return;
     record* r = control_;
     control_ = nullptr;
-    if (--r->count == 0) {
-      if (!r->not_owner) delete r->object;
-      delete r;
-    }
+    if (--r->count == 0) destroy(r);
   }
 
   T* get() const { return control_ ? control_->object : nullptr; }
@@ -60,5 +57,12 @@ class ref {
     int32_t count;
     T* object;
   };
+  // Out of line: inlined into callers that release several handles of one
+  // object, GCC cannot see that the count guards the delete and warns.
+  [[gnu::noinline]] static void destroy(record* r) {
+    if (!r->not_owner) delete r->object;
+    delete r;
+  }
+
   record* control_ = nullptr;
 };

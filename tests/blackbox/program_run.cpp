@@ -27,6 +27,9 @@ program_sandbox::program_sandbox() {
   work_ = root_ + "/work/";
   mkdir_recurse(home_ + "/");
   mkdir_recurse(work_);
+  mkdir_recurse(root_ + "/bin/");
+  exe_ = root_ + "/bin/marrowvale";
+  run_command({"/bin/cp", MARROWVALE_EXE, exe_});
 }
 
 program_sandbox::~program_sandbox() { run_command({"/bin/rm", "-rf", root_}); }

@@ -30,11 +30,16 @@ class program_sandbox {
   // Copies the demo archives that the build packed into the working folder.
   void add_demo_archives() const;
 
-  // Runs `exe` (the built program by default) in the working folder.
-  program_result run(const std::vector<std::string>& args, const std::string& exe = MARROWVALE_EXE) const;
+  // The sandbox's own copy of the built program, in <root>/bin/, so that the
+  // build tree's share/marrowvale/ is not found beside it.
+  const std::string& exe() const { return exe_; }
+
+  // Runs `exe` (the sandbox's copy by default) in the working folder.
+  program_result run(const std::vector<std::string>& args) const { return run(args, exe_); }
+  program_result run(const std::vector<std::string>& args, const std::string& exe) const;
 
  private:
-  std::string root_, home_, work_;
+  std::string root_, home_, work_, exe_;
 };
 
 // Runs a command and returns its exit status (for set-up steps such as an install).

@@ -59,7 +59,7 @@ TEST_F(Tracer, LabelsAreASetPerClass) {
     widget w1, w2;
     w1.widget_tracer_record.set_label("data/sound/x.wav");
     w2.widget_tracer_record.set_label("data/sound/x.wav");
-    w2.widget_tracer_record.set_label("");  // an empty label is never listed
+    tracer::add_label("widget", "");  // an empty label is never listed
     EXPECT_EQ(dump_text(true),
               "- tracer dump: types traced: 2\n"
               "- class: gadget count: 1\n"
