@@ -6,17 +6,10 @@
 
 #include "util/log.h"
 #include "util/mesh.h"
+#include "util/stringutil.h"
 
 namespace luahelp {
 namespace {
-
-// "%f" without the C locale's say over the decimal point.
-std::string six_decimals(double value) {
-  std::ostringstream text;
-  text.imbue(std::locale::classic());
-  text << std::fixed << std::setprecision(6) << value;
-  return text.str();
-}
 
 // Pushes t[key] for the table on top.
 void push_field(lua_State* L, const std::string& key) {
@@ -148,7 +141,7 @@ void get_string_map(lua_State* L, std::map<std::string, std::string>& map) {
       if (value_type == LUA_TBOOLEAN)
         value = "1";
       else if (value_type == LUA_TNUMBER)
-        value = six_decimals(lua_tonumberx(L, -1, nullptr));
+        value = double_to_string(lua_tonumberx(L, -1, nullptr));
       else
         value = lua_tostring(L, -1);
       map[key] = value;

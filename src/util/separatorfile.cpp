@@ -4,6 +4,7 @@
 #include <istream>
 
 #include "util/log.h"
+#include "util/stringutil.h"
 
 namespace {
 
@@ -11,15 +12,6 @@ constexpr int line_buffer_size = 4094;  // 4093 characters and the terminator
 constexpr int many_rows = 5000;
 
 const char* const warning_prefix = "load separator file into string vector warning: ";
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::string trim_blanks(const std::string& text) {
-  size_t first = 0, last = text.size();
-  while (first < last && is_blank(text[first])) ++first;
-  while (last > first && is_blank(text[last - 1])) --last;
-  return text.substr(first, last - first);
-}
 
 void split_line(const char* line, size_t length, char separator, bool keep_empties, int line_number,
                 const std::string& file_name, std::vector<std::string>& row) {
