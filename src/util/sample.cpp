@@ -25,6 +25,9 @@ int convert_to_mono16(const SDL_AudioSpec& spec, const uint8_t* buf, uint32_t le
   converted = false;
   if (built < 0) return -1;
   if (built == 0) return 0;
+  converted = true;
+  out.clear();
+  if (len == 0) return 0;  // SDL refuses to convert an empty buffer
   if (cvt.len_mult <= 0) return -1;
   const size_t needed = static_cast<size_t>(len) * static_cast<size_t>(cvt.len_mult);
   if (needed > static_cast<size_t>(std::numeric_limits<int>::max())) return -1;
@@ -34,7 +37,6 @@ int convert_to_mono16(const SDL_AudioSpec& spec, const uint8_t* buf, uint32_t le
   cvt.len = static_cast<int>(len);
   if (SDL_ConvertAudio(&cvt) != 0) return -1;
   out.resize(static_cast<size_t>(cvt.len_cvt));
-  converted = true;
   return 0;
 }
 

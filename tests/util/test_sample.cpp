@@ -58,6 +58,8 @@ TEST(Sample, WavFilesBecomeSixteenBitMonoAtTheirOwnRate) {
   EXPECT_EQ(widened[0], 0);
   EXPECT_GT(widened[1], 32000);
   EXPECT_EQ(widened[2], -32768);
+  // Empty data that still needs converting.
+  EXPECT_EQ(load(make_wav(1, 1, 8000, 8, "")), std::vector<int16_t>{});
   // Float.
   const float f[2] = {0.5f, -1.0f};
   const std::vector<int16_t> from_float =
