@@ -1,4 +1,4 @@
-// Glob archives (Parts 2.101, 2.102): refusals with their log lines, round
+// Glob archives: refusals with their log lines, round
 // trips through create/open/read, damaged blocks, transparent mode, validate,
 // and the byte layout checked by a parser of its own.
 #include <gtest/gtest.h>
@@ -482,7 +482,7 @@ TEST_F(Fileglob, AnEmptyListMakesAValidArchive) {
   EXPECT_EQ(logged([&] { EXPECT_EQ(glob.validate(), 0); }), "");
 }
 
-// The byte layout of Part 2.101, read by a parser of its own.
+// The archive byte layout, read by a parser of its own.
 TEST_F(Fileglob, CreatedArchiveHasTheDocumentedLayout) {
   const std::map<std::string, bytes> files = {
       {"b/zeta.txt", text_bytes(20000)}, {"a.bin", random_bytes(5000, 4)}, {"empty", ""}, {"ab", "x"}};
