@@ -12,19 +12,18 @@
 
 #include "util/filesys.h"
 #include "util/ofstream_atomic.h"
+#include "temp_folder.h"
 
 namespace {
 
 class OfstreamAtomic : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/mv_atomic_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    folder_ = std::string(tmpl) + "/";
+    folder_ = tmp_.path();
     target_ = folder_ + "options.txt";
     part_ = target_ + ".part";
   }
-  void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
+  temp_folder tmp_;
 
   static void put(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
