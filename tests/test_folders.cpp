@@ -10,7 +10,7 @@ namespace {
 
 TEST(Folders, InstallBaseOfTheExecutable) {
   EXPECT_EQ(install_base_of("/opt/game/bin/prog"), "/opt/game/");
-  EXPECT_EQ(install_base_of("/prog"), "");
+  EXPECT_EQ(install_base_of("/prog"), "/");
   EXPECT_EQ(install_base_of(""), "");
 }
 
