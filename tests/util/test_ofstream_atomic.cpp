@@ -97,6 +97,9 @@ TEST_F(OfstreamAtomic, CreatesTheTargetsFolders) {
 }
 
 TEST_F(OfstreamAtomic, FailedOpenKeepsTargetAndNeverRenamesAStalePart) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer runtime itself needs the descriptors this test takes away";
+#endif
   put(target_, "old");
   put(part_, "stale bytes");
   // No descriptors left: the part file cannot be opened, though it exists.
