@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <vector>
 
 #include "blackbox/program_run.h"
@@ -87,6 +88,16 @@ TEST(ValidateMode, ChecksAllThreeArchives) {
   const scenario cases[] = {
       {"all valid", [](const program_sandbox&) {}, {}},
       {"world missing", [](const program_sandbox& b) { run_command({"/bin/rm", b.work() + "world.glob"}); }, {"world"}},
+      {"world block damaged",
+       [](const program_sandbox& b) {
+         // Byte 19 lies inside the first entry's compressed bytes.
+         std::fstream f(b.work() + "world.glob", std::ios::in | std::ios::out | std::ios::binary);
+         f.seekg(19);
+         char c = static_cast<char>(f.get() ^ 0x5a);
+         f.seekp(19);
+         f.put(c);
+       },
+       {"world"}},
       {"data truncated",
        [](const program_sandbox& b) { run_command({"/usr/bin/truncate", "-s", "3", b.work() + "data.glob"}); },
        {"data"}},

@@ -1,5 +1,5 @@
 #pragma once
-// Glob archives (Parts 2.101 and 2.102): one file of named entries, each a
+// Glob archives: one file of named entries, each a
 // zlib block, followed by a compressed index of the names.
 //
 //   offset 0: int32 index_offset (-1 while the archive is being written)

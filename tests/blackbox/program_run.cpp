@@ -62,6 +62,16 @@ int status_of(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
 }  // namespace
 
 program_result program_sandbox::run(const std::vector<std::string>& args, const std::string& exe) const {
+  return run_process(args, exe, {});
+}
+
+program_result program_sandbox::run_with_env(const std::vector<std::string>& args,
+                                             const std::vector<std::pair<std::string, std::string>>& env) const {
+  return run_process(args, exe_, env);
+}
+
+program_result program_sandbox::run_process(const std::vector<std::string>& args, const std::string& exe,
+                                            const std::vector<std::pair<std::string, std::string>>& env) const {
   std::vector<std::string> argv{exe};
   argv.insert(argv.end(), args.begin(), args.end());
   std::string out_path = root_ + "/stdout.txt";
@@ -72,6 +82,7 @@ program_result program_sandbox::run(const std::vector<std::string>& args, const 
     dup2(fd, STDOUT_FILENO);
     setenv("HOME", home_.c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> cargv = c_strings(argv);
     execv(cargv[0], cargv.data());
     _exit(127);

@@ -2,6 +2,7 @@
 // Runs the built program as a player would: with a fresh temporary HOME and
 // working folder, and reports its status, its stdout lines and the files it left.
 #include <string>
+#include <utility>
 #include <vector>
 
 struct program_result {
@@ -37,8 +38,14 @@ class program_sandbox {
   // Runs `exe` (the sandbox's copy by default) in the working folder.
   program_result run(const std::vector<std::string>& args) const { return run(args, exe_); }
   program_result run(const std::vector<std::string>& args, const std::string& exe) const;
+  // The sandbox's copy with extra environment variables for this run only.
+  program_result run_with_env(const std::vector<std::string>& args,
+                              const std::vector<std::pair<std::string, std::string>>& env) const;
 
  private:
+  program_result run_process(const std::vector<std::string>& args, const std::string& exe,
+                             const std::vector<std::pair<std::string, std::string>>& env) const;
+
   std::string root_, home_, work_, exe_;
 };
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "screen_globals.h"
+#include "screen.h"
 
 class GlWindow : public testing::Test {
  public:
