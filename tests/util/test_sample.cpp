@@ -81,6 +81,17 @@ TEST(Sample, BrokenWavFilesFail) {
   }
 }
 
+TEST(Sample, ChunksLongerThanTheFileAreReadShort) {
+  // A data chunk claiming 4 GB holds four values: they load, without a 4 GB block first.
+  std::string wav = make_wav(1, 1, 22050, 16, samples16({1, 2, 3, 4}));
+  const std::string huge("\x04\x00\x80\xff", 4);
+  std::string claimed = wav;
+  claimed.replace(40, 4, huge);
+  EXPECT_EQ(load(claimed), (std::vector<int16_t>{1, 2, 3, 4}));
+  // The same without the RIFF header, which SDL also reads.
+  EXPECT_EQ(load(claimed.substr(8)), (std::vector<int16_t>{1, 2, 3, 4}));
+}
+
 TEST(Sample, RealRecordingsLoadAsTheyAre) {
   const std::string folder = "/usr/share/sounds/alsa/";
   std::vector<std::string> files;
