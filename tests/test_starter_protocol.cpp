@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <wx/eventfilter.h>
+#include <wx/toplevel.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "blackbox/program_run.h"
+#include "blackbox/x_window.h"
+#include "launcher_fixture.h"
+#include "shell_flags.h"
+#include "starter_protocol.h"
+#include "starter_setoptions.h"
+#include "util/commandline.h"
+#include "util/filesys.h"
+
+namespace {
+
+const char* const title = "Marrowvale - Setup Options";
+
+// Presses "Play" once the launcher's frame is up, as a player's click would:
+// the button's command event reaches the button. It lives in this process and
+// so in the launcher child that the game forks; nothing in the program knows of it.
+class press_play_when_shown : public wxEventFilter {
+ public:
+  int FilterEvent(wxEvent&) override {
+    if (pressed_) return Event_Skip;
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* frame = dynamic_cast<starter::setoptions*>(window);
+      if (!frame || !frame->IsShown()) continue;
+      wxWindow* play = frame->FindWindow(starter::play_button_id);
+      if (!play) continue;
+      pressed_ = true;
+      wxCommandEvent* click = new wxCommandEvent(wxEVT_BUTTON, starter::play_button_id);
+      click->SetEventObject(play);
+      play->GetEventHandler()->QueueEvent(click);
+    }
+    return Event_Skip;
+  }
+
+ private:
+  bool pressed_ = false;
+};
+
+using LauncherProtocol = LauncherFixture;
+
+TEST_F(LauncherProtocol, PlayInTheForkedLauncherSavesAndTheGameGoesOn) {
+  use_options_file("screen_res=auto\nkeyboard_layout_type=AZERTY\nvsync_type=3\nmusic_volume=0.337\n");
+  press_play_when_shown filter;
+  wxEvtHandler::AddFilter(&filter);
+  const char* words[] = {"marrowvale", nullptr};
+  commandline args;
+  args.parse(1, words);
+  char name[] = "marrowvale";
+  char* argv[] = {name, nullptr};
+
+  alarm(120);  // a launcher that never ends fails the test instead of hanging it
+  testing::internal::CaptureStdout();
+  run_starter(args, 1, argv);
+  std::string log = testing::internal::GetCapturedStdout();
+  alarm(0);
+  wxEvtHandler::RemoveFilter(&filter);
+
+  EXPECT_FALSE(quit_flag);
+  EXPECT_NE(log.find("- starter app: on init\n"), std::string::npos);
+  EXPECT_NE(log.find("- main run starter and save options: saving options\n"), std::string::npos);
+  EXPECT_NE(log.find("- starter app: dtor\n"), std::string::npos);
+  EXPECT_NE(log.find("- main: waitpid exited, child status 0\n"), std::string::npos) << log;
+  EXPECT_EQ(saved_option("screen_res"), "Auto");
+  EXPECT_EQ(saved_option("keyboard_layout_type"), "qwerty");
+  EXPECT_EQ(saved_option("vsync_type"), "0");
+  EXPECT_EQ(saved_option("music_volume"), "0.3300");
+}
+
+// The program as the player starts it, closed as a window manager closes a window.
+TEST(LauncherWindow, ClosingSavesAndEndsTheGame) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  struct row {
+    std::vector<std::string> args;
+    bool forked;
+  };
+  const row rows[] = {{{}, true}, {{"-no-fork-starter"}, false}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.forked ? "forked" : "in the game's process");
+    program_sandbox box;
+    box.use_display();
+    box.add_demo_archives();
+    if (r.forked) {
+      mkdir_recurse(box.user_folder_base());
+      std::ofstream(box.user_folder_base() + "options.txt") << "screen_res=auto\nkeyboard_layout_type=AZERTY\n";
+    }
+    // else: the first run, before the user folder exists.
+    pid_t pid = box.start(r.args);
+    EXPECT_TRUE(close_window_of(pid, title, 30000));
+    program_result result = box.finish(pid, 60);
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.has_line("- main: forking starter..."), r.forked);
+    if (r.forked) {
+      EXPECT_TRUE(result.has_line("- main: waitpid exited, child status 256"));
+    }
+    EXPECT_GT(result.find_line("! main: exiting from starter"),
+              result.find_line("- main: returned from starter OnRun"));
+    EXPECT_TRUE(result.has_line("- main run starter and save options: saving options"));
+    EXPECT_FALSE(result.has_line("- main: re-loading options"));
+    EXPECT_FALSE(result.has_line("- main: initializing file glob managers; transparent? 0"));
+
+    std::string saved = box.read_file(box.user_folder_base() + "options.txt");
+    EXPECT_NE(saved.find("screen_res=Auto\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("keyboard_layout_type=qwerty\n"), std::string::npos) << saved;
+  }
+}
+
+}  // namespace
