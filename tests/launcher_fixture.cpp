@@ -12,9 +12,9 @@ void LauncherFixture::SetUp() {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
   // No accessibility bus on a test display; looking for one only delays the window.
   setenv("NO_AT_BRIDGE", "1", 1);
-  char pattern[] = "/tmp/marrowvale-launcher-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  root_ = pattern;
+  display_ = std::make_unique<display_connection>();
+  folder_ = std::make_unique<temp_folder>();
+  root_ = folder_->path().substr(0, folder_->path().size() - 1);
   user_base_ = root_ + "/home/.marrowvale/";
   data_ = root_ + "/share/";
   mkdir_recurse(user_base_);
@@ -31,7 +31,8 @@ void LauncherFixture::TearDown() {
   user_folder_base.clear();
   data_folder.clear();
   quit_flag = false;
-  if (!root_.empty()) std::system(("rm -rf " + root_).c_str());
+  folder_.reset();
+  display_.reset();
 }
 
 void LauncherFixture::use_options_file(const std::string& text) {

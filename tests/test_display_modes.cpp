@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
+#include "blackbox/x_window.h"
 #include "display_modes.h"
 
 namespace {
@@ -14,8 +16,10 @@ class DisplayModes : public testing::Test {
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    display_ = std::make_unique<display_connection>();
   }
   void TearDown() override { unsetenv("SDL_VIDEODRIVER"); }
+  std::unique_ptr<display_connection> display_;
 };
 
 std::string listing(int display, std::vector<display_mode>& modes) {

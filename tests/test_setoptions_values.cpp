@@ -5,6 +5,7 @@
 
 #include "options_struct.h"
 #include "setoptions_values.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -230,9 +231,8 @@ TEST(SetoptionsValues, ApplyWritesEachControlAndNothingElse) {
 }
 
 TEST(SetoptionsValues, ExpansionOfferedWhenItsArchiveIsInTheDataFolder) {
-  char pattern[] = "/tmp/marrowvale-expansions-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  std::string folder = std::string(pattern) + "/";
+  temp_folder tmp;
+  const std::string& folder = tmp.path();
 
   testing::internal::CaptureStdout();
   EXPECT_EQ(expansion_entries(folder), std::vector<std::string>{"None"});
@@ -241,7 +241,6 @@ TEST(SetoptionsValues, ExpansionOfferedWhenItsArchiveIsInTheDataFolder) {
   std::string log = testing::internal::GetCapturedStdout();
   EXPECT_EQ(log.substr(0, log.find('\n') + 1),
             "- starter: checking for duskwend_i by looking for ``" + folder + "duskwend_i.glob''\n");
-  std::system((std::string("rm -rf ") + pattern).c_str());
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
+#include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <wx/eventfilter.h>
 #include <wx/toplevel.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -45,37 +49,53 @@ class press_play_when_shown : public wxEventFilter {
 
 using LauncherProtocol = LauncherFixture;
 
-TEST_F(LauncherProtocol, PlayInTheForkedLauncherSavesAndTheGameGoesOn) {
-  use_options_file("screen_res=auto\nkeyboard_layout_type=AZERTY\nvsync_type=3\nmusic_volume=0.337\n");
-  press_play_when_shown filter;
-  wxEvtHandler::AddFilter(&filter);
-  const char* words[] = {"marrowvale", nullptr};
-  commandline args;
-  args.parse(1, words);
-  char name[] = "marrowvale";
-  char* argv[] = {name, nullptr};
-
-  alarm(120);  // a launcher that never ends fails the test instead of hanging it
-  testing::internal::CaptureStdout();
-  run_starter(args, 1, argv);
-  std::string log = testing::internal::GetCapturedStdout();
-  alarm(0);
-  wxEvtHandler::RemoveFilter(&filter);
-
-  EXPECT_FALSE(quit_flag);
-  EXPECT_NE(log.find("- starter app: on init\n"), std::string::npos);
-  EXPECT_NE(log.find("- main run starter and save options: saving options\n"), std::string::npos);
-  EXPECT_NE(log.find("- starter app: dtor\n"), std::string::npos);
-  EXPECT_NE(log.find("- main: waitpid exited, child status 0\n"), std::string::npos) << log;
-  EXPECT_EQ(saved_option("screen_res"), "Auto");
-  EXPECT_EQ(saved_option("keyboard_layout_type"), "qwerty");
-  EXPECT_EQ(saved_option("vsync_type"), "0");
-  EXPECT_EQ(saved_option("music_volume"), "0.3300");
+// Play, in a forked launcher and in the game's own process. Each run happens
+// in a child of the test, so that the toolkit never starts in the test
+// process; the child ends with 0 when the game may go on and its video starts.
+TEST_F(LauncherProtocol, PlaySavesAndTheGameGoesOn) {
+  for (bool forked : {true, false}) {
+    SCOPED_TRACE(forked ? "forked" : "in the game's process");
+    use_options_file("screen_res=auto\nkeyboard_layout_type=AZERTY\nvsync_type=3\nmusic_volume=0.337\n");
+    std::string log_path = root_ + "/log.txt";
+    std::fflush(stdout);
+    pid_t child = fork();
+    if (child == 0) {
+      alarm(60);  // a launcher that never ends fails the test instead of hanging it
+      press_play_when_shown filter;
+      wxEvtHandler::AddFilter(&filter);
+      const char* words[] = {"marrowvale", forked ? nullptr : "-no-fork-starter", nullptr};
+      int argc = forked ? 1 : 2;
+      commandline args;
+      args.parse(argc, words);
+      std::vector<char*> argv{const_cast<char*>(words[0]), const_cast<char*>(words[1]), nullptr};
+      int out = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, STDOUT_FILENO);
+      run_starter(args, argc, argv.data());
+      std::fflush(stdout);
+      wxEvtHandler::RemoveFilter(&filter);
+      bool video = SDL_Init(SDL_INIT_VIDEO) == 0;
+      SDL_Quit();
+      _exit(!quit_flag && video ? 0 : 1);
+    }
+    int raw = 0;
+    waitpid(child, &raw, 0);
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
+    std::string log = read_file_into_string(log_path);
+    EXPECT_NE(log.find("- starter app: on init\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("- main run starter and save options: saving options\n"), std::string::npos);
+    EXPECT_NE(log.find("- starter app: dtor\n"), std::string::npos);
+    EXPECT_EQ(log.find("- main: waitpid exited, child status 0\n") != std::string::npos, forked);
+    EXPECT_EQ(saved_option("screen_res"), "Auto");
+    EXPECT_EQ(saved_option("keyboard_layout_type"), "qwerty");
+    EXPECT_EQ(saved_option("vsync_type"), "0");
+    EXPECT_EQ(saved_option("music_volume"), "0.3300");
+  }
 }
 
 // The program as the player starts it, closed as a window manager closes a window.
 TEST(LauncherWindow, ClosingSavesAndEndsTheGame) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  display_connection display;
   struct row {
     std::vector<std::string> args;
     bool forked;

@@ -10,6 +10,11 @@
 
 namespace {
 
+// Other tests' windows come and go while the tree is read: a window that is
+// gone by the time its property is asked for is skipped, not fatal (Xlib's
+// default handler would end the test process).
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 pid_t parent_of(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
@@ -66,6 +71,7 @@ Window find_window(Display* display, pid_t owner, const std::string& title) {
 bool close_window_of(pid_t owner, const std::string& title, int timeout_ms) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
+  XErrorHandler previous = XSetErrorHandler(ignore_x_error);
   Window window = 0;
   for (int waited = 0; waited < timeout_ms && !window; waited += 50) {
     window = find_window(display, owner, title);
@@ -82,6 +88,14 @@ bool close_window_of(pid_t owner, const std::string& title, int timeout_ms) {
     XSendEvent(display, window, False, NoEventMask, &event);
     XFlush(display);
   }
+  XSync(display, False);
   XCloseDisplay(display);
+  XSetErrorHandler(previous);
   return window != 0;
+}
+
+display_connection::display_connection() : display_(XOpenDisplay(nullptr)) {}
+
+display_connection::~display_connection() {
+  if (display_) XCloseDisplay(static_cast<Display*>(display_));
 }

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <fstream>
 
+#include "temp_folder.h"
 #include "util/filesys.h"
 #include "util/process_run.h"
 
@@ -11,13 +11,8 @@ namespace {
 
 class ProcessRun : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/marrowvale-process-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = std::string(pattern) + "/";
-  }
-  void TearDown() override { std::system(("rm -rf " + folder_).c_str()); }
-  std::string folder_;
+  temp_folder tmp_;
+  const std::string& folder_ = tmp_.path();
 };
 
 TEST_F(ProcessRun, ArgumentsArriveWholeAndNoShellSeesThem) {
