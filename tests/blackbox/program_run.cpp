@@ -62,7 +62,11 @@ int status_of(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
 
 }  // namespace
 
-pid_t program_sandbox::start(const std::vector<std::string>& args, const std::string& exe) const {
+pid_t program_sandbox::start(const std::vector<std::string>& args, const std::string& exe,
+                             const std::vector<std::pair<std::string, std::string>>& env) const {
+  bool launcher_skipped = false;
+  for (const std::string& arg : args) launcher_skipped |= arg == "-skip" || arg == "-skip-starter";
+  bool keep_display = display_ || launcher_skipped;
   std::vector<std::string> argv{exe};
   argv.insert(argv.end(), args.begin(), args.end());
   std::string out_path = root_ + "/stdout.txt";
@@ -77,10 +81,11 @@ pid_t program_sandbox::start(const std::vector<std::string>& args, const std::st
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     // No accessibility bus on a test display; looking for one only delays the window.
     setenv("NO_AT_BRIDGE", "1", 1);
-    if (!display_) {
+    if (!keep_display) {
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
     }
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> cargv = c_strings(argv);
     execv(cargv[0], cargv.data());
     _exit(127);

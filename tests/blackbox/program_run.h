@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct program_result {
@@ -36,8 +37,9 @@ class program_sandbox {
   // build tree's share/marrowvale/ is not found beside it.
   const std::string& exe() const { return exe_; }
 
-  // Runs have no display unless a test asks for one, so that the setup
-  // launcher never waits for a player who is not there.
+  // A run that would show the setup launcher ("-skip" not given) gets no
+  // display unless a test asks for one, so that the window never waits for a
+  // player who is not there.
   void use_display() { display_ = true; }
 
   // Runs `exe` (the sandbox's copy by default) in the working folder.
@@ -45,10 +47,16 @@ class program_sandbox {
   program_result run(const std::vector<std::string>& args, const std::string& exe) const {
     return finish(start(args, exe));
   }
+  // The sandbox's copy with extra environment variables for this run only.
+  program_result run_with_env(const std::vector<std::string>& args,
+                              const std::vector<std::pair<std::string, std::string>>& env) const {
+    return finish(start(args, exe_, env));
+  }
   // Starts a run without waiting for it; finish collects it. A run still going
   // after `timeout_seconds` is killed together with the processes it started.
   pid_t start(const std::vector<std::string>& args) const { return start(args, exe_); }
-  pid_t start(const std::vector<std::string>& args, const std::string& exe) const;
+  pid_t start(const std::vector<std::string>& args, const std::string& exe,
+              const std::vector<std::pair<std::string, std::string>>& env = {}) const;
   program_result finish(pid_t pid, int timeout_seconds = 300) const;
 
  private:
