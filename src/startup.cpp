@@ -20,6 +20,7 @@
 #include "util/fileglob.h"
 #include "util/loader.h"
 #include "util/log.h"
+#include "util/png_codec.h"
 #include "util/shadowmap.h"
 #include "util/tracer.h"
 
@@ -147,6 +148,19 @@ int open_sdl_and_screen(const commandline& args) {
   return 0;
 }
 
+void set_window_chrome() {
+  log_line('-', "main: setting window manager chrome");
+  SDL_SetWindowTitle(screen_window, "Marrowvale");
+  // Read from the working folder directly: the icon is not part of the archives.
+  SDL_Surface* icon = load_png_from_file_sdl_surface("icon.png");
+  if (!icon) {
+    log_line('!', "main: couldn't load icon.png");
+    return;
+  }
+  SDL_SetWindowIcon(screen_window, icon);
+  SDL_FreeSurface(icon);
+}
+
 }  // namespace
 
 int main_startup(int argc, char** argv) {
@@ -185,6 +199,7 @@ int main_startup(int argc, char** argv) {
 
   log_line('-', "main: opening script");
   if (script_open() != 0) return fatal_status;
+  set_window_chrome();
   return 0;
 }
 

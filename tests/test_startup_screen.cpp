@@ -17,6 +17,7 @@ bool starts_with(const std::string& text, const std::string& prefix) { return te
 
 TEST_F(StartupScreen, OpensTheWindowAndRunsTheDemoScripts) {
   box_.add_demo_archives();
+  run_command({"/bin/cp", BUILD_DIR "/icon.png", box_.work()});
   program_result r = box_.run(window_args);
   EXPECT_EQ(r.status, 0);
   // The steps in order; lines between them (the loader's, a swap-interval warning) may vary.
@@ -40,6 +41,7 @@ TEST_F(StartupScreen, OpensTheWindowAndRunsTheDemoScripts) {
       "- script open: registering game callbacks",
       "- script open: including ui init",
       "- script open: including game",
+      "- main: setting window manager chrome",
   };
   int last = -1;
   for (const char* line : in_order) {
@@ -65,6 +67,13 @@ TEST_F(StartupScreen, OpensTheWindowAndRunsTheDemoScripts) {
     greeted |= starts_with(r.lines[i], "- game: welcome to Marrowvale; ");
   }
   EXPECT_TRUE(greeted);
+}
+
+TEST_F(StartupScreen, MissingIconIsAWarning) {
+  box_.add_demo_archives();
+  program_result r = box_.run(window_args);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_GT(r.find_line("! main: couldn't load icon.png"), r.find_line("- main: setting window manager chrome"));
 }
 
 TEST_F(StartupScreen, AGameScriptSeesTheApiAndEndsTheProgram) {
