@@ -1,7 +1,10 @@
 #include "util/loader.h"
 
+#include <cstdlib>
+
 #include "util/filesys.h"
 #include "util/log.h"
+#include "util/png_codec.h"
 
 loader* loader_instance = nullptr;
 
@@ -81,11 +84,76 @@ void loader::load_textfile_lines(const std::string& name, std::vector<std::strin
   if (!line.empty()) lines.push_back(line);
 }
 
+ref<image> loader::load_image(const std::string& name) {
+  auto cached = image_cache_.find(name);
+  if (cached != image_cache_.end()) return cached->second;
+  std::vector<char> bytes;
+  if (read(bytes, name) != 0) {
+    log_line('*', "loader load image fatal: couldn't load block ``", name, "''");
+    return ref<image>();
+  }
+  SDL_Surface* surface = load_png_from_memory_sdl_surface(bytes.data(), bytes.size());
+  if (!surface) {
+    log_line('*', "loader load image fatal: couldn't load image from block ``", name, "''; not a png file?");
+    return ref<image>();
+  }
+  ref<image> result = image_from_sdl_surface(surface);
+  SDL_FreeSurface(surface);
+  if (!result) {
+    log_line('*', "load image fatal: couldn't create image from SDL surface ``", name, "''");
+    return ref<image>();
+  }
+  image_cache_[name] = result;
+  return result;
+}
+
+ref<texture> loader::load_texture(const std::string& name, bool nearest, bool clamp) {
+  auto cached = texture_cache_.find(name);
+  if (cached != texture_cache_.end()) return cached->second;
+  std::vector<char> bytes;
+  if (read(bytes, name) != 0) {
+    log_line('*', "loader load texture fatal: couldn't load block ``", name, "''");
+    return ref<texture>();
+  }
+  unsigned char* pixels = nullptr;
+  int width = 0, height = 0;
+  if (load_png_from_memory_raw_rgba32(bytes.data(), bytes.size(), &pixels, &width, &height) != 0) {
+    log_line('*', "loader load texture fatal: couldn't load texture ``", name, "''");
+    return ref<texture>();
+  }
+  ref<texture> result = create_texture(pixels, width, height, GL_RGBA, nearest, clamp);
+  std::free(pixels);
+  texture_cache_[name] = result;
+  return result;
+}
+
+ref<sample> loader::load_sample(const std::string& name) {
+  auto cached = sample_cache_.find(name);
+  if (cached != sample_cache_.end()) return cached->second;
+  std::vector<char> bytes;
+  if (read(bytes, name) != 0) {
+    log_line('*', "load sample fatal: couldn't load block for ``", name, "''");
+    return ref<sample>();
+  }
+  ref<sample> result = sample_from_wav_memory(bytes.data(), bytes.size(), name);
+  if (!result) return ref<sample>();
+  result->sample_tracer_record.set_label(name);
+  sample_cache_[name] = result;
+  return result;
+}
+
+void loader::clear_caches() {
+  texture_cache_.clear();
+  sample_cache_.clear();
+  image_cache_.clear();
+}
+
 void loader::reset() {
   dlc_set_ = false;
   dlc_prefix_.clear();
   dlc_glob_.release();
   globs_.clear();
+  clear_caches();
 }
 
 void loader::guarantee_dir(const std::string& folder) {

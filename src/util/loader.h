@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "util/fileglob.h"
+#include "util/image.h"
 #include "util/ref.h"
+#include "util/sample.h"
+#include "util/texture.h"
 
 class loader {
  public:
@@ -22,6 +25,14 @@ class loader {
   // Appends the file's lines, split at each newline byte; a last line without
   // one is appended when it is not empty.
   void load_textfile_lines(const std::string& name, std::vector<std::string>& lines);
+
+  // Each name is decoded once and cached until clear_caches; a failure is
+  // not cached. A cached texture keeps the flags of its first load.
+  ref<image> load_image(const std::string& name);
+  ref<texture> load_texture(const std::string& name, bool nearest, bool clamp);
+  ref<sample> load_sample(const std::string& name);
+  // Handles that callers hold stay alive.
+  void clear_caches();
 
   // Back to the constructed state, but for the transparent flag and the downscaler.
   void reset();
@@ -39,6 +50,9 @@ class loader {
   ref<fileglob> dlc_glob_;
   int texture_downscaler_ = 1;
   std::vector<ref<fileglob>> globs_;
+  std::map<std::string, ref<texture>> texture_cache_;
+  std::map<std::string, ref<sample>> sample_cache_;
+  std::map<std::string, ref<image>> image_cache_;
 };
 
 // The single loader; null before start-up creates it.

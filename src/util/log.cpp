@@ -20,9 +20,16 @@ std::mutex& line_mutex() {
 
 void log_text(char severity, const std::string& text) {
   std::string line;
-  line.reserve(text.size() + 3);
+  line.reserve(text.size() + 2);
   line += severity;
   line += ' ';
+  line += text;
+  log_bare_line(line);
+}
+
+void log_bare_line(const std::string& text) {
+  std::string line;
+  line.reserve(text.size() + 1);
   line += text;
   line += '\n';
   std::lock_guard<std::mutex> lock(line_mutex());

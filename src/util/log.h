@@ -10,6 +10,8 @@
 extern bool io_failure_flag;
 
 void log_text(char severity, const std::string& text);
+// A line with no severity character in front (the one detail line that has none).
+void log_bare_line(const std::string& text);
 
 // Builds the text from stream insertions with the classic locale, so numbers
 // never pick up a GUI toolkit's decimal comma.

@@ -138,3 +138,121 @@ TEST_F(Loader, TransparentReadsLooseFiles) {
 }
 
 }  // namespace
+
+#include "gl_window.h"
+#include "png_fixture.h"
+#include "util/tracer.h"
+#include "wav_fixture.h"
+
+namespace {
+
+// Loose files in a temporary working folder, read through a transparent
+// loader; a GL window for the textures.
+class LoaderCaches : public GlWindow {
+ protected:
+  void SetUp() override {
+    GlWindow::SetUp();
+    if (HasFatalFailure()) return;
+    char pattern[] = "/tmp/marrowvale-caches-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = std::string(pattern) + "/";
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    old_cwd_ = cwd;
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    testing::internal::CaptureStdout();
+    l_.set_transparent(true);
+    l_.add_glob("data.glob");
+    testing::internal::GetCapturedStdout();
+  }
+  void TearDown() override {
+    if (!old_cwd_.empty()) {
+      EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
+    }
+    std::system(("rm -rf " + dir_).c_str());
+    GlWindow::TearDown();
+  }
+  void put(const std::string& name, const std::string& bytes) {
+    mkdir_for_file(name);
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  loader l_;
+  std::string dir_, old_cwd_;
+};
+
+TEST_F(LoaderCaches, ImagesAreDecodedOnceAndPremultiplied) {
+  put("data/environment/sky.png", rgba_png(2, 1, {255, 0, 0, 255, 200, 100, 50, 128}));
+  ref<image> first = l_.load_image("data/environment/sky.png");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->width, 2);
+  EXPECT_NEAR(first->get_pixel(1, 0)[0], 100 / 255.0, 0.005);
+  EXPECT_NEAR(first->get_pixel(1, 0)[3], 128 / 255.0, 1.01 / 255);
+  std::remove("data/environment/sky.png");
+  EXPECT_EQ(l_.load_image("data/environment/sky.png"), first);  // from the cache, not the file
+  l_.clear_caches();
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(l_.load_image("data/environment/sky.png"));
+  EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                "* loader load image fatal: couldn't load block ``data/environment/sky.png''\n"),
+            std::string::npos);
+  EXPECT_EQ(first->width, 2);  // the caller's handle outlives the cache entry
+}
+
+TEST_F(LoaderCaches, FailedDecodesAreNotCached) {
+  put("bad.png", "not a png");
+  for (int i = 0; i < 2; ++i) {
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(l_.load_image("bad.png"));
+    EXPECT_FALSE(l_.load_texture("bad.png", false, false));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("* loader load image fatal: couldn't load image from block ``bad.png''; not a png file?\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("* loader load texture fatal: couldn't load texture ``bad.png''\n"), std::string::npos);
+  }
+  put("bad.png", rgba_png(1, 1, {1, 2, 3, 4}));
+  EXPECT_TRUE(l_.load_image("bad.png"));
+}
+
+TEST_F(LoaderCaches, TexturesKeepTheFlagsOfTheirFirstLoad) {
+  put("data/tiles.png", rgba_png(4, 4, std::vector<unsigned char>(64, 200)));
+  ref<texture> smooth = l_.load_texture("data/tiles.png", false, false);
+  ASSERT_TRUE(smooth);
+  ref<texture> again = l_.load_texture("data/tiles.png", true, true);
+  EXPECT_EQ(again, smooth);
+  glBindTexture(GL_TEXTURE_2D, again->gl_name);
+  EXPECT_EQ(texture_parameter(GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+  EXPECT_EQ(texture_parameter(GL_TEXTURE_WRAP_S), GL_REPEAT);
+  EXPECT_EQ(level_parameter(0, GL_TEXTURE_WIDTH), 4);
+
+  l_.clear_caches();
+  ref<texture> point = l_.load_texture("data/tiles.png", true, true);
+  EXPECT_NE(point, smooth);
+  glBindTexture(GL_TEXTURE_2D, point->gl_name);
+  EXPECT_EQ(texture_parameter(GL_TEXTURE_MAG_FILTER), GL_NEAREST);
+  EXPECT_EQ(texture_parameter(GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+}
+
+TEST_F(LoaderCaches, SamplesAreCachedAndLabelled) {
+  tracer::enable("sample");
+  put("data/sound/step.wav", make_wav(1, 1, 22050, 16, samples16({5, 6, 7})));
+  ref<sample> s = l_.load_sample("data/sound/step.wav");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->data, (std::vector<int16_t>{5, 6, 7}));
+  EXPECT_EQ(s->sample_tracer_record.label(), "data/sound/step.wav");
+  EXPECT_EQ(l_.load_sample("data/sound/step.wav"), s);
+
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(l_.load_sample("data/sound/missing.wav"));
+  EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                "* load sample fatal: couldn't load block for ``data/sound/missing.wav''\n"),
+            std::string::npos);
+
+  testing::internal::CaptureStdout();
+  l_.reset();
+  EXPECT_FALSE(l_.load_sample("data/sound/step.wav"));  // no archives and an empty cache
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(s->data.size(), 3u);
+  tracer::close();
+}
+
+}  // namespace

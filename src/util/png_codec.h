@@ -1,0 +1,30 @@
+#pragma once
+// PNG decoding from memory (for textures, images and the window icon) and
+// PNG writing (screenshots).
+#include <SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "util/vecco.h"
+
+// 8-bit grey, grey+alpha, RGB and RGBA files; palettes and 16-bit channels
+// are refused. On success *pixels is a malloc'd block of width x height RGBA
+// bytes, top row first, that the caller frees; 0. On failure -1, outputs untouched.
+int load_png_from_memory_raw_rgba32(const void* data, size_t size, unsigned char** pixels, int* width, int* height);
+
+// A 32-bit surface (red in the lowest byte) with the colours multiplied by
+// alpha; null on failure. The caller frees it with SDL_FreeSurface.
+SDL_Surface* load_png_from_memory_sdl_surface(const void* data, size_t size);
+SDL_Surface* load_png_from_file_sdl_surface(const std::string& path);
+
+// Pixels: width x height values, top row first, red in the lowest byte.
+void save_png_file(const std::string& path, int width, int height, const uint32_t* pixels);
+// Colours: width x height float RGBA, clamped to 0..255 per channel.
+void save_png_file_from_colors(const std::string& path, int width, int height,
+                               const std::vector<vecco<float, 4>>& colors);
+
+void load_png_open();
+void close_load_png();
