@@ -2,6 +2,11 @@
 
 #include <SDL.h>
 
+#include <fstream>
+
+#include "audio.h"
+#include "aurex_mixer.h"
+#include "aurex_music.h"
 #include "expansion.h"
 #include "folders.h"
 #include "options_struct.h"
@@ -109,6 +114,26 @@ void open_platform_api() {
   }
 }
 
+// Steps 24 and 25: the audio switches, then the mixer, the music and the device.
+void open_sound(const commandline& args) {
+  if (args.has("-dumpaudio")) {
+    log_line('-', "main: audio dumping enabled");
+    dumpaudio_flag = true;
+    std::ofstream("audio.raw", std::ios::binary | std::ios::trunc);
+  }
+  if (args.has("-goslow")) {
+    log_line('-', "main: goslow specified; framerate will be driven low");
+    goslow_flag = true;
+  }
+  log_line('-', "main: opening audio");
+  const bool sfx_on = options_instance->sound_flag && !args.has("-nosfx");
+  const bool music_on = options_instance->music_flag && !args.has("-nomusic");
+  audio_open(sfx_on, music_on, !dumpaudio_flag);
+  mixer_instance->set_volume(static_cast<float>(1.25 * options_instance->sound_volume));
+  music_instance->volume =
+      0.5 * options_instance->music_volume * choose_expansion(options_instance->expansion_name).music_volume_factor;
+}
+
 }  // namespace
 
 int main_startup(int argc, char** argv) {
@@ -142,6 +167,8 @@ int main_startup(int argc, char** argv) {
 
   if (open_archives(args) != 0) return fatal_status;
   open_platform_api();
+
+  open_sound(args);
   return 0;
 }
 
