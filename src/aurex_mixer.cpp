@@ -89,20 +89,15 @@ ref<aurex_voice> aurex_mixer::allocate_voice() {
 
 bool aurex_mixer::allocate_voice_pair(ref<aurex_voice>& first, ref<aurex_voice>& second) {
   if (!active()) return false;
-  aurex_voice* found[2] = {nullptr, nullptr};
-  size_t at[2] = {0, 0};
+  size_t found[2];
   int n = 0;
-  for (size_t i = 0; i < voices.size() && n < 2; ++i) {
-    if (voices[i]->is_free()) {
-      found[n] = voices[i].get();
-      at[n++] = i;
-    }
-  }
+  for (size_t i = 0; i < voices.size() && n < 2; ++i)
+    if (voices[i]->is_free()) found[n++] = i;
   if (n < 2) return false;
-  first = voices[at[0]];
-  second = voices[at[1]];
-  found[0]->reset();
-  found[1]->reset();
+  first = voices[found[0]];
+  second = voices[found[1]];
+  first->reset();
+  second->reset();
   return true;
 }
 

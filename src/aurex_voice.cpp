@@ -1,7 +1,12 @@
 #include "aurex_voice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "util/loader.h"
 #include "util/log.h"
@@ -19,8 +24,6 @@ constexpr float min_fade_rate = -0.1f;
 constexpr int64_t unit = 16384;
 constexpr int64_t fraction_mask = unit - 1;
 constexpr int32_t ramp_step = 16;
-// Frames rendered per pass before they are added into the output.
-constexpr int chunk_frames = 256;
 // The combined rate a mix accepts; beyond it the step would overflow.
 constexpr float max_mix_rate = 65536.0f;
 
@@ -208,79 +211,180 @@ bool aurex_voice::is_looping() {
 
 namespace {
 
-// What one mix needs of the sample, fixed for the buffer.
-struct voice_source {
+// The most a vector run steps per frame (a rate of 1024): eight steps stay
+// inside the 32-bit lanes.
+constexpr int64_t max_vector_step = int64_t(1) << 24;
+
+#if defined(__x86_64__)
+bool has_avx2() {
+  static const bool supported = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return supported;
+}
+
+// Eight frames at a time of a plain run without filter, with the same integer
+// arithmetic as the scalar frame: one 32-bit gather reads each frame with its
+// right neighbour, and madd weighs the two by the fraction. Needs a master
+// volume below 2 so that every product fits in 32 bits.
+__attribute__((target("avx2"))) void mix_plain_blocks_avx2(const int16_t* data, int64_t count, int64_t& position,
+                                                            int64_t step,
+                                                            int64_t blocks, int32_t master, int32_t& gain_l,
+                                                            int32_t target_l, int32_t& gain_r, int32_t target_r,
+                                                            int16_t*& output) {
+  // Locals: the vector stores may alias anything, which would reload these every block.
+  int64_t pos = position;
+  int32_t gl = gain_l, gr = gain_r;
+  int16_t* out = output;
+  const __m256i frame_numbers = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8);
+  const __m256i steps = _mm256_mullo_epi32(frame_numbers, _mm256_set1_epi32(static_cast<int32_t>(step)));
+  const __m256i mask = _mm256_set1_epi32(static_cast<int32_t>(fraction_mask));
+  const __m256i whole = _mm256_set1_epi32(static_cast<int32_t>(unit));
+  const __m256i volume = _mm256_set1_epi32(master);
+  // A gain moves toward its target and stays there: rising gains are capped
+  // by the target, falling ones floored by it.
+  const int32_t dl = gl < target_l ? ramp_step : -ramp_step;
+  const int32_t dr = gr < target_r ? ramp_step : -ramp_step;
+  const __m256i step_l = _mm256_mullo_epi32(frame_numbers, _mm256_set1_epi32(dl));
+  const __m256i step_r = _mm256_mullo_epi32(frame_numbers, _mm256_set1_epi32(dr));
+  const __m256i goal_l = _mm256_set1_epi32(target_l), goal_r = _mm256_set1_epi32(target_r);
+  // Eight frames of a step below 1.875 lie within 16 frames of the first:
+  // two loads and a permute fetch them, cheaper than a gather.
+  const bool narrow = fraction_mask + 8 * step < 16 * unit;
+  for (int64_t b = 0; b < blocks; ++b) {
+    const int64_t base = pos >> 14;
+    const __m256i rel = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(pos & fraction_mask)), steps);
+    const __m256i offset = _mm256_srli_epi32(rel, 14);
+    const __m256i frac = _mm256_and_si256(rel, mask);
+    __m256i pairs;
+    if (narrow && base + 16 < count) {
+      // Dword j of `even` holds frames 2j, 2j+1 from the base, of `odd` frames 2j+1, 2j+2.
+      const __m256i even = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + base));
+      const __m256i odd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + base + 1));
+      const __m256i half = _mm256_srli_epi32(offset, 1);
+      const __m256i is_odd = _mm256_srai_epi32(_mm256_slli_epi32(offset, 31), 31);
+      pairs = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(even, half), _mm256_permutevar8x32_epi32(odd, half),
+                                 is_odd);
+    } else {
+      const __m256i t = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(base)), offset);
+      pairs = _mm256_i32gather_epi32(reinterpret_cast<const int*>(data), t, 2);
+    }
+    const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(whole, frac), _mm256_slli_epi32(frac, 16));
+    const __m256i s = _mm256_srai_epi32(_mm256_madd_epi16(pairs, weights), 14);
+    const __m256i x = _mm256_srai_epi32(_mm256_mullo_epi32(s, volume), 13);
+
+    __m256i g_l = _mm256_add_epi32(_mm256_set1_epi32(gl), step_l);
+    g_l = dl > 0 ? _mm256_min_epi32(g_l, goal_l) : _mm256_max_epi32(g_l, goal_l);
+    __m256i g_r = _mm256_add_epi32(_mm256_set1_epi32(gr), step_r);
+    g_r = dr > 0 ? _mm256_min_epi32(g_r, goal_r) : _mm256_max_epi32(g_r, goal_r);
+    const __m256i c_l = _mm256_srai_epi32(_mm256_mullo_epi32(x, g_l), 14);
+    const __m256i c_r = _mm256_srai_epi32(_mm256_mullo_epi32(x, g_r), 14);
+
+    // Interleave left and right: frames 0-3 and 4-7 as eight 32-bit values each.
+    const __m256i low = _mm256_unpacklo_epi32(c_l, c_r);
+    const __m256i high = _mm256_unpackhi_epi32(c_l, c_r);
+    const __m256i add_03 = _mm256_permute2x128_si256(low, high, 0x20);
+    const __m256i add_47 = _mm256_permute2x128_si256(low, high, 0x31);
+    const __m256i current = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
+    const __m256i sum_03 = _mm256_add_epi32(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(current)), add_03);
+    const __m256i sum_47 = _mm256_add_epi32(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(current, 1)), add_47);
+    // The pack saturates to 16 bits; it works per 128-bit half, hence the permute.
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(sum_03, sum_47), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
+
+    out += 16;
+    pos += 8 * step;
+    gl = dl > 0 ? std::min(gl + 8 * dl, target_l) : std::max(gl + 8 * dl, target_l);
+    gr = dr > 0 ? std::min(gr + 8 * dr, target_r) : std::max(gr + 8 * dr, target_r);
+  }
+  position = pos;
+  gain_l = gl;
+  gain_r = gr;
+  output = out;
+}
+#endif
+
+// One buffer's mix of one voice: the sample, the settings fixed for the
+// buffer, and the position, gains and filter state that move frame by frame.
+struct voice_mix {
   const int16_t* data;
   int64_t count;
   bool loops;  // a loop region the data holds; any other plays as not looping
   int64_t loop_start, loop_end;
-};
+  int64_t step;    // advance per frame, 14 fraction bits
+  int64_t master;  // 14 fraction bits, 0..131072
+  bool filter;
+  int64_t a0, a1, a2;
+  int32_t y1, y2;
+  int64_t pos;  // frame << 14 | fraction
+  int32_t gl, target_l, gr, target_r;
+  int16_t* out;  // the next frame to add into
 
-// Renders up to `frames` mono values x (interpolated and scaled by the master
-// volume) from the fixed-point position `pos`; returns how many were made,
-// fewer when a sample that does not loop ends.
-int render_mono(int32_t* out, int frames, int64_t& pos, int64_t step, int64_t master, const voice_source& src,
-                bool& ended) {
-  const int16_t* d = src.data;
-  // The last index at which a frame and its right neighbour can be read
-  // without a wrap or an end in between.
-  const int64_t last_plain = (src.loops ? src.loop_end : src.count) - 1 < src.count - 2
-                                 ? (src.loops ? src.loop_end : src.count) - 1
-                                 : src.count - 2;
-  int f = 0;
-  while (f < frames) {
-    // Frames that stay within [0, last_plain] after their advance.
-    int64_t run = 0;
-    if (last_plain >= 0 && (pos + step) >> 14 <= last_plain) {
-      const int64_t room = ((last_plain + 1) << 14) - 1 - pos;  // pos + n * step <= this
-      run = step > 0 ? room / step : frames - f;
-      if (run > frames - f) run = frames - f;
+  // Frame t, interpolated toward frame p, into the next output frame.
+  void add_frame(int64_t t, int64_t p, int64_t frac) {
+    // (data[p] * frac + data[t] * (16384 - frac)) >> 14, with one product.
+    const int64_t s = data[t] + (((int64_t(data[p]) - data[t]) * frac) >> 14);
+    int64_t x = (s * master) >> 13;
+    if (filter) {
+      const int32_t y = clamp16((a0 * x + a1 * y1 + a2 * y2) >> 11);
+      y2 = y1;
+      y1 = y;
+      x = y;
     }
-    for (int64_t i = 0; i < run; ++i) {
+    gl = ramp(gl, target_l);
+    gr = ramp(gr, target_r);
+    out[0] = static_cast<int16_t>(clamp16(out[0] + ((x * gl) >> 14)));
+    out[1] = static_cast<int16_t>(clamp16(out[1] + ((x * gr) >> 14)));
+    out += 2;
+  }
+
+  // How many of the next frames (at most `limit`) advance onto a frame whose
+  // right neighbour is inside the data, with no loop wrap or end on the way.
+  int64_t plain_frames(int64_t limit) const {
+    const int64_t end = loops ? loop_end : count;
+    const int64_t last = end - 1 < count - 2 ? end - 1 : count - 2;
+    if (last < 0 || (pos + step) >> 14 > last) return 0;
+    if (step == 0) return limit;
+    const int64_t n = ((((last + 1) << 14) - 1) - pos) / step;
+    return n < limit ? n : limit;
+  }
+
+  void plain_run(int64_t n) {
+#if defined(__x86_64__)
+    if (!filter && master < 32768 && step <= max_vector_step && count < (int64_t(1) << 30) && n >= 8 &&
+        has_avx2()) {
+      const int64_t blocks = n / 8;
+      mix_plain_blocks_avx2(data, count, pos, step, blocks, static_cast<int32_t>(master), gl, target_l, gr, target_r, out);
+      n -= 8 * blocks;
+    }
+#endif
+    for (; n > 0; --n) {
       pos += step;
-      const int64_t t = pos >> 14;
-      const int64_t frac = pos & fraction_mask;
-      const int64_t s = (d[t + 1] * frac + d[t] * (unit - frac)) >> 14;
-      out[f++] = static_cast<int32_t>((s * master) >> 13);
+      add_frame(pos >> 14, (pos >> 14) + 1, pos & fraction_mask);
     }
-    if (f >= frames) break;
-    // One frame the general way: the neighbour wraps to frame 0, the loop
-    // wraps, or the sample ends.
+  }
+
+  // One frame the general way: the neighbour wraps to frame 0 at the end of
+  // the data, the loop wraps, or the sample ends (false).
+  bool general_frame() {
     pos += step;
     int64_t t = pos >> 14;
     const int64_t frac = pos & fraction_mask;
-    const int64_t p = t + 1 < src.count ? t + 1 : 0;
-    if (src.loops) {
-      if (t >= src.loop_end) {
-        t = src.loop_start + (t - src.loop_start) % (src.loop_end - src.loop_start);
+    // The partner is taken before the loop wrap.
+    const int64_t p = t + 1 < count ? t + 1 : 0;
+    if (loops) {
+      if (t >= loop_end) {
+        t = loop_start + (t - loop_start) % (loop_end - loop_start);
         pos = (t << 14) | frac;
       }
-    } else if (t >= src.count) {
-      ended = true;
-      break;
+    } else if (t >= count) {
+      return false;
     }
-    const int64_t s = (d[p] * frac + d[t] * (unit - frac)) >> 14;
-    out[f++] = static_cast<int32_t>((s * master) >> 13);
+    add_frame(t, p, frac);
+    return true;
   }
-  return f;
-}
-
-// Adds `frames` mono values into the stereo output with the two gains moving
-// toward their targets.
-void add_stereo(int16_t* buffer, const int32_t* x, int frames, int32_t& gl, int32_t target_l, int32_t& gr,
-                int32_t target_r) {
-  int f = 0;
-  for (; f < frames && (gl != target_l || gr != target_r); ++f) {
-    gl = ramp(gl, target_l);
-    gr = ramp(gr, target_r);
-    buffer[2 * f] = static_cast<int16_t>(clamp16(buffer[2 * f] + ((int64_t(x[f]) * gl) >> 14)));
-    buffer[2 * f + 1] = static_cast<int16_t>(clamp16(buffer[2 * f + 1] + ((int64_t(x[f]) * gr) >> 14)));
-  }
-  for (; f < frames; ++f) {
-    buffer[2 * f] = static_cast<int16_t>(clamp16(buffer[2 * f] + ((int64_t(x[f]) * gl) >> 14)));
-    buffer[2 * f + 1] = static_cast<int16_t>(clamp16(buffer[2 * f + 1] + ((int64_t(x[f]) * gr) >> 14)));
-  }
-}
+};
 
 }  // namespace
 
@@ -309,59 +413,60 @@ void aurex_voice::mix_stereo_data(int16_t* buffer, int frames, bool paused, floa
     }
   }
 
-  voice_source src;
-  src.data = smp->data.data();
-  src.count = static_cast<int64_t>(smp->data.size());
-  src.loop_start = static_cast<uint32_t>(smp->loop_start);
-  src.loop_end = static_cast<uint32_t>(smp->loop_end);
+  voice_mix m;
+  m.data = smp->data.data();
+  m.count = static_cast<int64_t>(smp->data.size());
+  m.loop_start = static_cast<uint32_t>(smp->loop_start);
+  m.loop_end = static_cast<uint32_t>(smp->loop_end);
   // The wrap needs a region inside the data that ends after it starts.
-  src.loops = smp->loop && src.loop_start < src.loop_end && src.loop_end <= src.count;
+  m.loops = smp->loop && m.loop_start < m.loop_end && m.loop_end <= m.count;
 
   int64_t t = static_cast<int64_t>(position);
-  if (t >= src.count && !src.loops) {
+  if (t >= m.count && !m.loops) {
     log_line('!', "aurex voice mix stereo data warning: freeing voice ", static_cast<const void*>(this),
              " because cur pos major is outside of sample size");
-    log_line('!', "--- loop flag ", static_cast<int>(src.loops), " major ", t, " sample size ", src.count);
+    log_line('!', "--- loop flag ", static_cast<int>(m.loops), " major ", t, " sample size ", m.count);
     state = free_value;
     return;
   }
-  if (src.loops && state == stopping_value && applied_volume == 0.0f) {
+  if (m.loops && state == stopping_value && applied_volume == 0.0f) {
     state = free_value;
     return;
   }
 
-  const int64_t master =
-      master_volume > 8 ? 131072 : (master_volume >= 0 ? static_cast<int64_t>(master_volume * 16384) : 0);
-  int32_t gl = static_cast<int32_t>(applied_volume * (1 - applied_pan) * 16384);
-  const int32_t target_l = static_cast<int32_t>(volume * (1 - pan) * 16384);
-  int32_t gr = static_cast<int32_t>(applied_volume * applied_pan * 16384);
-  const int32_t target_r = static_cast<int32_t>(volume * pan * 16384);
-
+  m.master = master_volume > 8 ? 131072 : (master_volume >= 0 ? static_cast<int64_t>(master_volume * 16384) : 0);
+  m.gl = static_cast<int32_t>(applied_volume * (1 - applied_pan) * 16384);
+  m.target_l = static_cast<int32_t>(volume * (1 - pan) * 16384);
+  m.gr = static_cast<int32_t>(applied_volume * applied_pan * 16384);
+  m.target_r = static_cast<int32_t>(volume * pan * 16384);
   const float step = mix_rate * rate;
-  const int64_t step_fixed = (static_cast<int64_t>(step) << 14) | (static_cast<int64_t>(step * 16384) & fraction_mask);
-  int64_t pos = (t << 14) | (static_cast<int64_t>(position * 16384) & fraction_mask);
+  m.step = (static_cast<int64_t>(step) << 14) | (static_cast<int64_t>(step * 16384) & fraction_mask);
+  m.pos = (t << 14) | (static_cast<int64_t>(position * 16384) & fraction_mask);
+  m.filter = filter_on;
+  m.a0 = filter_a0;
+  m.a1 = filter_a1;
+  m.a2 = filter_a2;
+  m.y1 = filter_y1;
+  m.y2 = filter_y2;
+  m.out = buffer;
 
   bool ended = false;
-  int32_t x[chunk_frames];
-  for (int done = 0; done < frames && !ended;) {
-    const int want = frames - done < chunk_frames ? frames - done : chunk_frames;
-    const int got = render_mono(x, want, pos, step_fixed, master, src, ended);
-    if (filter_on) {
-      for (int i = 0; i < got; ++i) {
-        const int32_t y = clamp16((int64_t(filter_a0) * x[i] + int64_t(filter_a1) * filter_y1 +
-                                   int64_t(filter_a2) * filter_y2) >> 11);
-        filter_y2 = filter_y1;
-        filter_y1 = y;
-        x[i] = y;
-      }
+  for (int64_t left = frames; left > 0;) {
+    if (const int64_t n = m.plain_frames(left); n > 0) {
+      m.plain_run(n);
+      left -= n;
+    } else if (m.general_frame()) {
+      --left;
+    } else {
+      ended = true;
+      break;
     }
-    add_stereo(buffer + 2 * done, x, got, gl, target_l, gr, target_r);
-    done += got;
   }
 
+  filter_y1 = m.y1;
+  filter_y2 = m.y2;
   applied_volume = volume;
   applied_pan = pan;
-  t = pos >> 14;
-  position = static_cast<float>(t) + static_cast<float>(pos & fraction_mask) / 16384.0f;
+  position = static_cast<float>(m.pos >> 14) + static_cast<float>(m.pos & fraction_mask) / 16384.0f;
   if (ended) state = free_value;
 }
