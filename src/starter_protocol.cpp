@@ -2,17 +2,44 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wx/app.h>
+#include <wx/init.h>
 
 #include <cerrno>
+#include <vector>
 
+#include "display_modes.h"
 #include "folders.h"
 #include "options_struct.h"
 #include "shell_flags.h"
+#include "starter_app.h"
 #include "util/commandline.h"
 #include "util/log.h"
 
-void main_run_starter_and_save_options(int, char**) {
-  // The launcher window is not built yet: the player always chooses to play.
+wxAppConsole* create_starter_app() {
+  wxAppConsole::CheckBuildOptions(WX_BUILD_OPTIONS_SIGNATURE, "your program");
+  return new starter_app;
+}
+
+namespace {
+wxAppInitializer starter_app_initializer(create_starter_app);
+}  // namespace
+
+void main_run_starter_and_save_options(int argc, char** argv) {
+  std::vector<display_mode> modes;
+  init_close_sdl_and_get_display_modes(options_instance->display_id, modes);
+
+  int toolkit_argc = argc;
+  if (!wxEntryStart(toolkit_argc, argv)) {
+    log_line('!', "main run starter and save options: wxEntryStart returned false; skipping starter");
+    return;
+  }
+  if (starter_app* app = dynamic_cast<starter_app*>(wxTheApp)) app->display_modes = modes;
+  wxTheApp->OnInit();
+  wxTheApp->OnRun();
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+
   log_line('-', "main run starter and save options: saving options");
   options_instance->save(user_folder_base);
 }

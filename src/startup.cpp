@@ -1,16 +1,22 @@
 #include "startup.h"
 
+#include <GL/gl.h>
 #include <SDL.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "audio.h"
 #include "aurex_mixer.h"
 #include "aurex_music.h"
 #include "expansion.h"
 #include "folders.h"
+#include "game_rn.h"
+#include "keys.h"
 #include "options_struct.h"
 #include "platform_api.h"
+#include "screen.h"
+#include "script_open.h"
 #include "shell_flags.h"
 #include "starter_protocol.h"
 #include "tool_modes.h"
@@ -114,6 +120,37 @@ void open_platform_api() {
   }
 }
 
+// Steps 20 to 23: SDL, the key tables, the window and its first GL state.
+int open_sdl_and_screen(const commandline& args) {
+  log_line('-', "main: initializing SDL");
+  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0)
+    return fatal(std::string("main fatal: can't initialize SDL: ") + SDL_GetError());
+
+  log_line('-', "main: setting keyboard");
+  init_sdl_keys();
+  set_keyboard_layout(options_instance->keyboard_layout_type);
+
+  log_line('-', "main: opening screen");
+  std::string res = args.has("-res") ? args.get_arg("-res") : options_instance->screen_res;
+  std::pair<int, int> size = parse_screen_res(res);
+  bool fullscreen = options_instance->fullscreen_flag;
+  if (args.has("-fullscreen"))
+    fullscreen = true;
+  else if (args.has("-windowed"))
+    fullscreen = false;
+  std::ostringstream size_text;
+  print_int_pair(size_text, size);
+  log_line('-', "--- screen res ", size_text.str(), " fullscreen? ", fullscreen ? 1 : 0);
+  // screen_open has logged its '*' line; nothing after this step works without a window.
+  if (screen_open(options_instance->display_id, size.first, size.second, fullscreen) != 0) return fatal_status;
+
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  SDL_ShowCursor(options_instance->hw_mouse_flag ? SDL_ENABLE : SDL_DISABLE);
+  shadows_enabled_flag = !options_instance->noshadows_flag;
+  return 0;
+}
+
 // Steps 24 and 25: the audio switches, then the mixer, the music and the device.
 void open_sound(const commandline& args) {
   if (args.has("-dumpaudio")) {
@@ -142,6 +179,7 @@ int main_startup(int argc, char** argv) {
   log_banner();
 
   log_line('-', "main: initializing RN");
+  game::init_RN();
 
   log_line('-', "main: turning on memleak tracer");
   tracer::enable("all");
@@ -167,8 +205,11 @@ int main_startup(int argc, char** argv) {
 
   if (open_archives(args) != 0) return fatal_status;
   open_platform_api();
-
+  if (open_sdl_and_screen(args) != 0) return fatal_status;
   open_sound(args);
+
+  log_line('-', "main: opening script");
+  if (script_open() != 0) return fatal_status;
   return 0;
 }
 

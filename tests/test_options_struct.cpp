@@ -8,6 +8,7 @@
 #include "options_struct.h"
 #include "util/filesys.h"
 #include "util/stringutil.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -40,13 +41,11 @@ const char* const default_file =
 class OptionsStruct : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/mv_options_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = std::string(tmpl) + "/";
+    root_ = tmp_.path();
     base_ = root_ + ".marrowvale/";
     ASSERT_EQ(mkdir_recurse(base_), 0);
   }
-  void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
+  temp_folder tmp_;
 
   std::string file() const { return read_file_into_string(base_ + "options.txt"); }
   void put_file(const std::string& text) { std::ofstream(base_ + "options.txt", std::ios::binary) << text; }

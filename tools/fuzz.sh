@@ -12,6 +12,9 @@ cmake --build "$build" -j"$(nproc)"
 for target in "$build"/bin/fuzz_*; do
   echo "fuzzing $(basename "$target") for ${seconds}s"
   corpus=$(mktemp -d)
+  # Seeds kept in the repository start the run; what it finds stays in the temp folder.
+  seeds="$top/fuzz/corpus/$(basename "$target" | sed 's/^fuzz_//')"
+  [ -d "$seeds" ] && cp "$seeds"/* "$corpus"/
   "$target" -max_total_time="$seconds" -close_fd_mask=1 -print_final_stats=1 "$corpus" 2>&1 | tail -5
   rm -rf "$corpus"
 done

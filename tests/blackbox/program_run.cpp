@@ -1,6 +1,7 @@
 #include "blackbox/program_run.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,26 +62,55 @@ int status_of(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
 
 }  // namespace
 
-program_result program_sandbox::run(const std::vector<std::string>& args, const std::string& exe) const {
+pid_t program_sandbox::start(const std::vector<std::string>& args, const std::string& exe,
+                             const std::vector<std::pair<std::string, std::string>>& env) const {
+  bool launcher_skipped = false;
+  for (const std::string& arg : args) launcher_skipped |= arg == "-skip" || arg == "-skip-starter";
+  bool keep_display = display_ || launcher_skipped;
   std::vector<std::string> argv{exe};
   argv.insert(argv.end(), args.begin(), args.end());
   std::string out_path = root_ + "/stdout.txt";
   pid_t pid = fork();
   if (pid == 0) {
+    // Its own process group, so that a run that hangs is killed with its launcher child.
+    setpgid(0, 0);
     int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || chdir(work_.c_str()) != 0) _exit(127);
     dup2(fd, STDOUT_FILENO);
     setenv("HOME", home_.c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // No accessibility bus on a test display; looking for one only delays the window.
+    setenv("NO_AT_BRIDGE", "1", 1);
+    if (!keep_display) {
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+    }
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> cargv = c_strings(argv);
     execv(cargv[0], cargv.data());
     _exit(127);
   }
+  return pid;
+}
+
+program_result program_sandbox::finish(pid_t pid, int timeout_seconds) const {
   int raw = 0;
-  waitpid(pid, &raw, 0);
+  bool ended = false;
+  for (int waited_ms = 0; waited_ms < timeout_seconds * 1000; waited_ms += 20) {
+    pid_t r = waitpid(pid, &raw, WNOHANG);
+    if (r == pid || r < 0) {
+      ended = r == pid;
+      break;
+    }
+    usleep(20 * 1000);
+  }
+  if (!ended) {
+    kill(-pid, SIGKILL);
+    waitpid(pid, &raw, 0);
+  }
   program_result result;
-  result.status = status_of(raw);
-  std::istringstream text(read_file_into_string(out_path));
+  result.status = ended ? status_of(raw) : -1;
+  std::istringstream text(read_file_into_string(root_ + "/stdout.txt"));
   for (std::string line; std::getline(text, line);) result.lines.push_back(line);
   return result;
 }

@@ -1,7 +1,10 @@
 #pragma once
 // Runs the built program as a player would: with a fresh temporary HOME and
 // working folder, and reports its status, its stdout lines and the files it left.
+#include <sys/types.h>
+
 #include <string>
+#include <utility>
 #include <vector>
 
 struct program_result {
@@ -34,12 +37,31 @@ class program_sandbox {
   // build tree's share/marrowvale/ is not found beside it.
   const std::string& exe() const { return exe_; }
 
+  // A run that would show the setup launcher ("-skip" not given) gets no
+  // display unless a test asks for one, so that the window never waits for a
+  // player who is not there.
+  void use_display() { display_ = true; }
+
   // Runs `exe` (the sandbox's copy by default) in the working folder.
   program_result run(const std::vector<std::string>& args) const { return run(args, exe_); }
-  program_result run(const std::vector<std::string>& args, const std::string& exe) const;
+  program_result run(const std::vector<std::string>& args, const std::string& exe) const {
+    return finish(start(args, exe));
+  }
+  // The sandbox's copy with extra environment variables for this run only.
+  program_result run_with_env(const std::vector<std::string>& args,
+                              const std::vector<std::pair<std::string, std::string>>& env) const {
+    return finish(start(args, exe_, env));
+  }
+  // Starts a run without waiting for it; finish collects it. A run still going
+  // after `timeout_seconds` is killed together with the processes it started.
+  pid_t start(const std::vector<std::string>& args) const { return start(args, exe_); }
+  pid_t start(const std::vector<std::string>& args, const std::string& exe,
+              const std::vector<std::pair<std::string, std::string>>& env = {}) const;
+  program_result finish(pid_t pid, int timeout_seconds = 300) const;
 
  private:
   std::string root_, home_, work_, exe_;
+  bool display_ = false;
 };
 
 // Runs a command and returns its exit status (for set-up steps such as an install).

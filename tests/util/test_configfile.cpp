@@ -7,6 +7,7 @@
 
 #include "util/configfile.h"
 #include "util/filesys.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -15,12 +16,10 @@ using entry_map = std::map<std::string, std::string>;
 class ConfigFile : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/mv_config_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    folder_ = std::string(tmpl) + "/";
+    folder_ = tmp_.path();
     path_ = folder_ + "options.txt";
   }
-  void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
+  temp_folder tmp_;
 
   // Reads `bytes` as a file; returns what was logged.
   std::string read_bytes(configfile& file, const std::string& bytes) {

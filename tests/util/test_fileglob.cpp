@@ -19,6 +19,7 @@
 
 #include "util/fileglob.h"
 #include "util/log.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -116,19 +117,8 @@ void reset_serious_error() {
 // folder (fileglob::create reads names relative to it).
 class Fileglob : public testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/fileglob_test_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    old_cwd_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-    reset_serious_error();
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_cwd_);
-    std::filesystem::remove_all(dir_);
-    reset_serious_error();
-  }
+  void SetUp() override { reset_serious_error(); }
+  void TearDown() override { reset_serious_error(); }
 
   // Runs `f` and returns what it logged.
   template <typename F>
@@ -138,8 +128,8 @@ class Fileglob : public testing::Test {
     return testing::internal::GetCapturedStdout();
   }
 
-  std::string dir_;
-  std::filesystem::path old_cwd_;
+  temp_folder tmp_;
+  scoped_working_folder working_{tmp_.path()};
 };
 
 // ---------------------------------------------------------------------------

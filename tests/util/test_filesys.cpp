@@ -5,17 +5,16 @@
 #include <fstream>
 
 #include "util/filesys.h"
+#include "temp_folder.h"
 
 namespace {
 
 class Filesys : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/marrowvale-filesys-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = std::string(pattern) + "/";
+    dir_ = tmp_.path();
   }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+  temp_folder tmp_;
   void touch(const std::string& name, const std::string& bytes = "") {
     std::ofstream(dir_ + name, std::ios::binary) << bytes;
   }

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 
 #include "util/filesys.h"
+#include "temp_folder.h"
 #include "util/loader.h"
 
 namespace {
@@ -14,19 +14,10 @@ std::string text_of(const std::vector<char>& bytes) { return std::string(bytes.b
 // given names with the given contents.
 class Loader : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/marrowvale-loader-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = std::string(pattern) + "/";
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    old_cwd_ = cwd;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir(old_cwd_.c_str()), 0);
-    std::system(("rm -rf " + dir_).c_str());
-  }
+  temp_folder tmp_;
+  scoped_working_folder working_{tmp_.path()};
+  const std::string dir_ = tmp_.path();
+
   void pack(const std::string& archive, const std::vector<std::pair<std::string, std::string>>& files) {
     std::vector<std::string> names;
     for (const auto& [name, bytes] : files) {
@@ -44,7 +35,6 @@ class Loader : public testing::Test {
     EXPECT_EQ(l.read(out, name), expected_status) << name;
     return text_of(out);
   }
-  std::string dir_, old_cwd_;
 };
 
 TEST_F(Loader, ResolvesAcrossArchivesInOrder) {

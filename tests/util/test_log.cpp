@@ -3,15 +3,15 @@
 #include <clocale>
 #include <thread>
 
+#include "temp_folder.h"
 #include "util/filesys.h"
 #include "util/log.h"
 
 namespace {
 
 TEST(Log, LinesAndSeriousErrors) {
-  char pattern[] = "/tmp/marrowvale-log-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  std::string trace = std::string(pattern) + "/trace.txt";
+  temp_folder tmp;
+  std::string trace = tmp / "trace.txt";
 
   testing::internal::CaptureStdout();
   log_line('-', "before the trace");
@@ -31,7 +31,6 @@ TEST(Log, LinesAndSeriousErrors) {
             "& cannot read block for data.glob\n");
   EXPECT_EQ(get_serious_error_message(), "cannot read block for data.glob");
   EXPECT_FALSE(io_failure_flag);  // stop_trace clears it
-  std::system((std::string("rm -rf ") + pattern).c_str());
 }
 
 TEST(Log, NumbersIgnoreTheProcessLocale) {
@@ -43,9 +42,8 @@ TEST(Log, NumbersIgnoreTheProcessLocale) {
 }
 
 TEST(Log, LinesFromTwoThreadsNeverInterleave) {
-  char pattern[] = "/tmp/marrowvale-log-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  std::string trace = std::string(pattern) + "/trace.txt";
+  temp_folder tmp;
+  std::string trace = tmp / "trace.txt";
   testing::internal::CaptureStdout();
   open_trace_file(trace);
   auto writer = [](char c) {
@@ -65,7 +63,6 @@ TEST(Log, LinesFromTwoThreadsNeverInterleave) {
     at = end + 1;
   }
   EXPECT_EQ(lines, 1000u);
-  std::system((std::string("rm -rf ") + pattern).c_str());
 }
 
 }  // namespace

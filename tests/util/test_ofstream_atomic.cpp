@@ -12,19 +12,18 @@
 
 #include "util/filesys.h"
 #include "util/ofstream_atomic.h"
+#include "temp_folder.h"
 
 namespace {
 
 class OfstreamAtomic : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/mv_atomic_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    folder_ = std::string(tmpl) + "/";
+    folder_ = tmp_.path();
     target_ = folder_ + "options.txt";
     part_ = target_ + ".part";
   }
-  void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
+  temp_folder tmp_;
 
   static void put(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -98,6 +97,9 @@ TEST_F(OfstreamAtomic, CreatesTheTargetsFolders) {
 }
 
 TEST_F(OfstreamAtomic, FailedOpenKeepsTargetAndNeverRenamesAStalePart) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer runtime itself needs the descriptors this test takes away";
+#endif
   put(target_, "old");
   put(part_, "stale bytes");
   // No descriptors left: the part file cannot be opened, though it exists.

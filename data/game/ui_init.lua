@@ -1,0 +1,16 @@
+-- ui_init: the look of the game's menus, and the tables through which the
+-- play modes talk to the game's scripts. Runs at start-up, and again at a
+-- game reset once its entry in LIB has been cleared.
+ui_style = {
+  background = color.from_hex("1a2433"),
+  panel = color.from_hex("2b3a52e0"),
+  text = color.from_hex("f2ead3"),
+  highlight = color.from_hex("e0a040"),
+}
+ui_style.text_dim = color.scale(ui_style.text, 0.7)
+
+title_ui = title_ui or {}
+explore = explore or {}
+story = story or {}
+
+TRACE("ui init: menu style " .. color.to_hex(ui_style.background) .. " on " .. color.to_hex(ui_style.text))

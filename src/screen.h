@@ -1,0 +1,50 @@
+#pragma once
+// The game window, its OpenGL context and the letterboxed viewport that
+// every drawing subsystem reads. The viewport keeps the picture between 4:3
+// and 16:9; the UI draws on a virtual screen 800 wide or 600 high.
+#include <SDL.h>
+
+#include <array>
+#include <string>
+#include <utility>
+
+extern SDL_Window* screen_window;
+extern SDL_GLContext screen_gl_context;
+extern int window_width;
+extern int window_height;
+// GL window coordinates, from the lower left corner.
+extern int view_x;
+extern int view_y;
+extern int view_width;
+extern int view_height;
+extern double ui_scale;
+extern int ui_width;
+extern int ui_height;
+// A drawn frame waits to be shown.
+extern bool swap_pending;
+
+struct screen_layout {
+  int view_x = 0, view_y = 0, view_width = 0, view_height = 0;
+  double ui_scale = 0;
+  int ui_width = 0, ui_height = 0;
+};
+
+// The viewport and UI size for a window of that size (a zero height gives
+// the whole window and a zero scale).
+screen_layout letterbox(int window_width, int window_height);
+
+// "Auto" or a text without 'x' gives (0, 0); otherwise both sides of the
+// first 'x' read as strtol reads them. Zero asks screen_open to choose.
+std::pair<int, int> parse_screen_res(const std::string& text);
+
+// Opens the window and its GL context, letterboxes, sets the swap interval
+// by the option vsync_type and the GL defaults, starts GLEW. 0, or -1 after
+// a '*' line when there is no window, no context or no GLEW.
+int screen_open(int display_id, int width, int height, bool fullscreen);
+
+// A stored colour only; the GL clear colour is set by whoever clears.
+void screen_set_clear_color(float red, float green, float blue, float alpha);
+std::array<float, 4> screen_get_clear_color();
+
+// Shows the frame drawn last, once.
+void swap_window_deferred();

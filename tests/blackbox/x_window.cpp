@@ -1,0 +1,101 @@
+#include "blackbox/x_window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+// Other tests' windows come and go while the tree is read: a window that is
+// gone by the time its property is asked for is skipped, not fatal (Xlib's
+// default handler would end the test process).
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+pid_t parent_of(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream rest(text.substr(close + 1));
+  char state = 0;
+  long ppid = -1;
+  rest >> state >> ppid;
+  return static_cast<pid_t>(ppid);
+}
+
+bool read_property(Display* display, Window window, Atom property, Atom type, std::vector<unsigned char>& bytes,
+                   int& format) {
+  Atom actual_type = None;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actual_type, &format, &count, &after,
+                         &data) != Success ||
+      !data)
+    return false;
+  size_t unit = format == 32 ? sizeof(long) : static_cast<size_t>(format / 8);
+  bytes.assign(data, data + count * unit);
+  XFree(data);
+  return actual_type == type && count > 0;
+}
+
+bool window_matches(Display* display, Window window, pid_t owner, const std::string& title) {
+  std::vector<unsigned char> bytes;
+  int format = 0;
+  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  if (!read_property(display, window, XInternAtom(display, "_NET_WM_NAME", False), utf8, bytes, format)) return false;
+  if (std::string(bytes.begin(), bytes.end()) != title) return false;
+  if (!read_property(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, bytes, format) ||
+      format != 32)
+    return false;
+  pid_t pid = static_cast<pid_t>(*reinterpret_cast<const long*>(bytes.data()));
+  return pid == owner || parent_of(pid) == owner;
+}
+
+Window find_window(Display* display, pid_t owner, const std::string& title) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  Window found = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+  for (unsigned int i = 0; i < count && !found; ++i)
+    if (window_matches(display, children[i], owner, title)) found = children[i];
+  if (children) XFree(children);
+  return found;
+}
+
+}  // namespace
+
+bool close_window_of(pid_t owner, const std::string& title, int timeout_ms) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XErrorHandler previous = XSetErrorHandler(ignore_x_error);
+  Window window = 0;
+  for (int waited = 0; waited < timeout_ms && !window; waited += 50) {
+    window = find_window(display, owner, title);
+    if (!window) usleep(50 * 1000);
+  }
+  if (window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+  }
+  XSync(display, False);
+  XCloseDisplay(display);
+  XSetErrorHandler(previous);
+  return window != 0;
+}
+
+display_connection::display_connection() : display_(XOpenDisplay(nullptr)) {}
+
+display_connection::~display_connection() {
+  if (display_) XCloseDisplay(static_cast<Display*>(display_));
+}

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+#include <SDL.h>
+
+#include <cmath>
+
+#include "options_struct.h"
+#include "screen.h"
+
+namespace {
+
+TEST(Screen, ParseScreenRes) {
+  struct {
+    const char* text;
+    int width, height;
+  } cases[] = {
+      {"Auto", 0, 0},      {"1024x768", 1024, 768}, {"1024", 0, 0},     {"x600", 0, 600},
+      {"800x", 800, 0},    {"", 0, 0},              {"auto", 0, 0},     {" 640x 480", 640, 480},
+      {"+12x-3", 12, -3},  {"7ax9b", 7, 9},         {"1x2x3", 1, 2},    {"99999999999x1", 2147483647, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse_screen_res(c.text), std::make_pair(c.width, c.height)) << "``" << c.text << "''";
+  }
+}
+
+TEST(Screen, LetterboxKeepsThePictureBetween4To3And16To9) {
+  struct {
+    int window_width, window_height;
+    int x, y, width, height;
+    double scale;
+    int ui_width, ui_height;
+  } cases[] = {
+      {1920, 1080, 0, 0, 1920, 1080, 1.8, 1066, 600},   // 16:9
+      {2560, 1080, 320, 0, 1920, 1080, 1.8, 1066, 600}, // wider: bars left and right
+      {1366, 768, 0, 0, 1365, 768, 1.28, 1066, 600},    // just wider: one spare column
+      {1024, 768, 0, 0, 1024, 768, 1.28, 800, 600},     // 4:3
+      {1280, 1024, 0, 32, 1280, 960, 1.6, 800, 600},    // taller: bars top and bottom
+      {800, 600, 0, 0, 800, 600, 1.0, 800, 600},
+      {1280, 720, 0, 0, 1280, 720, 1.2, 1066, 600},
+      {600, 1000, 0, 275, 600, 450, 0.75, 800, 600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.window_width << "x" << c.window_height);
+    screen_layout l = letterbox(c.window_width, c.window_height);
+    EXPECT_EQ(l.view_x, c.x);
+    EXPECT_EQ(l.view_y, c.y);
+    EXPECT_EQ(l.view_width, c.width);
+    EXPECT_EQ(l.view_height, c.height);
+    EXPECT_DOUBLE_EQ(l.ui_scale, c.scale);
+    EXPECT_EQ(l.ui_width, c.ui_width);
+    EXPECT_EQ(l.ui_height, c.ui_height);
+  }
+  screen_layout empty = letterbox(0, 0);
+  EXPECT_EQ(empty.view_width, 0);
+  EXPECT_EQ(empty.ui_scale, 0);
+}
+
+TEST(Screen, ClearColorIsStoredOnly) {
+  screen_set_clear_color(0.1f, 0.2f, 0.3f, 0.4f);
+  EXPECT_EQ(screen_get_clear_color(), (std::array<float, 4>{0.1f, 0.2f, 0.3f, 0.4f}));
+}
+
+// A real window with a GL context: on the test display (Xvfb in CI), or on
+// SDL's offscreen driver where there is no display.
+class ScreenWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    options_instance = &options_;
+  }
+  void TearDown() override {
+    if (screen_gl_context) SDL_GL_DeleteContext(screen_gl_context);
+    if (screen_window) SDL_DestroyWindow(screen_window);
+    screen_gl_context = nullptr;
+    screen_window = nullptr;
+    options_instance = nullptr;
+    SDL_Quit();
+  }
+  options_struct options_;
+};
+
+TEST_F(ScreenWindow, OpensWithTheGameGlDefaults) {
+  options_.vsync_type = 2;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(screen_open(3, 1024, 768, false), 0);
+  std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("- screen open: display 3 1024x768, is fullscreen? 0\n"), std::string::npos);
+  EXPECT_NE(log.find("- screen open: setting swap interval for vsync disabled\n"), std::string::npos);
+
+  EXPECT_EQ(window_width, 1024);
+  EXPECT_EQ(window_height, 768);
+  EXPECT_EQ(view_width, 1024);
+  EXPECT_EQ(ui_width, 800);
+  EXPECT_EQ(screen_get_clear_color(), (std::array<float, 4>{0.4f, 0.6f, 1.0f, 1.0f}));
+
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[2], 1024);
+  EXPECT_EQ(viewport[3], 768);
+  GLint value = 0;
+  glGetIntegerv(GL_DEPTH_FUNC, &value);
+  EXPECT_EQ(value, GL_LEQUAL);
+  glGetIntegerv(GL_ALPHA_TEST_FUNC, &value);
+  EXPECT_EQ(value, GL_GREATER);
+  glGetIntegerv(GL_BLEND_SRC, &value);
+  EXPECT_EQ(value, GL_SRC_ALPHA);
+  glGetIntegerv(GL_BLEND_DST, &value);
+  EXPECT_EQ(value, GL_ONE_MINUS_SRC_ALPHA);
+  glGetIntegerv(GL_SHADE_MODEL, &value);
+  EXPECT_EQ(value, GL_SMOOTH);
+  glGetIntegerv(GL_MATRIX_MODE, &value);
+  EXPECT_EQ(value, GL_MODELVIEW);
+  glGetIntegerv(GL_LIGHT_MODEL_LOCAL_VIEWER, &value);
+  EXPECT_EQ(value, GL_TRUE);
+  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
+  GLint bits = 0;
+  glGetIntegerv(GL_STENCIL_BITS, &bits);
+  EXPECT_EQ(bits, 8);
+
+  // The projection: 50 degrees of vertical view at the viewport's aspect, near
+  // 1, far 100 (GL keeps single precision).
+  GLdouble p[16];
+  glGetDoublev(GL_PROJECTION_MATRIX, p);
+  double f = 1.0 / std::tan(25.0 * M_PI / 180.0);
+  EXPECT_NEAR(p[5], f, 1e-6);
+  EXPECT_NEAR(p[0], f / (1024.0 / 768.0), 1e-6);
+  EXPECT_NEAR(p[10], -101.0 / 99.0, 1e-6);
+  EXPECT_NEAR(p[14], -200.0 / 99.0, 1e-6);
+  // GLEW has loaded the multitexture entry point the render state needs.
+  EXPECT_NE(glActiveTexture, nullptr);
+
+  swap_pending = true;
+  swap_window_deferred();
+  EXPECT_FALSE(swap_pending);
+  swap_window_deferred();  // nothing pending: nothing happens
+}
+
+TEST_F(ScreenWindow, ZeroSizeOpensTheDefaultWindow) {
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(screen_open(0, 0, 600, false), 0);
+  std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("- screen open: 0 for screen w or h, setting to default windowed resolution 1280x720\n"),
+            std::string::npos);
+  EXPECT_EQ(window_width, 1280);
+  EXPECT_EQ(window_height, 720);
+  EXPECT_EQ(ui_height, 600);
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "blackbox/program_run.h"
+
+namespace {
+
+const std::vector<std::string> window_args = {"-skip", "-windowed", "-res", "1024x768"};
+
+// The window opens on the test display (Xvfb in CI), or on SDL's offscreen
+// driver where there is none.
+class StartupScreen : public testing::Test {
+ protected:
+  program_sandbox box_;
+};
+
+bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+TEST_F(StartupScreen, OpensTheWindowAndRunsTheDemoScripts) {
+  box_.add_demo_archives();
+  program_result r = box_.run(window_args);
+  EXPECT_EQ(r.status, 0);
+  // The steps in order; lines between them (the loader's, a swap-interval warning) may vary.
+  const char* in_order[] = {
+      "- main: initializing SDL",
+      "- main: setting keyboard",
+      "- main: opening screen",
+      "- --- screen res (1024,768) fullscreen? 0",
+      "- screen open: display 0 1024x768, is fullscreen? 0",
+      "- screen open: setting GL color sizes attributes",
+      "- screen open: setting video mode",
+      "- screen open: setting to windowed 1024x768",
+      "- screen open: true aspect 1.33333",
+      "- screen open: querying GL info... ",
+      "- screen open: setting swap interval for vsync normal",
+      "- screen open: initializing glew",
+      "- main: opening script",
+      "- script open: creating state",
+      "- script open: opening lua libs",
+      "- script open: registering ui callbacks",
+      "- script open: registering game callbacks",
+      "- script open: including ui init",
+      "- script open: including game",
+  };
+  int last = -1;
+  for (const char* line : in_order) {
+    int at = r.find_line(line);
+    EXPECT_GT(at, last) << line;
+    last = at;
+  }
+  int info = r.find_line("- screen open: querying GL info... ");
+  ASSERT_GE(info, 0);
+  ASSERT_LT(static_cast<size_t>(info + 4), r.lines.size());
+  const char* gl_lines[] = {"- screen open: vendor: ", "- screen open: renderer: ", "- screen open: version: ",
+                            "- screen open: GL extensions: "};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(starts_with(r.lines[info + 1 + i], gl_lines[i])) << r.lines[info + 1 + i];
+    EXPECT_GT(r.lines[info + 1 + i].size(), std::string(gl_lines[i]).size()) << "the driver's text follows";
+  }
+  // The demo scripts and their library load without a warning, and greet.
+  int script = r.find_line("- main: opening script");
+  bool greeted = false;
+  for (size_t i = static_cast<size_t>(script); i < r.lines.size(); ++i) {
+    EXPECT_NE(r.lines[i][0], '!') << r.lines[i];
+    EXPECT_NE(r.lines[i][0], '*') << r.lines[i];
+    greeted |= starts_with(r.lines[i], "- game: welcome to Marrowvale; ");
+  }
+  EXPECT_TRUE(greeted);
+}
+
+TEST_F(StartupScreen, AGameScriptSeesTheApiAndEndsTheProgram) {
+  box_.write_work_file("game/lib/std.lua", "std_ran = true");
+  box_.write_work_file("game/ui_init.lua", "ui_init_ran = true");
+  box_.write_work_file("game/game.lua", R"(
+    local seen = {
+      "ui_init=" .. tostring(ui_init_ran),
+      "std=" .. tostring(std_ran) .. "," .. tostring(LIB["game/lib/std.lua"]) .. "," .. tostring(LIB["game/lib/rn.lua"]),
+      "res=" .. table.concat(get_commandline_args("-res"), ","),
+      "rn=" .. type(RN()),
+      "exists=" .. tostring(file_exists("game/ui_init.lua")),
+    }
+    local out = io.open("observed.txt", "w")
+    out:write(table.concat(seen, "\n"), "\n")
+    out:close()
+    exit()
+    TRACE("harness: after exit")
+  )");
+  std::vector<std::string> args = window_args;
+  args.push_back("-transparent");
+  program_result r = box_.run(args);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(box_.read_file(box_.work() + "observed.txt"),
+            "ui_init=true\nstd=true,true,nil\nres=1024x768\nrn=number\nexists=true\n");
+  EXPECT_TRUE(r.has_line("- harness: after exit")) << "exit only asks the program to end";
+  EXPECT_TRUE(r.has_line("! script include fatal: couldn't include ``game/lib/rn.lua''"));
+}
+
+TEST_F(StartupScreen, NoWindowIsAFatalStartupFailure) {
+  box_.add_demo_archives();
+  program_result r = box_.run_with_env(window_args, {{"SDL_VIDEODRIVER", "dummy"}});
+  EXPECT_EQ(r.status, 255);
+  ASSERT_FALSE(r.lines.empty());
+  EXPECT_EQ(r.lines.back(), "* screen open fatal: couldn't set GL mode");
+  EXPECT_FALSE(r.has_line("- main: opening script"));
+}
+
+}  // namespace
