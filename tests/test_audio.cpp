@@ -241,6 +241,14 @@ TEST(AudioStartup, DumpAudioOpensNoDeviceAndLeavesAnEmptyFile) {
   ASSERT_EQ(stat((box.work() + "audio.raw").c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 0);
 
+  // Without the switch the device opens between the screen and the script.
+  program_result live = box.run({"-skip"});
+  EXPECT_EQ(live.status, 0);
+  EXPECT_TRUE(live.has_line("- audio open: use sfx? 1, use music? 1, live? 1"));
+  EXPECT_TRUE(live.has_line("- engine init audio: audio freq: 44100"));
+  EXPECT_LT(live.find_line("- main: opening screen"), live.find_line("- main: opening audio"));
+  EXPECT_LT(live.find_line("- main: opening audio"), live.find_line("- main: opening script"));
+
   program_result quiet = box.run({"-skip", "-nomusic", "-dumpaudio"});
   EXPECT_TRUE(quiet.has_line("- audio open: use sfx? 1, use music? 0, live? 0"));
   EXPECT_FALSE(quiet.has_line("- main: goslow specified; framerate will be driven low"));
