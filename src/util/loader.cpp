@@ -1,5 +1,7 @@
 #include "util/loader.h"
 
+#include <GL/glew.h>
+
 #include <cstdlib>
 
 #include "util/filesys.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "screen_globals.h"
+#include "screen.h"
 #include "shell_flags.h"
 
 void rstate::set_target(const vecco<double, 3>& position, double d) {

@@ -2,7 +2,7 @@
 
 #include <GL/glew.h>
 
-#include "screen_globals.h"
+#include "screen.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "screen_globals.h"
+#include "screen.h"
 
 double polygon_offset_factor = 0.75;
 double polygon_offset_units = 0;

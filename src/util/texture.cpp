@@ -1,5 +1,7 @@
 #include "util/texture.h"
 
+#include <GL/glew.h>
+
 #include <cassert>
 #include <cstring>
 #include <vector>
@@ -12,7 +14,7 @@ texture::~texture() {
   own_name = 0;
 }
 
-void texture::init_blank(int32_t w, int32_t h, GLenum fmt, GLenum type, bool point, bool edge) {
+void texture::init_blank(int32_t w, int32_t h, uint32_t fmt, uint32_t type, bool point, bool edge) {
   width = w;
   height = h;
   width_d = w;
@@ -46,7 +48,7 @@ void texture::generate_name() {
   if (own_name == 0) glGenTextures(1, &own_name);
 }
 
-void texture::set_parameters(GLenum wrap_s, GLenum wrap_t, GLenum mag, GLenum min) {
+void texture::set_parameters(uint32_t wrap_s, uint32_t wrap_t, uint32_t mag, uint32_t min) {
   glBindTexture(GL_TEXTURE_2D, gl_name);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(wrap_s));
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(wrap_t));
@@ -63,7 +65,7 @@ void texture::bind_unit0() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(min_filter));
 }
 
-void texture::init_empty(int32_t w, int32_t h, GLenum fmt, bool point, bool edge) {
+void texture::init_empty(int32_t w, int32_t h, uint32_t fmt, bool point, bool edge) {
   generate_name();
   gl_name = own_name;
   init_blank(w, h, fmt, GL_UNSIGNED_BYTE, point, edge);
@@ -103,7 +105,7 @@ void texture_create_upload_image_data_mipmaps(const unsigned char* pixels, int32
 
 }  // namespace
 
-void texture::upload(const unsigned char* pixels, int32_t w, int32_t h, GLenum fmt, bool point, bool edge) {
+void texture::upload(const unsigned char* pixels, int32_t w, int32_t h, uint32_t fmt, bool point, bool edge) {
   generate_name();
   gl_name = own_name;
   init_blank(w, h, fmt, GL_UNSIGNED_BYTE, point, edge);
@@ -127,7 +129,7 @@ void texture::upload(const unsigned char* pixels, int32_t w, int32_t h, GLenum f
   }
 }
 
-ref<texture> create_texture(const unsigned char* pixels, int32_t width, int32_t height, GLenum format, bool nearest,
+ref<texture> create_texture(const unsigned char* pixels, int32_t width, int32_t height, uint32_t format, bool nearest,
                             bool clamp) {
   ref<texture> result(new texture);
   result->upload(pixels, width, height, format, nearest, clamp);

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "screen_globals.h"
+#include "screen.h"
 
 class GlWindow : public testing::Test {
  public:
@@ -77,7 +77,9 @@ class GlWindow : public testing::Test {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // SDL's video stays up: closing the display unloads the GL driver, and
+    // the leak checker at exit can then no longer tell the driver's own
+    // blocks from ours.
   }
 
   SDL_Window* window_ = nullptr;

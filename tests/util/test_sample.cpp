@@ -58,6 +58,8 @@ TEST(Sample, WavFilesBecomeSixteenBitMonoAtTheirOwnRate) {
   EXPECT_EQ(widened[0], 0);
   EXPECT_GT(widened[1], 32000);
   EXPECT_EQ(widened[2], -32768);
+  // Empty data that still needs converting.
+  EXPECT_EQ(load(make_wav(1, 1, 8000, 8, "")), std::vector<int16_t>{});
   // Float.
   const float f[2] = {0.5f, -1.0f};
   const std::vector<int16_t> from_float =
@@ -77,6 +79,17 @@ TEST(Sample, BrokenWavFilesFail) {
     EXPECT_EQ(log.substr(0, first.size()), first);
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2);
   }
+}
+
+TEST(Sample, ChunksLongerThanTheFileAreReadShort) {
+  // A data chunk claiming 4 GB holds four values: they load, without a 4 GB block first.
+  std::string wav = make_wav(1, 1, 22050, 16, samples16({1, 2, 3, 4}));
+  const std::string huge("\x04\x00\x80\xff", 4);
+  std::string claimed = wav;
+  claimed.replace(40, 4, huge);
+  EXPECT_EQ(load(claimed), (std::vector<int16_t>{1, 2, 3, 4}));
+  // The same without the RIFF header, which SDL also reads.
+  EXPECT_EQ(load(claimed.substr(8)), (std::vector<int16_t>{1, 2, 3, 4}));
 }
 
 TEST(Sample, RealRecordingsLoadAsTheyAre) {
