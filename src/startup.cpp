@@ -1,6 +1,6 @@
 #include "startup.h"
 
-#include <GL/glew.h>
+#include <GL/gl.h>
 #include <SDL.h>
 
 #include <fstream>
