@@ -224,33 +224,40 @@ bool has_avx2() {
 }
 
 // Eight frames at a time of a plain run without filter, with the same integer
-// arithmetic as the scalar frame: one 32-bit gather reads each frame with its
-// right neighbour, and madd weighs the two by the fraction. Needs a master
-// volume below 2 so that every product fits in 32 bits.
+// arithmetic as the scalar frame: each frame is fetched with its right
+// neighbour as one 32-bit pair, and madd weighs the two by the fraction.
+// Needs a master volume below 2 so that every product fits in 32 bits. The
+// shuffle port limits this loop, so left and right are split and joined by
+// madd and one byte shuffle rather than by unpacks and permutes.
 __attribute__((target("avx2"))) void mix_plain_blocks_avx2(const int16_t* data, int64_t count, int64_t& position,
-                                                            int64_t step,
-                                                            int64_t blocks, int32_t master, int32_t& gain_l,
-                                                            int32_t target_l, int32_t& gain_r, int32_t target_r,
-                                                            int16_t*& output) {
+                                                            int64_t step, int64_t blocks, int32_t master,
+                                                            int32_t& gain_l, int32_t target_l, int32_t& gain_r,
+                                                            int32_t target_r, int16_t*& output) {
   // Locals: the vector stores may alias anything, which would reload these every block.
   int64_t pos = position;
-  int32_t gl = gain_l, gr = gain_r;
   int16_t* out = output;
   const __m256i frame_numbers = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8);
   const __m256i steps = _mm256_mullo_epi32(frame_numbers, _mm256_set1_epi32(static_cast<int32_t>(step)));
   const __m256i mask = _mm256_set1_epi32(static_cast<int32_t>(fraction_mask));
   const __m256i whole = _mm256_set1_epi32(static_cast<int32_t>(unit));
   const __m256i volume = _mm256_set1_epi32(master);
+  const __m256i left_word = _mm256_set1_epi32(0x00000001);
+  const __m256i right_word = _mm256_set1_epi32(0x00010000);
+  const __m256i interleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,  //
+                                              0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
   // A gain moves toward its target and stays there: rising gains are capped
-  // by the target, falling ones floored by it.
-  const int32_t dl = gl < target_l ? ramp_step : -ramp_step;
-  const int32_t dr = gr < target_r ? ramp_step : -ramp_step;
-  const __m256i step_l = _mm256_mullo_epi32(frame_numbers, _mm256_set1_epi32(dl));
-  const __m256i step_r = _mm256_mullo_epi32(frame_numbers, _mm256_set1_epi32(dr));
+  // by the target, falling ones floored by it. `next_*` holds each lane's
+  // gain before the cap, for the block ahead.
+  const bool rising_l = gain_l < target_l, rising_r = gain_r < target_r;
+  const int32_t dl = rising_l ? ramp_step : -ramp_step, dr = rising_r ? ramp_step : -ramp_step;
   const __m256i goal_l = _mm256_set1_epi32(target_l), goal_r = _mm256_set1_epi32(target_r);
+  const __m256i block_l = _mm256_set1_epi32(8 * dl), block_r = _mm256_set1_epi32(8 * dr);
+  __m256i next_l = _mm256_add_epi32(_mm256_set1_epi32(gain_l), _mm256_mullo_epi32(frame_numbers, _mm256_set1_epi32(dl)));
+  __m256i next_r = _mm256_add_epi32(_mm256_set1_epi32(gain_r), _mm256_mullo_epi32(frame_numbers, _mm256_set1_epi32(dr)));
   // Eight frames of a step below 1.875 lie within 16 frames of the first:
   // two loads and a permute fetch them, cheaper than a gather.
   const bool narrow = fraction_mask + 8 * step < 16 * unit;
+  __m256i g_l = goal_l, g_r = goal_r;
   for (int64_t b = 0; b < blocks; ++b) {
     const int64_t base = pos >> 14;
     const __m256i rel = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(pos & fraction_mask)), steps);
@@ -273,33 +280,33 @@ __attribute__((target("avx2"))) void mix_plain_blocks_avx2(const int16_t* data, 
     const __m256i s = _mm256_srai_epi32(_mm256_madd_epi16(pairs, weights), 14);
     const __m256i x = _mm256_srai_epi32(_mm256_mullo_epi32(s, volume), 13);
 
-    __m256i g_l = _mm256_add_epi32(_mm256_set1_epi32(gl), step_l);
-    g_l = dl > 0 ? _mm256_min_epi32(g_l, goal_l) : _mm256_max_epi32(g_l, goal_l);
-    __m256i g_r = _mm256_add_epi32(_mm256_set1_epi32(gr), step_r);
-    g_r = dr > 0 ? _mm256_min_epi32(g_r, goal_r) : _mm256_max_epi32(g_r, goal_r);
+    g_l = rising_l ? _mm256_min_epi32(next_l, goal_l) : _mm256_max_epi32(next_l, goal_l);
+    g_r = rising_r ? _mm256_min_epi32(next_r, goal_r) : _mm256_max_epi32(next_r, goal_r);
+    next_l = _mm256_add_epi32(g_l, block_l);
+    next_r = _mm256_add_epi32(g_r, block_r);
     const __m256i c_l = _mm256_srai_epi32(_mm256_mullo_epi32(x, g_l), 14);
     const __m256i c_r = _mm256_srai_epi32(_mm256_mullo_epi32(x, g_r), 14);
 
-    // Interleave left and right: frames 0-3 and 4-7 as eight 32-bit values each.
-    const __m256i low = _mm256_unpacklo_epi32(c_l, c_r);
-    const __m256i high = _mm256_unpackhi_epi32(c_l, c_r);
-    const __m256i add_03 = _mm256_permute2x128_si256(low, high, 0x20);
-    const __m256i add_47 = _mm256_permute2x128_si256(low, high, 0x31);
+    // madd with (1, 0) and (0, 1) takes the left and the right sample of each frame to 32 bits.
     const __m256i current = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
-    const __m256i sum_03 = _mm256_add_epi32(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(current)), add_03);
-    const __m256i sum_47 = _mm256_add_epi32(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(current, 1)), add_47);
-    // The pack saturates to 16 bits; it works per 128-bit half, hence the permute.
-    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(sum_03, sum_47), 0xD8);
+    const __m256i sum_l = _mm256_add_epi32(_mm256_madd_epi16(current, left_word), c_l);
+    const __m256i sum_r = _mm256_add_epi32(_mm256_madd_epi16(current, right_word), c_r);
+    // The pack saturates to 16 bits, giving L0-L3 R0-R3 in each half; the shuffle interleaves them.
+    const __m256i packed = _mm256_shuffle_epi8(_mm256_packs_epi32(sum_l, sum_r), interleave);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
 
     out += 16;
     pos += 8 * step;
-    gl = dl > 0 ? std::min(gl + 8 * dl, target_l) : std::max(gl + 8 * dl, target_l);
-    gr = dr > 0 ? std::min(gr + 8 * dr, target_r) : std::max(gr + 8 * dr, target_r);
+  }
+  if (blocks > 0) {
+    // The gains after the last frame of the last block.
+    alignas(32) int32_t last_l[8], last_r[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(last_l), g_l);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(last_r), g_r);
+    gain_l = last_l[7];
+    gain_r = last_r[7];
   }
   position = pos;
-  gain_l = gl;
-  gain_r = gr;
   output = out;
 }
 #endif
