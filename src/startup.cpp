@@ -3,8 +3,12 @@
 #include <GL/gl.h>
 #include <SDL.h>
 
+#include <fstream>
 #include <sstream>
 
+#include "audio.h"
+#include "aurex_mixer.h"
+#include "aurex_music.h"
 #include "expansion.h"
 #include "folders.h"
 #include "game_rn.h"
@@ -148,6 +152,26 @@ int open_sdl_and_screen(const commandline& args) {
   return 0;
 }
 
+// Steps 24 and 25: the audio switches, then the mixer, the music and the device.
+void open_sound(const commandline& args) {
+  if (args.has("-dumpaudio")) {
+    log_line('-', "main: audio dumping enabled");
+    dumpaudio_flag = true;
+    std::ofstream("audio.raw", std::ios::binary | std::ios::trunc);
+  }
+  if (args.has("-goslow")) {
+    log_line('-', "main: goslow specified; framerate will be driven low");
+    goslow_flag = true;
+  }
+  log_line('-', "main: opening audio");
+  const bool sfx_on = options_instance->sound_flag && !args.has("-nosfx");
+  const bool music_on = options_instance->music_flag && !args.has("-nomusic");
+  audio_open(sfx_on, music_on, !dumpaudio_flag);
+  mixer_instance->set_volume(static_cast<float>(1.25 * options_instance->sound_volume));
+  music_instance->volume =
+      0.5 * options_instance->music_volume * choose_expansion(options_instance->expansion_name).music_volume_factor;
+}
+
 void set_window_chrome() {
   log_line('-', "main: setting window manager chrome");
   SDL_SetWindowTitle(screen_window, "Marrowvale");
@@ -196,10 +220,14 @@ int main_startup(int argc, char** argv) {
   if (open_archives(args) != 0) return fatal_status;
   open_platform_api();
   if (open_sdl_and_screen(args) != 0) return fatal_status;
+  open_sound(args);
 
   log_line('-', "main: opening script");
   if (script_open() != 0) return fatal_status;
   set_window_chrome();
+  // The control loop is not built yet: stop the audio thread before the
+  // process ends, so no callback runs into the exit.
+  audio_close();
   return 0;
 }
 

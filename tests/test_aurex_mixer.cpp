@@ -1,0 +1,173 @@
+// The mixer headless: the uninitialised mixer, the pool and its 21st
+// allocation, the combined rate, close, the clock and the order of mixing.
+#include <gtest/gtest.h>
+
+#include "audio_fixture.h"
+#include "aurex_mixer.h"
+
+namespace {
+
+ref<aurex_voice> start_voice(aurex_mixer& m, const ref<sample>& s, float pan = 0.5f) {
+  ref<aurex_voice> v = m.allocate_voice();
+  if (!v.get()) return v;
+  v->set_sample(s);
+  v->set_params(false, 1, 1, pan);
+  v->ready();
+  return v;
+}
+
+TEST(AurexMixer, UninitialisedMixerDoesNothing) {
+  aurex_mixer m;
+  std::vector<std::string> lines = logged([&] {
+    EXPECT_FALSE(m.allocate_voice().get());
+    ref<aurex_voice> a, b;
+    EXPECT_FALSE(m.allocate_voice_pair(a, b));
+    m.set_volume(2);
+    m.advance_clock(1, 44100);
+  });
+  EXPECT_TRUE(lines.empty());
+  EXPECT_EQ(m.master_volume, 0.0f);
+  stereo_buffer b(64, 1234);
+  m.mix(b.data(), 64);
+  EXPECT_EQ(b.samples, std::vector<int16_t>(128, 1234));
+  lines = logged([&] { EXPECT_FALSE(m.get_voice(0).get()); });
+  EXPECT_EQ(lines, std::vector<std::string>{"* aurex mixer get voice fatal: ID 0 out of range"});
+  EXPECT_EQ(m.count_ready_voices(), 0);
+}
+
+TEST(AurexMixer, PoolOfTwentyAndTheTwentyFirstAllocation) {
+  aurex_mixer m;
+  m.init(20);
+  EXPECT_EQ(m.master_volume, 1.0f);
+  EXPECT_EQ(m.clock_period, 1);
+  // A voice stays free until its user calls ready, so it is handed out again.
+  EXPECT_EQ(m.allocate_voice(), m.allocate_voice());
+  ref<sample> s = make_sample(ramp_data(5000));
+  for (int i = 0; i < 20; ++i) {
+    ref<aurex_voice> v = start_voice(m, s);
+    ASSERT_TRUE(v.get());
+    EXPECT_EQ(v->id, i);
+    EXPECT_EQ(m.get_voice(i), v);
+  }
+  EXPECT_EQ(m.count_ready_voices(), 20);
+  ref<aurex_voice> extra;
+  std::vector<std::string> lines = logged([&] { extra = m.allocate_voice(); });
+  EXPECT_FALSE(extra.get());
+  EXPECT_EQ(lines, std::vector<std::string>{"! aurex mixer allocate voice warning: out of voices"});
+  lines = logged([&] {
+    EXPECT_FALSE(m.get_voice(20).get());
+    EXPECT_FALSE(m.get_voice(-1).get());
+    m.init(5);
+  });
+  EXPECT_EQ(lines, (std::vector<std::string>{"* aurex mixer get voice fatal: ID 20 out of range",
+                                            "* aurex mixer get voice fatal: ID -1 out of range",
+                                            "* aurex mixer init fatal: already initialized"}));
+  EXPECT_EQ(m.voices.size(), 20u);
+}
+
+TEST(AurexMixer, VoicePairTakesTheFirstTwoFreeVoices) {
+  aurex_mixer m;
+  m.init(3);
+  ref<sample> s = make_sample(ramp_data(5000));
+  start_voice(m, s);
+  ref<aurex_voice> a, b;
+  ASSERT_TRUE(m.allocate_voice_pair(a, b));
+  EXPECT_EQ(a->id, 1);
+  EXPECT_EQ(b->id, 2);
+  a->set_sample(s);
+  a->ready();
+  ref<aurex_voice> c, d;
+  EXPECT_FALSE(m.allocate_voice_pair(c, d));
+  EXPECT_FALSE(c.get());
+}
+
+TEST(AurexMixer, SampleRateScalesStepsAndStretchesFades) {
+  aurex_mixer m;
+  m.init(2);
+  ref<aurex_voice> v = start_voice(m, make_sample(ramp_data(10000), true, 0, 10000));
+  m.set_sample_rate(2.0f);
+  m.set_base_rate(1.5f);
+  stereo_buffer b(1024);
+  m.mix(b.data(), 1024);
+  EXPECT_FLOAT_EQ(v->position, 3072.0f);
+  m.set_base_rate(1.0f);
+  v->fade_out(-1.0f);
+  m.mix(b.data(), 1024);
+  EXPECT_FLOAT_EQ(v->volume, 1.0f - 1024.0f / (44100.0f * 2.0f));
+}
+
+TEST(AurexMixer, PauseHoldsPausableVoices) {
+  aurex_mixer m;
+  m.init(2);
+  ref<sample> s = make_sample(ramp_data(5000));
+  ref<aurex_voice> held = start_voice(m, s);
+  held->set_params(true, 1, 1, 0.5f);
+  ref<aurex_voice> moving = start_voice(m, s);
+  m.set_paused(true);
+  stereo_buffer b(256);
+  m.mix(b.data(), 256);
+  EXPECT_EQ(held->position, 0.0f);
+  EXPECT_EQ(moving->position, 256.0f);
+}
+
+TEST(AurexMixer, CloseStopsOnlyReadyVoices) {
+  aurex_mixer m;
+  m.init(3);
+  ref<sample> s = make_sample(ramp_data(5000), true, 0, 5000);
+  ref<aurex_voice> plain = start_voice(m, s);
+  ref<aurex_voice> fading = start_voice(m, s);
+  fading->fade_out(-0.5f);
+  m.close();
+  EXPECT_FALSE(m.initialised);
+  EXPECT_TRUE(plain->is_stopped());
+  EXPECT_EQ(plain->volume, 0.0f);
+  EXPECT_EQ(fading->get_state(), int(voice_state::fading));
+  EXPECT_EQ(m.voices.size(), 3u);
+  EXPECT_FALSE(m.allocate_voice().get());
+  m.set_volume(3);
+  EXPECT_EQ(m.master_volume, 1.0f);
+  stereo_buffer b(64, 7);
+  m.mix(b.data(), 64);
+  EXPECT_EQ(b.samples, std::vector<int16_t>(128, 7));
+}
+
+TEST(AurexMixer, DisabledMixerHandsOutNothing) {
+  aurex_mixer m;
+  m.init(2);
+  m.set_disabled(true);
+  EXPECT_FALSE(m.allocate_voice().get());
+  EXPECT_TRUE(m.get_voice(1).get());
+  m.set_volume(5);
+  EXPECT_EQ(m.master_volume, 1.0f);
+  m.set_disabled(false);
+  EXPECT_TRUE(m.allocate_voice().get());
+}
+
+TEST(AurexMixer, ClockWrapsAtItsPeriod) {
+  aurex_mixer m;
+  m.init(1);
+  m.advance_clock(0.5f, 44100);
+  EXPECT_EQ(m.clock, 0);
+  m.set_clock_period(1000);
+  m.advance_clock(0.0105f, 44100);  // 463 frames
+  m.advance_clock(0.0105f, 44100);
+  m.advance_clock(0.0105f, 44100);
+  EXPECT_EQ(m.clock, 389);
+}
+
+TEST(AurexMixer, VoicesAddInIdOrderSoSaturationFollowsIt) {
+  aurex_mixer m;
+  m.init(2);
+  // Hard left at volume 1 doubles each sample: +30000 and then -30000.
+  start_voice(m, make_sample(std::vector<int16_t>(3000, 15000)), 0.0f)->applied_volume = 1.0f;
+  ref<aurex_voice> second = start_voice(m, make_sample(std::vector<int16_t>(3000, -15000)), 0.0f);
+  second->applied_volume = 1.0f;
+  second->applied_pan = 0.0f;
+  m.get_voice(0)->applied_pan = 0.0f;
+  stereo_buffer b(16, 10000);
+  m.mix(b.data(), 16);
+  EXPECT_EQ(b.left(5), 32767 - 30000);
+  EXPECT_EQ(b.right(5), 10000);
+}
+
+}  // namespace

@@ -1,0 +1,471 @@
+// Voices mixed headless into buffers: the gain ramp, pan and saturation,
+// the master-volume limits, stop and fade, the parameter limits, the loop
+// wrap, the filter, and the failure paths with their log lines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <random>
+
+#include "audio_fixture.h"
+#include "aurex_voice.h"
+#include "util/loader.h"
+#include "util/wav_fixture.h"
+
+namespace {
+
+constexpr int buffer_frames = 1024;
+
+// A voice playing `data` at volume 1, centre pan, rate 1.
+struct playing_voice {
+  aurex_voice voice{3};
+  explicit playing_voice(const ref<sample>& s, float pan = 0.5f) {
+    voice.set_sample(s);
+    voice.set_params(false, 1.0f, 1.0f, pan);
+    voice.ready();
+  }
+  stereo_buffer mix(int frames = buffer_frames, float master = 1.0f, float rate = 1.0f, bool paused = false) {
+    stereo_buffer b(frames);
+    voice.mix_stereo_data(b.data(), frames, paused, master, rate);
+    return b;
+  }
+};
+
+// The mix written out step by step, plainly, in 64-bit integers: the
+// engine's mix must give the same output, sample for sample, whatever path
+// (vector or scalar) it takes.
+struct reference_voice {
+  std::vector<int16_t> data;
+  bool loop = false;
+  int64_t loop_start = 0, loop_end = 0;
+  float rate = 1, volume = 1, pan = 0.5f, position = 0, applied_volume = 0, applied_pan = 0.5f;
+  bool filter_on = false;
+  int64_t a0 = 0, a1 = 0, a2 = 0, y1 = 0, y2 = 0;
+  bool ended = false;
+
+  static int64_t clamp16(int64_t v) { return std::min<int64_t>(32767, std::max<int64_t>(-32768, v)); }
+  static int64_t toward(int64_t g, int64_t target) { return g < target ? std::min(g + 16, target) : std::max(g - 16, target); }
+
+  void mix(int16_t* buffer, int frames, float master_volume, float mix_rate) {
+    const int64_t count = static_cast<int64_t>(data.size());
+    const bool loops = loop && loop_start < loop_end && loop_end <= count;
+    const int64_t v = master_volume > 8 ? 131072 : master_volume < 0 ? 0 : int64_t(master_volume * 16384);
+    int64_t gl = int64_t(applied_volume * (1 - applied_pan) * 16384), target_l = int64_t(volume * (1 - pan) * 16384);
+    int64_t gr = int64_t(applied_volume * applied_pan * 16384), target_r = int64_t(volume * pan * 16384);
+    int64_t t = int64_t(position);
+    int64_t frac = int64_t(position * 16384) % 16384;
+    const float step = mix_rate * rate;
+    const int64_t step_int = int64_t(step), step_frac = int64_t(step * 16384) % 16384;
+    for (int f = 0; f < frames; ++f) {
+      frac += step_frac;
+      t += step_int + (frac >> 14);
+      frac %= 16384;
+      const int64_t p = t + 1 < count ? t + 1 : 0;
+      if (loops && t >= loop_end) {
+        t = loop_start + (t - loop_start) % (loop_end - loop_start);
+      } else if (!loops && t >= count) {
+        ended = true;
+        break;
+      }
+      const int64_t s = (data[p] * frac + data[t] * (16384 - frac)) >> 14;
+      int64_t x = (s * v) >> 13;
+      if (filter_on) {
+        const int64_t y = clamp16((a0 * x + a1 * y1 + a2 * y2) >> 11);
+        y2 = y1;
+        y1 = y;
+        x = y;
+      }
+      gl = toward(gl, target_l);
+      gr = toward(gr, target_r);
+      buffer[2 * f] = static_cast<int16_t>(clamp16(buffer[2 * f] + ((x * gl) >> 14)));
+      buffer[2 * f + 1] = static_cast<int16_t>(clamp16(buffer[2 * f + 1] + ((x * gr) >> 14)));
+    }
+    applied_volume = volume;
+    applied_pan = pan;
+    position = float(t) + float(frac) / 16384.0f;
+  }
+};
+
+TEST(AurexVoice, MixMatchesTheStepByStepArithmetic) {
+  std::mt19937 rng(20240607);
+  auto pick = [&](std::initializer_list<float> values) { return values.begin()[rng() % values.size()]; };
+  const float rates[] = {1.0f, 0.6f, 1.55f, 1.87f, 1.9f, 3.7f, 0.001f, 0.25f, 16.0f};
+  for (int scenario = 0; scenario < 400; ++scenario) {
+    SCOPED_TRACE(scenario);
+    const int length = static_cast<int>(pick({37, 100, 5000, 17, 2}));
+    std::vector<int16_t> data(static_cast<size_t>(length));
+    for (int16_t& d : data) d = static_cast<int16_t>(static_cast<int>(rng() % 65536) - 32768);
+    const bool loop = rng() % 2;
+    const int32_t loop_start = static_cast<int32_t>(rng() % static_cast<unsigned>(length));
+    const int32_t loop_end = loop_start + 1 + static_cast<int32_t>(rng() % static_cast<unsigned>(length - loop_start));
+
+    aurex_voice voice(0);
+    voice.set_sample(make_sample(data, loop, loop_start, loop_end));
+    reference_voice ref;
+    ref.data = data;
+    ref.loop = loop;
+    ref.loop_start = loop_start;
+    ref.loop_end = loop_end;
+    const float rate = rates[rng() % (sizeof rates / sizeof *rates)];
+    voice.set_params(false, rate, 1, 0.5f);
+    ref.rate = rate;
+    if (rng() % 4 == 0) {
+      voice.set_filter(true, pick({0.7f, 1.5f, 4.0f}), pick({0.0f, 0.5f, 0.9f}));
+      ref.filter_on = true;
+      ref.a0 = voice.filter_a0;
+      ref.a1 = voice.filter_a1;
+      ref.a2 = voice.filter_a2;
+    }
+    voice.ready();
+    const float master = pick({1.0f, 1.25f, 0.3f, 1.999f, 2.5f, 8.0f});
+    const float mix_rate = pick({1.0f, 1.5f, 0.5f});
+
+    for (int b = 0; b < 4 && !ref.ended; ++b) {
+      const float volume = pick({1.0f, 0.2f, 0.0f, 0.7f}), pan = pick({0.5f, 0.0f, 1.0f, 0.3f});
+      voice.set_volume(volume);
+      voice.set_pan(pan);
+      ref.volume = volume;
+      ref.pan = pan;
+      const int frames = static_cast<int>(pick({1024, 1000, 7, 513, 0, 64}));
+      stereo_buffer engine(frames);
+      for (int16_t& v : engine.samples) v = static_cast<int16_t>(static_cast<int>(rng() % 40000) - 20000);
+      stereo_buffer expected = engine;
+      voice.mix_stereo_data(engine.data(), frames, false, master, mix_rate);
+      ref.mix(expected.data(), frames, master, mix_rate);
+      ASSERT_EQ(engine.samples, expected.samples) << "buffer " << b << " rate " << rate << " master " << master;
+      ASSERT_EQ(voice.position, ref.position);
+      ASSERT_EQ(voice.is_free(), ref.ended);
+    }
+  }
+}
+
+TEST(AurexVoice, GainRampsUpThenCentreAddsTheSampleUnchanged) {
+  const std::vector<int16_t> data = ramp_data(4 * buffer_frames);
+  playing_voice v(make_sample(data));
+  stereo_buffer b = v.mix();
+  for (int f = 0; f < buffer_frames; ++f) {
+    // The position advances before the first read; the gain climbs 16 a frame to 8192.
+    const int64_t gain = std::min(16 * (f + 1), 8192);
+    const int64_t x = 2 * int64_t(data[f + 1]);
+    const int64_t want = static_cast<int64_t>(std::floor(double(x * gain) / 16384.0));
+    ASSERT_EQ(b.left(f), want) << f;
+    ASSERT_EQ(b.right(f), want) << f;
+  }
+  EXPECT_EQ(b.left(600), data[601]);
+  EXPECT_FLOAT_EQ(v.voice.position, float(buffer_frames));
+  stereo_buffer next = v.mix();
+  for (int f = 0; f < buffer_frames; ++f) ASSERT_EQ(next.left(f), data[buffer_frames + f + 1]) << f;
+}
+
+TEST(AurexVoice, HardPanDoublesOneSideAndSaturates) {
+  std::vector<int16_t> data(3 * buffer_frames, 20000);
+  for (size_t i = 1; i < data.size(); i += 2) data[i] = -20000;
+  playing_voice v(make_sample(data), 0.0f);
+  v.mix();
+  stereo_buffer b = v.mix();
+  for (int f = 0; f < buffer_frames; ++f) {
+    ASSERT_EQ(b.left(f), data[buffer_frames + f + 1] > 0 ? 32767 : -32768) << f;
+    ASSERT_EQ(b.right(f), 0) << f;
+  }
+}
+
+TEST(AurexVoice, MasterVolumeLimits) {
+  const std::vector<int16_t> data = ramp_data(4 * buffer_frames, 3);
+  auto second_buffer = [&](float master) {
+    playing_voice v(make_sample(data));
+    v.mix(buffer_frames, master);
+    return v.mix(buffer_frames, master).samples;
+  };
+  EXPECT_EQ(second_buffer(8.0f), second_buffer(100.0f));
+  EXPECT_NE(second_buffer(8.0f), second_buffer(7.0f));
+  EXPECT_EQ(second_buffer(-1.0f), std::vector<int16_t>(2 * buffer_frames, 0));
+  EXPECT_EQ(second_buffer(std::numeric_limits<float>::quiet_NaN()), std::vector<int16_t>(2 * buffer_frames, 0));
+}
+
+TEST(AurexVoice, StopRampsToSilenceAndFreesAtTheEnd) {
+  const std::vector<int16_t> data(3 * buffer_frames + 100, 8000);
+  playing_voice v(make_sample(data));
+  v.mix();
+  v.voice.stop();
+  EXPECT_TRUE(v.voice.is_stopped());
+  stereo_buffer b = v.mix();
+  EXPECT_GT(b.left(0), 0);
+  EXPECT_EQ(b.left(511), 0);  // 8192 down by 16 a frame
+  EXPECT_GT(b.left(510), 0);
+  EXPECT_EQ(v.voice.get_state(), int(voice_state::stopping));
+  v.mix();  // silent, still playing through the data
+  EXPECT_EQ(v.voice.get_state(), int(voice_state::stopping));
+  stereo_buffer last = v.mix();  // the data ends at frame 100 of this buffer
+  EXPECT_TRUE(v.voice.is_free());
+  EXPECT_EQ(last.samples, std::vector<int16_t>(2 * buffer_frames, 0));
+}
+
+TEST(AurexVoice, StoppedLoopIsFreedByTheMixAfterItsRampEnded) {
+  playing_voice v(make_sample(std::vector<int16_t>(64, 5000), true, 0, 64));
+  v.mix();
+  v.voice.stop();
+  v.mix();
+  EXPECT_TRUE(v.voice.is_stopped());
+  stereo_buffer b = v.mix();
+  EXPECT_TRUE(v.voice.is_free());
+  EXPECT_EQ(b.samples, std::vector<int16_t>(2 * buffer_frames, 0));
+}
+
+TEST(AurexVoice, ParameterLimitsAndTheStoppingRule) {
+  struct row {
+    float rate, volume, pan;
+    float want_rate, want_volume, want_pan;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const row rows[] = {{20, -1, 2, 16, 0, 1}, {-3, 2, -0.5f, 0, 1, 0}, {0.5f, 0.25f, 0.75f, 0.5f, 0.25f, 0.75f},
+                      {nan, nan, nan, 0, 0, 0}};
+  for (const row& r : rows) {
+    aurex_voice v(0);
+    v.set_params(true, r.rate, r.volume, r.pan);
+    EXPECT_EQ(v.rate, r.want_rate);
+    EXPECT_EQ(v.volume, r.want_volume);
+    EXPECT_EQ(v.pan, r.want_pan);
+    EXPECT_TRUE(v.pausable);
+    aurex_voice w(1);
+    w.set_rate(r.rate);
+    w.set_volume(r.volume);
+    w.set_pan(r.pan);
+    EXPECT_EQ(w.rate, r.want_rate);
+    EXPECT_EQ(w.volume, r.want_volume);
+    EXPECT_EQ(w.pan, r.want_pan);
+  }
+  playing_voice p(make_sample(ramp_data(100)));
+  p.voice.set_filter(true, 1.0f, 0.0f);
+  logged([&] { p.voice.stop(); });
+  p.voice.set_params(true, 2, 1, 0);
+  p.voice.set_rate(3);
+  p.voice.set_pan(1);
+  p.voice.set_volume(1);
+  p.voice.set_filter(true, 2.0f, 0.5f);
+  EXPECT_EQ(p.voice.rate, 1.0f);
+  EXPECT_EQ(p.voice.volume, 0.0f);
+  EXPECT_EQ(p.voice.pan, 0.5f);
+  EXPECT_FALSE(p.voice.pausable);
+  EXPECT_EQ(p.voice.filter_cutoff, 1.0f);
+}
+
+TEST(AurexVoice, FadeOutRateIsLimitedWithItsWarning) {
+  playing_voice v(make_sample(ramp_data(5000), true, 0, 5000));
+  auto lines = logged([&] { v.voice.fade_out(-0.05f); });
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0],
+            "! aurex voice fade out warning: fade out rate -0.05 is not < -0.1; will set to this (max fade out time -10)");
+  EXPECT_FLOAT_EQ(v.voice.fade_rate, -0.1f);
+  // 10 s of output at -0.1 a second: 430 buffers leave a little volume, the 431st reaches 0.
+  for (int i = 0; i < 430; ++i) v.mix();
+  EXPECT_EQ(v.voice.get_state(), int(voice_state::fading));
+  EXPECT_GT(v.voice.volume, 0.0f);
+  v.mix();
+  EXPECT_TRUE(v.voice.is_stopped());
+  EXPECT_EQ(v.voice.volume, 0.0f);
+
+  playing_voice quick(make_sample(ramp_data(100), true, 0, 100));
+  EXPECT_TRUE(logged([&] { quick.voice.fade_out(-2.0f); }).empty());
+  EXPECT_FLOAT_EQ(quick.voice.fade_rate, -2.0f);
+}
+
+TEST(AurexVoice, FilterTableAndCoefficients) {
+  const std::pair<int, float> table[] = {{0, 131072}, {1, 128272}, {16, 92791}, {32, 65691}, {128, 8270}, {255, 533}};
+  for (const auto& [index, value] : table) EXPECT_EQ(aurex_voice::filter_table(index), value) << index;
+
+  struct row {
+    float cutoff, resonance;
+    int32_t a0, a1, a2;
+  };
+  const row rows[] = {{1, 0, 227, 2048, -227}, {4, 1, 3614, -1340, -225}, {0.5f, 0.5f, 429, 3335, -1716}};
+  for (const row& r : rows) {
+    aurex_voice v(0);
+    v.set_filter(true, r.cutoff, r.resonance);
+    EXPECT_TRUE(v.filter_on);
+    EXPECT_EQ(v.filter_a0, r.a0) << r.cutoff;
+    EXPECT_EQ(v.filter_a1, r.a1) << r.cutoff;
+    EXPECT_EQ(v.filter_a2, r.a2) << r.cutoff;
+  }
+
+  // Off keeps the coefficients; on again with the same values does not recompute.
+  aurex_voice v(0);
+  v.set_filter(true, 1, 0);
+  v.filter_a0 = 99;
+  v.set_filter(false, 1, 0);
+  EXPECT_FALSE(v.filter_on);
+  v.set_filter(true, 1, 0);
+  EXPECT_TRUE(v.filter_on);
+  EXPECT_EQ(v.filter_a0, 99);
+  v.update_filter();
+  EXPECT_EQ(v.filter_a0, 227);
+}
+
+TEST(AurexVoice, CutoffOfZeroOrBelowMeansNoFilter) {
+  const std::vector<int16_t> data = ramp_data(3000, 11);
+  playing_voice plain(make_sample(data));
+  const auto want = plain.mix().samples;
+  for (float cutoff : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    playing_voice v(make_sample(data));
+    v.voice.set_filter(true, cutoff, 0.5f);
+    EXPECT_FALSE(v.voice.filter_on) << cutoff;
+    EXPECT_EQ(v.voice.filter_a0, 0);
+    v.voice.update_filter();
+    EXPECT_FALSE(v.voice.filter_on);
+    EXPECT_EQ(v.mix().samples, want) << cutoff;
+  }
+}
+
+TEST(AurexVoice, FilterShapesTheOutput) {
+  // A square wave at the sample rate's quarter: the low-pass smooths its edges.
+  std::vector<int16_t> data(3000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = (i / 2) % 2 ? 8000 : -8000;
+  playing_voice plain(make_sample(data));
+  plain.mix();
+  const stereo_buffer raw = plain.mix();
+  playing_voice filtered(make_sample(data));
+  filtered.voice.set_filter(true, 4.0f, 0.0f);
+  filtered.mix();
+  const stereo_buffer soft = filtered.mix();
+  int64_t raw_energy = 0, soft_energy = 0;
+  for (int f = 1; f < buffer_frames; ++f) {
+    raw_energy += std::abs(raw.left(f) - raw.left(f - 1));
+    soft_energy += std::abs(soft.left(f) - soft.left(f - 1));
+  }
+  EXPECT_LT(soft_energy, raw_energy / 2);
+  EXPECT_NE(filtered.voice.filter_y1, 0);
+}
+
+TEST(AurexVoice, LoopWrapsAtItsEnd) {
+  const std::vector<int16_t> data = ramp_data(100, 101);
+  playing_voice v(make_sample(data, true, 20, 60));
+  v.voice.applied_volume = 1.0f;  // start at full gain: no ramp to account for
+  stereo_buffer b = v.mix(200);
+  int t = 0;
+  for (int f = 0; f < 200; ++f) {
+    t = t + 1 >= 60 ? 20 : t + 1;
+    ASSERT_EQ(b.left(f), data[t]) << f;
+  }
+  EXPECT_FLOAT_EQ(v.voice.position, float(t));
+  EXPECT_EQ(v.voice.get_state(), int(voice_state::ready));
+}
+
+TEST(AurexVoice, LoopRegionTheDataCannotHoldPlaysAsNotLooping) {
+  struct row {
+    int32_t start, end;
+  };
+  const row rows[] = {{40, 40}, {60, 20}, {0, 101}, {-5, 50}};
+  const std::vector<int16_t> data = ramp_data(100, 101);
+  for (const row& r : rows) {
+    playing_voice v(make_sample(data, true, r.start, r.end));
+    v.voice.applied_volume = 1.0f;
+    stereo_buffer b = v.mix(200);
+    EXPECT_TRUE(v.voice.is_free()) << r.start << ".." << r.end;
+    EXPECT_EQ(b.left(98), data[99]);
+    EXPECT_EQ(b.left(99), 0);
+    EXPECT_TRUE(v.voice.is_looping());
+  }
+}
+
+TEST(AurexVoice, LastFrameInterpolatesTowardFrameZero) {
+  playing_voice v(make_sample({1000, 2000, 3000, 4000}));
+  v.voice.set_rate(0.5f);
+  v.voice.applied_volume = 1.0f;
+  stereo_buffer b = v.mix(10);
+  const int16_t want[] = {1500, 2000, 2500, 3000, 3500, 4000, 2500, 0, 0, 0};
+  for (int f = 0; f < 10; ++f) EXPECT_EQ(b.left(f), want[f]) << f;
+  EXPECT_TRUE(v.voice.is_free());
+}
+
+TEST(AurexVoice, ZeroFramesOnlySettlesTheAppliedValues) {
+  playing_voice v(make_sample(ramp_data(100)), 0.25f);
+  v.voice.mix_stereo_data(nullptr, 0, false, 1.0f, 1.0f);
+  EXPECT_EQ(v.voice.applied_volume, 1.0f);
+  EXPECT_EQ(v.voice.applied_pan, 0.25f);
+  EXPECT_EQ(v.voice.position, 0.0f);
+  EXPECT_EQ(v.voice.get_state(), int(voice_state::ready));
+}
+
+TEST(AurexVoice, PausedMixerHoldsOnlyPausableVoices) {
+  playing_voice held(make_sample(ramp_data(5000)));
+  playing_voice moving(make_sample(ramp_data(5000)));
+  held.voice.set_params(true, 1, 1, 0.5f);
+  stereo_buffer b = held.mix(buffer_frames, 1.0f, 1.0f, true);
+  EXPECT_EQ(held.voice.position, 0.0f);
+  EXPECT_EQ(b.samples, std::vector<int16_t>(2 * buffer_frames, 0));
+  moving.mix(buffer_frames, 1.0f, 1.0f, true);
+  EXPECT_EQ(moving.voice.position, float(buffer_frames));
+}
+
+TEST(AurexVoice, RunawayMixRatesStayInsideTheData) {
+  const std::vector<int16_t> data = ramp_data(300);
+  for (float rate : {-1.0f, -1e30f, std::numeric_limits<float>::quiet_NaN()}) {
+    playing_voice v(make_sample(data, true, 10, 300));
+    v.voice.applied_volume = 1.0f;
+    stereo_buffer b = v.mix(100, 1.0f, rate);
+    EXPECT_EQ(v.voice.position, 0.0f) << rate;
+    EXPECT_EQ(b.left(50), data[0]) << rate;
+  }
+  playing_voice fast(make_sample(data));
+  fast.mix(100, 1.0f, 1e30f);
+  EXPECT_TRUE(fast.voice.is_free());
+}
+
+TEST(AurexVoice, FailurePathsAndWrongStateWarnings) {
+  aurex_voice never_set(0);
+  auto lines = logged([&] {
+    never_set.ready();
+    stereo_buffer b(16);
+    never_set.mix_stereo_data(b.data(), 16, false, 1, 1);
+  });
+  EXPECT_EQ(lines, std::vector<std::string>{"* aurex voice mix stereo data fatal: no base sample; voice set to free"});
+  EXPECT_TRUE(never_set.is_free());
+
+  lines = logged([&] {
+    never_set.ready();
+    never_set.ready();
+  });
+  EXPECT_EQ(lines, std::vector<std::string>{"! aurex voice ready warning: voice wasn't free"});
+
+  playing_voice ended(make_sample(ramp_data(10)));
+  ended.mix(16);
+  ASSERT_TRUE(ended.voice.is_free());
+  lines = logged([&] {
+    ended.voice.stop();
+    ended.voice.fade_out(-1.0f);
+    ended.mix(16);
+  });
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "! aurex voice stop warning: voice wasn't ready");
+  EXPECT_EQ(lines[1], "! aurex voice fade out warning: voice wasn't ready");
+  std::ostringstream address;
+  address << static_cast<const void*>(&ended.voice);
+  EXPECT_EQ(lines[2], "! aurex voice mix stereo data warning: freeing voice " + address.str() +
+                          " because cur pos major is outside of sample size");
+  EXPECT_EQ(lines[3], "! --- loop flag 0 major 10 sample size 10");
+  EXPECT_TRUE(ended.voice.is_free());
+}
+
+class AurexVoiceInit : public temp_folder_test {};
+
+TEST_F(AurexVoiceInit, LoadsThroughTheLoaderOrLeavesTheVoiceAsItWas) {
+  std::ofstream("beep.wav", std::ios::binary) << make_wav(1, 1, 22050, 16, samples16({100, 200, 300}));
+  loader* saved = loader_instance;
+  loader l;
+  l.set_transparent(true);
+  logged([&] { l.add_glob("data.glob"); });
+  loader_instance = &l;
+  aurex_voice v(0);
+  v.init("beep.wav");
+  ASSERT_TRUE(v.sample.get());
+  EXPECT_EQ(v.sample->data, (std::vector<int16_t>{100, 200, 300}));
+
+  v.set_params(false, 2, 0.5f, 0.5f);
+  auto lines = logged([&] { v.init("missing.wav"); });
+  EXPECT_TRUE(has_line(lines, "* aurex voice init: can't load base sample missing.wav"));
+  EXPECT_EQ(v.rate, 2.0f);
+  EXPECT_TRUE(v.sample.get());
+  loader_instance = saved;
+}
+
+}  // namespace
