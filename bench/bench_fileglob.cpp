@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "util/fileglob.h"
+#include "paired_ratio.h"
 
 namespace {
 
@@ -257,7 +258,6 @@ void BM_cd_paired(benchmark::State& state) {
 
 // The four on their own, for the absolute figures, then the paired runs five
 // times each; the ratios printed at the end come from the paired runs.
-double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 BENCHMARK(BM_a_fileglob_read)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_b_zlib_uncompress)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_c_fileglob_create)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -266,25 +266,6 @@ BENCHMARK(BM_ab_paired)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetition
     ->ComputeStatistics("min", minimum)->ReportAggregatesOnly(true);
 BENCHMARK(BM_cd_paired)->Unit(benchmark::kMillisecond)->MinTime(4.0)->Repetitions(5)
     ->ComputeStatistics("min", minimum)->ReportAggregatesOnly(true);
-
-// Keeps the ratio counters of the paired runs' aggregates.
-class ratio_reporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs)
-      if (run.run_type == Run::RT_Aggregate)
-        for (const auto& [counter, value] : run.counters) ratios_[counter][run.aggregate_name] = value;
-  }
-  double ratio(const std::string& counter, const std::string& statistic) const {
-    auto found = ratios_.find(counter);
-    if (found == ratios_.end() || !found->second.count(statistic)) return 0;
-    return found->second.at(statistic);
-  }
-
- private:
-  std::map<std::string, std::map<std::string, double>> ratios_;
-};
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 
 #include "util/image.h"
 #include "util/png_codec.h"
+#include "paired_ratio.h"
 
 namespace {
 
@@ -153,31 +154,10 @@ void BM_ab_paired(benchmark::State& state) {
   state.counters["a_over_b"] = a / b;
 }
 
-double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-
 BENCHMARK(BM_a_png_to_image)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_b_libpng_to_buffer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ab_paired)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(5)
     ->ComputeStatistics("min", minimum)->ReportAggregatesOnly(true);
-
-// Keeps the ratio counter of the paired runs' aggregates.
-class ratio_reporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs)
-      if (run.run_type == Run::RT_Aggregate)
-        for (const auto& [counter, value] : run.counters) ratios_[counter][run.aggregate_name] = value;
-  }
-  double ratio(const std::string& counter, const std::string& statistic) const {
-    auto found = ratios_.find(counter);
-    if (found == ratios_.end() || !found->second.count(statistic)) return 0;
-    return found->second.at(statistic);
-  }
-
- private:
-  std::map<std::string, std::map<std::string, double>> ratios_;
-};
 
 }  // namespace
 
