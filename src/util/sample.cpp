@@ -7,7 +7,7 @@
 
 #include "util/log.h"
 
-ref<sample> create_sample(uint32_t size, const uint8_t* bytes, const SDL_AudioSpec* /*spec*/) {
+ref<sample> create_sample(uint32_t size, const uint8_t* bytes, const SDL_AudioSpec* /*layout*/) {
   ref<sample> result(new sample);
   result->data.resize(size / 2);
   if (size >= 2) std::memcpy(result->data.data(), bytes, (size / 2) * 2);
@@ -18,10 +18,10 @@ namespace {
 
 // Converts SDL's decoded WAV buffer to 16-bit mono in place of being read as
 // noise; 0 when it already is. On success `out` holds the converted bytes.
-int convert_to_mono16(const SDL_AudioSpec& spec, const uint8_t* buf, uint32_t len, std::vector<uint8_t>& out,
+int convert_to_mono16(const SDL_AudioSpec& layout, const uint8_t* buf, uint32_t len, std::vector<uint8_t>& out,
                       bool& converted) {
   SDL_AudioCVT cvt;
-  const int built = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, spec.freq);
+  const int built = SDL_BuildAudioCVT(&cvt, layout.format, layout.channels, layout.freq, AUDIO_S16SYS, 1, layout.freq);
   converted = false;
   if (built < 0) return -1;
   if (built == 0) return 0;
@@ -79,13 +79,13 @@ bool clamp_chunk_lengths(const uint8_t* data, size_t size, std::vector<uint8_t>&
 ref<sample> sample_from_wav_memory(const void* data, size_t size, const std::string& name) {
   std::vector<uint8_t> clamped;
   if (clamp_chunk_lengths(static_cast<const uint8_t*>(data), size, clamped)) data = clamped.data();
-  SDL_AudioSpec spec;
+  SDL_AudioSpec layout;
   Uint8* wav = nullptr;
   Uint32 wav_len = 0;
   SDL_RWops* rw = size <= static_cast<size_t>(std::numeric_limits<int>::max())
                       ? SDL_RWFromConstMem(data, static_cast<int>(size))
                       : nullptr;
-  if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &wav, &wav_len)) {
+  if (!rw || !SDL_LoadWAV_RW(rw, 1, &layout, &wav, &wav_len)) {
     log_line('*', "load sample fatal: SDL_LoadWAV_RW failed loading ``", name, "''");
     log_bare_line(std::string("--- ") + SDL_GetError());
     return ref<sample>();
@@ -93,14 +93,14 @@ ref<sample> sample_from_wav_memory(const void* data, size_t size, const std::str
   std::vector<uint8_t> mono;
   bool converted = false;
   ref<sample> result;
-  if (convert_to_mono16(spec, wav, wav_len, mono, converted) == 0) {
+  if (convert_to_mono16(layout, wav, wav_len, mono, converted) == 0) {
     if (converted) {
-      SDL_AudioSpec mono_spec = spec;
-      mono_spec.format = AUDIO_S16SYS;
-      mono_spec.channels = 1;
-      result = create_sample(static_cast<uint32_t>(mono.size()), mono.data(), &mono_spec);
+      SDL_AudioSpec mono_layout = layout;
+      mono_layout.format = AUDIO_S16SYS;
+      mono_layout.channels = 1;
+      result = create_sample(static_cast<uint32_t>(mono.size()), mono.data(), &mono_layout);
     } else {
-      result = create_sample(wav_len, wav, &spec);
+      result = create_sample(wav_len, wav, &layout);
     }
   }
   SDL_FreeWAV(wav);

@@ -23,7 +23,7 @@ class sample {
 
 // Takes the bytes as 16-bit mono values whatever the format record says
 // (callers convert first); a trailing odd byte is dropped. Never empty.
-ref<sample> create_sample(uint32_t size, const uint8_t* bytes, const SDL_AudioSpec* spec);
+ref<sample> create_sample(uint32_t size, const uint8_t* bytes, const SDL_AudioSpec* layout);
 
 // Parses a WAV file from memory and converts it to 16-bit mono at its own
 // rate; empty handle with the loader's log lines on failure. `name` is only

@@ -102,22 +102,22 @@ TEST(Sample, RealRecordingsLoadAsTheyAre) {
   if (files.empty()) GTEST_SKIP() << "no WAV files in " << folder;
   for (const std::string& path : files) {
     const std::string bytes = read_file_into_string(path);
-    SDL_AudioSpec spec;
+    SDL_AudioSpec layout;
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    ASSERT_NE(SDL_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1, &spec, &buf, &len),
+    ASSERT_NE(SDL_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1, &layout, &buf, &len),
               nullptr)
         << path;
     std::vector<int16_t> expected(len / 2);
     std::memcpy(expected.data(), buf, expected.size() * 2);
-    const bool mono16 = spec.format == AUDIO_S16SYS && spec.channels == 1;
+    const bool mono16 = layout.format == AUDIO_S16SYS && layout.channels == 1;
     SDL_FreeWAV(buf);
     const std::vector<int16_t> got = load(bytes);
     EXPECT_GT(got.size(), 1000u) << path;
     if (mono16) {
       EXPECT_EQ(got, expected) << path;
     } else {
-      EXPECT_EQ(got.size(), len / (SDL_AUDIO_BITSIZE(spec.format) / 8) / spec.channels) << path;
+      EXPECT_EQ(got.size(), len / (SDL_AUDIO_BITSIZE(layout.format) / 8) / layout.channels) << path;
     }
   }
 }
