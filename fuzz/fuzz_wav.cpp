@@ -8,6 +8,7 @@
 #include <string>
 
 #include "util/sample.h"
+#include "util/wav_fixture.h"
 
 namespace {
 
@@ -17,10 +18,6 @@ void load(const void* data, size_t size) {
     volatile int16_t last = s->data.back();
     (void)last;
   }
-}
-
-void put_le(std::string& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
 }  // namespace
@@ -37,22 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int rate = rates[data[2] % 6];
   const std::string samples(reinterpret_cast<const char*>(data + 4), size - 4);
 
-  std::string fmt;
-  put_le(fmt, static_cast<uint32_t>(format), 2);
-  put_le(fmt, static_cast<uint32_t>(channels), 2);
-  put_le(fmt, static_cast<uint32_t>(rate), 4);
-  put_le(fmt, static_cast<uint32_t>(rate * channels * bits / 8), 4);
-  put_le(fmt, static_cast<uint32_t>(channels * bits / 8), 2);
-  put_le(fmt, static_cast<uint32_t>(bits), 2);
-  std::string body = "WAVEfmt ";
-  put_le(body, static_cast<uint32_t>(fmt.size()), 4);
-  body += fmt + "data";
   // data[3] below 32 claims more data than follows.
-  put_le(body, static_cast<uint32_t>(samples.size() + (data[3] < 32 ? data[3] : 0)), 4);
-  body += samples;
-  std::string wav = "RIFF";
-  put_le(wav, static_cast<uint32_t>(body.size()), 4);
-  wav += body;
+  const std::string wav = make_wav(format, channels, rate, bits, samples, data[3] < 32 ? data[3] : 0);
   load(wav.data(), wav.size());
   return 0;
 }

@@ -7,8 +7,10 @@ inline void put_le(std::string& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-// format 1 = integer PCM, 3 = float.
-inline std::string make_wav(int format, int channels, int rate, int bits, const std::string& data) {
+// format 1 = integer PCM, 3 = float. `overclaim` bytes more than follow are
+// written into the data chunk's length, as a damaged file would.
+inline std::string make_wav(int format, int channels, int rate, int bits, const std::string& data,
+                            uint32_t overclaim = 0) {
   std::string fmt;
   put_le(fmt, static_cast<uint32_t>(format), 2);
   put_le(fmt, static_cast<uint32_t>(channels), 2);
@@ -20,7 +22,7 @@ inline std::string make_wav(int format, int channels, int rate, int bits, const 
   put_le(body, static_cast<uint32_t>(fmt.size()), 4);
   body += fmt;
   body += "data";
-  put_le(body, static_cast<uint32_t>(data.size()), 4);
+  put_le(body, static_cast<uint32_t>(data.size()) + overclaim, 4);
   body += data;
   std::string out = "RIFF";
   put_le(out, static_cast<uint32_t>(body.size()), 4);
