@@ -1,4 +1,4 @@
-// Start-up through the archives and the user folder on the demo data ("-skip"),
+// Start-up on the demo data ("-skip": archives, window, audio and scripts),
 // against the same program packing an empty list ("-glob": process start and
 // exit alone).
 #include <benchmark/benchmark.h>
@@ -44,7 +44,7 @@ struct sandbox {
   }
 };
 
-void BM_StartupToTheArchives(benchmark::State& state) {
+void BM_StartupOnTheDemoData(benchmark::State& state) {
   sandbox box;
   for (auto _ : state) box.run({"-skip"});
 }
@@ -54,7 +54,7 @@ void BM_ProcessStartAndExit(benchmark::State& state) {
   for (auto _ : state) box.run({"-glob", "empty.list"});
 }
 
-BENCHMARK(BM_StartupToTheArchives)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupOnTheDemoData)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessStartAndExit)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
