@@ -13,6 +13,7 @@
 
 #include "util/ref.h"
 #include "util/sample.h"
+#include "temp_folder.h"
 
 inline ref<sample> make_sample(const std::vector<int16_t>& data, bool loop = false, int32_t loop_start = 0,
                                int32_t loop_end = 0) {
@@ -60,18 +61,7 @@ inline bool has_line(const std::vector<std::string>& lines, const std::string& l
 // Runs each test in a fresh temporary working folder.
 class temp_folder_test : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/marrowvale-audio-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = std::string(pattern) + "/";
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    old_cwd_ = cwd;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir(old_cwd_.c_str()), 0);
-    ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0);
-  }
-  std::string dir_, old_cwd_;
+  temp_folder tmp_;
+  scoped_working_folder working_{tmp_.path()};
+  const std::string dir_ = tmp_.path();
 };

@@ -113,7 +113,7 @@ void reset_serious_error() {
   set_serious_error_message("");
 }
 
-// Every test runs inside its own mkdtemp folder, which is also the working
+// Every test runs inside its own temporary folder, which is also the working
 // folder (fileglob::create reads names relative to it).
 class Fileglob : public testing::Test {
  protected:

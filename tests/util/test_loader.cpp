@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 
 #include "util/filesys.h"
 #include "temp_folder.h"
@@ -143,31 +144,24 @@ class LoaderCaches : public GlWindow {
   void SetUp() override {
     GlWindow::SetUp();
     if (HasFatalFailure()) return;
-    char pattern[] = "/tmp/marrowvale-caches-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = std::string(pattern) + "/";
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    old_cwd_ = cwd;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    working_.reset(new scoped_working_folder(tmp_.path()));
     testing::internal::CaptureStdout();
     l_.set_transparent(true);
     l_.add_glob("data.glob");
     testing::internal::GetCapturedStdout();
   }
   void TearDown() override {
-    if (!old_cwd_.empty()) {
-      EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
-    }
-    std::system(("rm -rf " + dir_).c_str());
+    working_.reset();
     GlWindow::TearDown();
   }
   void put(const std::string& name, const std::string& bytes) {
     mkdir_for_file(name);
     std::ofstream(name, std::ios::binary) << bytes;
   }
+  temp_folder tmp_;
+  // Entered only once the GL window stands, so a skipped test changes nothing.
+  std::unique_ptr<scoped_working_folder> working_;
   loader l_;
-  std::string dir_, old_cwd_;
 };
 
 TEST_F(LoaderCaches, ImagesAreDecodedOnceAndPremultiplied) {

@@ -13,6 +13,7 @@
 #include "util/filesys.h"
 #include "util/jpeg_codec.h"
 #include "util/png_codec.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -183,13 +184,8 @@ TEST(PngSurface, ColoursComeOutMultipliedByAlpha) {
 
 class PngFiles : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/marrowvale-png-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = std::string(pattern) + "/";
-  }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
-  std::string dir_;
+  temp_folder tmp_;
+  const std::string dir_ = tmp_.path();
 };
 
 TEST_F(PngFiles, ColoursAreClampedAndTruncatedToBytes) {
