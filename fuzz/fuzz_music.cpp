@@ -56,6 +56,11 @@ void set_page_checksums(std::vector<unsigned char>& bytes) {
 }
 }  // namespace
 
+// vorbisfile 1.3.7 keeps the serial-number list it collected when reading the
+// headers fails (8 bytes per refused song, inside the library, out of the
+// caller's reach).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\n"; }
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char tmpl[] = "/tmp/fuzz_music_XXXXXX";
   int fd = mkstemp(tmpl);

@@ -1,5 +1,6 @@
 #include "aurex_music.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -46,11 +47,11 @@ size_t ogg_mem_read(void* destination, size_t size, size_t count, void* source) 
   const int64_t length = static_cast<int64_t>(music->song_data.size());
   const int64_t left = music->read_pos >= 0 && music->read_pos <= length ? length - music->read_pos : 0;
   if (size == 0 || left == 0) return 0;
-  // The decoder asks in bytes (size 1); a request larger than the song is cut to it.
-  size_t wanted = count > static_cast<size_t>(left) / size ? static_cast<size_t>(left) : size * count;
-  std::memcpy(destination, music->song_data.data() + music->read_pos, wanted);
-  music->read_pos += static_cast<int64_t>(wanted);
-  return wanted;
+  // Whole items only, as fread does; a request larger than the song is cut to it.
+  const size_t items = std::min(count, static_cast<size_t>(left) / size);
+  std::memcpy(destination, music->song_data.data() + music->read_pos, items * size);
+  music->read_pos += static_cast<int64_t>(items * size);
+  return items;
 }
 
 int ogg_mem_seek(void* source, ogg_int64_t offset, int whence) {

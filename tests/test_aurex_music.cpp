@@ -359,6 +359,10 @@ TEST(AurexMusicCallbacks, StayInsideTheSongBytes) {
   }
   EXPECT_EQ(ogg_mem_read(out, 0, 8, &player), 0u);
   EXPECT_EQ(ogg_mem_read(out, 1, 0, &player), 0u);
+  // Reads count whole items, as fread does.
+  EXPECT_EQ(ogg_mem_read(out, 2, 3, &player), 2u);
+  EXPECT_EQ(std::string(out, 4), "abcd");
+  EXPECT_EQ(ogg_mem_tell(&player), 4);
 }
 
 TEST_F(AurexMusic, RealOggFilesPlayOrAreRefused) {
