@@ -133,7 +133,9 @@ void aurex_voice::set_filter(bool on, float cutoff, float resonance) {
   filter_cutoff = cutoff;
   filter_resonance = resonance;
   filter_on = on;
-  if (on && changed) compute_filter();
+  // Values stored while the filter is off get their coefficients too: turning
+  // it on later with the same values must not run stale ones.
+  if (changed) compute_filter();
   // A cutoff of 0 or below (or not a number) has no filter: it would divide by zero.
   if (!(filter_cutoff > 0)) filter_on = false;
 }

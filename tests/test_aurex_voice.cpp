@@ -299,6 +299,15 @@ TEST(AurexVoice, FilterTableAndCoefficients) {
   EXPECT_EQ(v.filter_a0, 99);
   v.update_filter();
   EXPECT_EQ(v.filter_a0, 227);
+
+  // Values given while off are the ones the filter runs with once it is on.
+  aurex_voice later(0);
+  later.set_filter(false, 4, 1);
+  later.set_filter(true, 4, 1);
+  EXPECT_TRUE(later.filter_on);
+  EXPECT_EQ(later.filter_a0, 3614);
+  EXPECT_EQ(later.filter_a1, -1340);
+  EXPECT_EQ(later.filter_a2, -225);
 }
 
 TEST(AurexVoice, CutoffOfZeroOrBelowMeansNoFilter) {
