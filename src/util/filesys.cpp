@@ -108,8 +108,10 @@ std::string resolve_parent_segments(const std::string& path) {
   // always moves on and ends.
   for (size_t i = 0; i < segments.size();) {
     if (i >= 2 && segments[i] == "../") {
-      // The scan does not step back: it goes on at the same index.
+      // The scan goes on at the segment that followed the removed "../",
+      // which now stands where the removed pair began.
       segments.erase(segments.begin() + static_cast<long>(i) - 1, segments.begin() + static_cast<long>(i) + 1);
+      --i;
     } else {
       ++i;
     }

@@ -39,6 +39,8 @@ TEST(PathHelpers, ResolveParentSegments) {
   EXPECT_EQ(resolve_parent_segments("../x"), "../x");
   EXPECT_EQ(resolve_parent_segments("a/b/../../c"), "a/../c");
   EXPECT_EQ(resolve_parent_segments("a/../b"), "a/../b");
+  // The segment after a removed pair is scanned too, not skipped.
+  EXPECT_EQ(resolve_parent_segments("a/b/c/../../d"), "a/d");
 }
 
 TEST_F(Filesys, ReadFileIntoString) {
