@@ -276,12 +276,8 @@ int main(int argc, char** argv) {
   std::cout << "corpus: " << data().names.size() << " files, " << data().total / (1 << 20) << " MB\n";
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const char* statistic : {"median", "min"}) {
-    if (double r = reporter.ratio("a_over_b", statistic))
-      std::cout << "read/uncompress (a/b), " << statistic << " of 5 paired runs: " << r << " (target at most 1.10)\n";
-    if (double r = reporter.ratio("c_over_d", statistic))
-      std::cout << "create/compress (c/d), " << statistic << " of 5 paired runs: " << r << " (target at most 1.10)\n";
-  }
+  reporter.print("a_over_b", "read/uncompress (a/b)", "at most 1.10");
+  reporter.print("c_over_d", "create/compress (c/d)", "at most 1.10");
   benchmark::Shutdown();
   return 0;
 }

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <iostream>
 #include <map>
 #include <vector>
 
@@ -156,13 +155,8 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const char* statistic : {"median", "min"}) {
-    if (double r = reporter.ratio("a_share_of_audio", statistic))
-      std::cout << "mixer CPU time / audio duration, " << statistic << " of 5 paired runs: " << r << " (1/" << 1 / r
-                << "; target at most 1/500)\n";
-    if (double r = reporter.ratio("a_over_b", statistic))
-      std::cout << "mixer / plain loop (a/b), " << statistic << " of 5 paired runs: " << r << " (target at most 3)\n";
-  }
+  reporter.print("a_share_of_audio", "mixer CPU time / audio duration", "at most 1/500", true);
+  reporter.print("a_over_b", "mixer / plain loop (a/b)", "at most 3");
   benchmark::Shutdown();
   return 0;
 }

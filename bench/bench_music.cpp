@@ -185,9 +185,7 @@ int main(int argc, char** argv) {
   std::cout << "song: " << song_frames / 44100 << " s, " << files().bytes.size() / 1024 << " KB\n";
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const char* statistic : {"median", "min"})
-    if (double r = reporter.ratio("a_over_b", statistic))
-      std::cout << "player/ov_read (a/b), " << statistic << " of 5 paired runs: " << r << " (target at most 1.10)\n";
+  reporter.print("a_over_b", "player/ov_read (a/b)", "at most 1.10");
   benchmark::Shutdown();
   return 0;
 }

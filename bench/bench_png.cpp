@@ -168,10 +168,7 @@ int main(int argc, char** argv) {
             << " MB of pixels as stored\n";
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const char* statistic : {"median", "min"})
-    if (double r = reporter.ratio("a_over_b", statistic))
-      std::cout << "png to image / libpng to buffer (a/b), " << statistic << " of 5 paired runs: " << r
-                << " (target at most 1.3)\n";
+  reporter.print("a_over_b", "png to image / libpng to buffer (a/b)", "at most 1.3");
   benchmark::Shutdown();
   return 0;
 }

@@ -27,6 +27,19 @@ class ratio_reporter : public benchmark::ConsoleReporter {
     return found->second.at(statistic);
   }
 
+  // One line per aggregate: "<label>, median of 5 paired runs: <r> (target <target>)";
+  // a share also shows as 1/x.
+  void print(const std::string& counter, const std::string& label, const std::string& target,
+             bool as_share = false) const {
+    for (const char* statistic : {"median", "min"}) {
+      const double r = ratio(counter, statistic);
+      if (!r) continue;
+      std::cout << label << ", " << statistic << " of 5 paired runs: " << r;
+      if (as_share) std::cout << " (1/" << 1 / r << ")";
+      std::cout << " (target " << target << ")\n";
+    }
+  }
+
  private:
   std::map<std::string, std::map<std::string, double>> ratios_;
 };
