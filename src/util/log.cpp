@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <vector>
 
 bool io_failure_flag = false;
 
@@ -11,6 +12,10 @@ namespace {
 std::ofstream* trace_stream = nullptr;
 bool trace_flag = false;
 std::string serious_error_message;
+std::vector<log_sink*>& sinks() {
+  static std::vector<log_sink*> list;
+  return list;
+}
 // Lines come from the main and the audio thread; a whole line is written under it.
 std::mutex& line_mutex() {
   static std::mutex m;
@@ -39,6 +44,22 @@ void log_bare_line(const std::string& text) {
     trace_stream->write(line.data(), static_cast<std::streamsize>(line.size()));
     trace_stream->flush();
   }
+  for (log_sink* sink : sinks()) sink->write_line(line);
+}
+
+void add_log_sink(log_sink* sink) {
+  std::lock_guard<std::mutex> lock(line_mutex());
+  sinks().push_back(sink);
+}
+
+void remove_log_sink(log_sink* sink) {
+  std::lock_guard<std::mutex> lock(line_mutex());
+  auto& list = sinks();
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if (*it == sink) {
+      list.erase(it);
+      return;
+    }
 }
 
 void open_trace_file(const std::string& path) {

@@ -23,6 +23,17 @@ void log_line(char severity, const Parts&... parts) {
   log_text(severity, text.str());
 }
 
+// A receiver of every whole line (newline included) besides standard output
+// and the trace file; called under the log's line lock, from any thread.
+class log_sink {
+ public:
+  virtual ~log_sink() = default;
+  virtual void write_line(const std::string& line) = 0;
+};
+// The sink lives until it is removed; several may be added.
+void add_log_sink(log_sink* sink);
+void remove_log_sink(log_sink* sink);
+
 void open_trace_file(const std::string& path);
 void stop_trace();
 

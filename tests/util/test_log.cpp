@@ -3,6 +3,7 @@
 #include <clocale>
 #include <thread>
 
+#include "log_capture.h"
 #include "temp_folder.h"
 #include "util/filesys.h"
 #include "util/log.h"
@@ -13,7 +14,7 @@ TEST(Log, LinesAndSeriousErrors) {
   temp_folder tmp;
   std::string trace = tmp / "trace.txt";
 
-  testing::internal::CaptureStdout();
+  log_capture captured;
   log_line('-', "before the trace");
   open_trace_file(trace);
   log_line('!', "value ", 1.5, " flag ", true, " count ", 42);
@@ -21,7 +22,7 @@ TEST(Log, LinesAndSeriousErrors) {
   record_serious_error("cannot read block for data.glob");
   stop_trace();
   log_line('-', "after the trace");
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = captured.text();
 
   EXPECT_EQ(out,
             "- before the trace\n! value 1.5 flag 1 count 42\n& unable to read/uncompress block for a.png\n"
@@ -35,16 +36,15 @@ TEST(Log, LinesAndSeriousErrors) {
 
 TEST(Log, NumbersIgnoreTheProcessLocale) {
   if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale here";
-  testing::internal::CaptureStdout();
+  log_capture captured;
   log_line('-', 1.25);
   std::setlocale(LC_NUMERIC, "C");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "- 1.25\n");
+  EXPECT_EQ(captured.text(), "- 1.25\n");
 }
 
 TEST(Log, LinesFromTwoThreadsNeverInterleave) {
   temp_folder tmp;
   std::string trace = tmp / "trace.txt";
-  testing::internal::CaptureStdout();
   open_trace_file(trace);
   auto writer = [](char c) {
     for (int i = 0; i < 500; ++i) log_line('-', std::string(200, c));
@@ -53,7 +53,6 @@ TEST(Log, LinesFromTwoThreadsNeverInterleave) {
   a.join();
   b.join();
   stop_trace();
-  testing::internal::GetCapturedStdout();
   std::string text = read_file_into_string(trace);
   size_t lines = 0;
   for (size_t at = 0; at < text.size(); ++lines) {
@@ -63,6 +62,19 @@ TEST(Log, LinesFromTwoThreadsNeverInterleave) {
     at = end + 1;
   }
   EXPECT_EQ(lines, 1000u);
+}
+
+TEST(Log, CapturesNestAndEndWithTheirScope) {
+  log_capture outer;
+  {
+    log_capture inner;
+    log_line('-', "both");
+    EXPECT_EQ(inner.take(), "- both\n");
+    log_line('!', "again");
+    EXPECT_EQ(inner.text(), "! again\n");
+  }
+  log_line('*', "outer only");
+  EXPECT_EQ(outer.text(), "- both\n! again\n* outer only\n");
 }
 
 }  // namespace
