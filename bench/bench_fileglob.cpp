@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "util/fileglob.h"
 #include "paired_ratio.h"
+#include "util/fileglob.h"
 
 namespace {
 
@@ -36,9 +36,9 @@ struct corpus {
 };
 
 std::vector<char> text_content(size_t n, std::mt19937& rng) {
-  static const char* words[] = {"the ",     "marrow ",  "vale ",   "lies ",   "beyond ", "a ",     "river ",
-                                "of ",      "glass; ",  "lanterns ", "hum ",  "while ",  "old ",   "gates\n",
-                                "function ", "local ",  "end\n",   "return ", "= ",      "nil, ",  "1234 "};
+  static const char* words[] = {"the ",      "marrow ", "vale ",     "lies ",   "beyond ", "a ",    "river ",
+                                "of ",       "glass; ", "lanterns ", "hum ",    "while ",  "old ",  "gates\n",
+                                "function ", "local ",  "end\n",     "return ", "= ",      "nil, ", "1234 "};
   std::vector<char> out;
   out.reserve(n);
   while (out.size() < n) {
@@ -104,9 +104,18 @@ corpus& data() {
       std::vector<char> content;
       std::string name;
       switch (i % 3) {
-        case 0: content = text_content(n, rng); name = "game/script" + std::to_string(i) + ".lua"; break;
-        case 1: content = image_content(n, rng); name = "data/image" + std::to_string(i) + ".raw"; break;
-        default: content = random_content(n, rng); name = "music/song" + std::to_string(i) + ".ogg"; break;
+        case 0:
+          content = text_content(n, rng);
+          name = "game/script" + std::to_string(i) + ".lua";
+          break;
+        case 1:
+          content = image_content(n, rng);
+          name = "data/image" + std::to_string(i) + ".raw";
+          break;
+        default:
+          content = random_content(n, rng);
+          name = "music/song" + std::to_string(i) + ".ogg";
+          break;
       }
       write_file(c.dir + "/" + name, content);
       c.total += content.size();
@@ -262,10 +271,18 @@ BENCHMARK(BM_a_fileglob_read)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_b_zlib_uncompress)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_c_fileglob_create)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_d_zlib_compress)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ab_paired)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(5)
-    ->ComputeStatistics("min", minimum)->ReportAggregatesOnly(true);
-BENCHMARK(BM_cd_paired)->Unit(benchmark::kMillisecond)->MinTime(4.0)->Repetitions(5)
-    ->ComputeStatistics("min", minimum)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ab_paired)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", minimum)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_cd_paired)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(4.0)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", minimum)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -5,11 +5,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <lua.hpp>
 #include <sstream>
 #include <streambuf>
 #include <string>
-
-#include <lua.hpp>
 
 #include "util/luaobject.h"
 

@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "aurex_music.h"
+#include "paired_ratio.h"
 #include "song_maker.h"
 #include "startup.h"
 #include "util/fileglob.h"
-#include "paired_ratio.h"
 
 namespace {
 
@@ -119,7 +119,9 @@ size_t memory_read(void* out, size_t size, size_t count, void* source) {
 }
 int memory_seek(void* source, ogg_int64_t offset, int whence) {
   memory_source* m = static_cast<memory_source*>(source);
-  const ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_END ? ogg_int64_t(m->bytes->size()) : ogg_int64_t(m->at);
+  const ogg_int64_t base = whence == SEEK_SET   ? 0
+                           : whence == SEEK_END ? ogg_int64_t(m->bytes->size())
+                                                : ogg_int64_t(m->at);
   if (base + offset < 0 || base + offset > ogg_int64_t(m->bytes->size())) return -1;
   m->at = static_cast<size_t>(base + offset);
   return 0;
@@ -174,8 +176,12 @@ void BM_ab_paired(benchmark::State& state) {
 
 BENCHMARK(BM_a_player)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_b_ov_read_alone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ab_paired)->Unit(benchmark::kMillisecond)->MinTime(3.0)->Repetitions(5)
-    ->ComputeStatistics("min", minimum)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ab_paired)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", minimum)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

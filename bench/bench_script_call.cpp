@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-
 #include <lua.hpp>
 
 #include "game.h"

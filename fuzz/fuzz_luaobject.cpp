@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <lua.hpp>
 #include <sstream>
 #include <streambuf>
 #include <string>
-
-#include <lua.hpp>
 
 #include "util/luaobject.h"
 

@@ -33,7 +33,8 @@ void decode(const uint8_t* data, size_t size) {
 }
 
 uint32_t big_endian(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+         p[3];
 }
 
 void put_chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& body) {
@@ -51,8 +52,19 @@ void decode_built(const uint8_t* data, size_t size, const uint8_t* signature) {
   static const uint8_t types[] = {0, 2, 3, 4, 6};
   static const uint8_t depths[] = {1, 2, 4, 8, 8, 8, 16};
   const uint32_t width = 1 + data[0] % 64, height = 1 + data[1] % 64;
-  std::vector<uint8_t> header = {0, 0, 0, static_cast<uint8_t>(width), 0, 0, 0, static_cast<uint8_t>(height),
-                                 depths[data[2] % 7], types[data[3] % 5], 0, 0, static_cast<uint8_t>(data[4] & 1)};
+  std::vector<uint8_t> header = {0,
+                                 0,
+                                 0,
+                                 static_cast<uint8_t>(width),
+                                 0,
+                                 0,
+                                 0,
+                                 static_cast<uint8_t>(height),
+                                 depths[data[2] % 7],
+                                 types[data[3] % 5],
+                                 0,
+                                 0,
+                                 static_cast<uint8_t>(data[4] & 1)};
   std::vector<uint8_t> raw(data + 6, data + size);
   uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
   std::vector<uint8_t> packed(packed_size);

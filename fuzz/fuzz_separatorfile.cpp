@@ -4,10 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <lua.hpp>
 #include <sstream>
 #include <string>
-
-#include <lua.hpp>
 
 #include "util/separatorfile.h"
 

@@ -31,12 +31,18 @@ double limit01(double v) { return v > 1 ? 1 : (v >= 0 ? v : 0); }
 
 const char* ov_open_error_text(int code) {
   switch (code) {
-    case OV_EVERSION: return "--- Vorbis version mismatch (OV_EVERSION)";
-    case OV_EBADHEADER: return "--- Invalid Vorbis bitstrem header (OV_EBADHEADER)";
-    case OV_ENOTVORBIS: return "--- Bitstream is not vorbis data (OV_ENOTVORBIS)";
-    case OV_EFAULT: return "--- Internal logic fault; indicates a bug or heap/stack corruption (OV_EFAULT)";
-    case OV_EREAD: return "--- A read from media returned an error (OV_EREAD)";
-    default: return "--- Unrecognized error code";
+    case OV_EVERSION:
+      return "--- Vorbis version mismatch (OV_EVERSION)";
+    case OV_EBADHEADER:
+      return "--- Invalid Vorbis bitstrem header (OV_EBADHEADER)";
+    case OV_ENOTVORBIS:
+      return "--- Bitstream is not vorbis data (OV_ENOTVORBIS)";
+    case OV_EFAULT:
+      return "--- Internal logic fault; indicates a bug or heap/stack corruption (OV_EFAULT)";
+    case OV_EREAD:
+      return "--- A read from media returned an error (OV_EREAD)";
+    default:
+      return "--- Unrecognized error code";
   }
 }
 

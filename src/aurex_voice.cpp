@@ -48,7 +48,8 @@ inline int32_t ramp(int32_t g, int32_t target) {
 struct filter_gain_table {
   float values[256];
   filter_gain_table() {
-    for (int i = 0; i < 256; ++i) values[i] = static_cast<float>(std::floor(131072.0 * std::pow(10.0, -0.1875 * i / 20.0)));
+    for (int i = 0; i < 256; ++i)
+      values[i] = static_cast<float>(std::floor(131072.0 * std::pow(10.0, -0.1875 * i / 20.0)));
   }
 };
 
@@ -232,9 +233,9 @@ bool has_avx2() {
 // shuffle port limits this loop, so left and right are split and joined by
 // madd and one byte shuffle rather than by unpacks and permutes.
 __attribute__((target("avx2"))) void mix_plain_blocks_avx2(const int16_t* data, int64_t count, int64_t& position,
-                                                            int64_t step, int64_t blocks, int32_t master,
-                                                            int32_t& gain_l, int32_t target_l, int32_t& gain_r,
-                                                            int32_t target_r, int16_t*& output) {
+                                                           int64_t step, int64_t blocks, int32_t master,
+                                                           int32_t& gain_l, int32_t target_l, int32_t& gain_r,
+                                                           int32_t target_r, int16_t*& output) {
   // Locals: the vector stores may alias anything, which would reload these every block.
   int64_t pos = position;
   int16_t* out = output;
@@ -254,8 +255,10 @@ __attribute__((target("avx2"))) void mix_plain_blocks_avx2(const int16_t* data, 
   const int32_t dl = rising_l ? ramp_step : -ramp_step, dr = rising_r ? ramp_step : -ramp_step;
   const __m256i goal_l = _mm256_set1_epi32(target_l), goal_r = _mm256_set1_epi32(target_r);
   const __m256i block_l = _mm256_set1_epi32(8 * dl), block_r = _mm256_set1_epi32(8 * dr);
-  __m256i next_l = _mm256_add_epi32(_mm256_set1_epi32(gain_l), _mm256_mullo_epi32(frame_numbers, _mm256_set1_epi32(dl)));
-  __m256i next_r = _mm256_add_epi32(_mm256_set1_epi32(gain_r), _mm256_mullo_epi32(frame_numbers, _mm256_set1_epi32(dr)));
+  __m256i next_l =
+      _mm256_add_epi32(_mm256_set1_epi32(gain_l), _mm256_mullo_epi32(frame_numbers, _mm256_set1_epi32(dl)));
+  __m256i next_r =
+      _mm256_add_epi32(_mm256_set1_epi32(gain_r), _mm256_mullo_epi32(frame_numbers, _mm256_set1_epi32(dr)));
   // Eight frames of a step below 1.875 lie within 16 frames of the first:
   // two loads and a permute fetch them, cheaper than a gather.
   const bool narrow = fraction_mask + 8 * step < 16 * unit;
@@ -272,8 +275,8 @@ __attribute__((target("avx2"))) void mix_plain_blocks_avx2(const int16_t* data, 
       const __m256i odd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + base + 1));
       const __m256i half = _mm256_srli_epi32(offset, 1);
       const __m256i is_odd = _mm256_srai_epi32(_mm256_slli_epi32(offset, 31), 31);
-      pairs = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(even, half), _mm256_permutevar8x32_epi32(odd, half),
-                                 is_odd);
+      pairs =
+          _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(even, half), _mm256_permutevar8x32_epi32(odd, half), is_odd);
     } else {
       const __m256i t = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(base)), offset);
       pairs = _mm256_i32gather_epi32(reinterpret_cast<const int*>(data), t, 2);
@@ -360,10 +363,10 @@ struct voice_mix {
 
   void plain_run(int64_t n) {
 #if defined(__x86_64__)
-    if (!filter && master < 32768 && step <= max_vector_step && count < (int64_t(1) << 30) && n >= 8 &&
-        has_avx2()) {
+    if (!filter && master < 32768 && step <= max_vector_step && count < (int64_t(1) << 30) && n >= 8 && has_avx2()) {
       const int64_t blocks = n / 8;
-      mix_plain_blocks_avx2(data, count, pos, step, blocks, static_cast<int32_t>(master), gl, target_l, gr, target_r, out);
+      mix_plain_blocks_avx2(data, count, pos, step, blocks, static_cast<int32_t>(master), gl, target_l, gr, target_r,
+                            out);
       n -= 8 * blocks;
     }
 #endif

@@ -124,8 +124,7 @@ std::string pop_error_text(lua_State* L) {
 }
 
 bool run_chunk(lua_State* L, const std::vector<char>& bytes, const std::string& chunk_name, std::string& error) {
-  if (luaL_loadbuffer(L, bytes.data(), bytes.size(), chunk_name.c_str()) != LUA_OK ||
-      lua_pcall(L, 0, 0, 0) != LUA_OK) {
+  if (luaL_loadbuffer(L, bytes.data(), bytes.size(), chunk_name.c_str()) != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK) {
     error = pop_error_text(L);
     return false;
   }
@@ -190,8 +189,8 @@ int call_func(lua_State* L, const std::string& table, const std::string& functio
 int call(lua_State* L, int nargs, int nresults) {
   if (lua_pcall(L, nargs, nresults, 0) == LUA_OK) return 0;
   std::string error = pop_error_text(L);
-  log_line('!', "game call warning: error calling method ", call_names.table(), ".", call_names.function(),
-           " (has ", nargs, " params)");
+  log_line('!', "game call warning: error calling method ", call_names.table(), ".", call_names.function(), " (has ",
+           nargs, " params)");
   log_line('!', "--- ", error);
   return -1;
 }

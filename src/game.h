@@ -10,10 +10,9 @@
 //   }
 //
 // No Lua error ever reaches engine code: every run of script code is protected.
+#include <lua.hpp>
 #include <string>
 #include <vector>
-
-#include <lua.hpp>
 
 namespace game {
 

@@ -3,7 +3,6 @@
 #include <cassert>
 #include <cstdint>
 #include <ctime>
-
 #include <lua.hpp>
 
 #include "game.h"

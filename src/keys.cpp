@@ -17,6 +17,7 @@ struct key_row {
   const char* name;
 };
 
+// clang-format off
 #define KEYCODE(NAME) {SDLK_##NAME, #NAME}
 const key_row keycode_rows[] = {
     KEYCODE(UNKNOWN),  KEYCODE(BACKSPACE),  KEYCODE(TAB),        KEYCODE(CLEAR),        KEYCODE(RETURN),
@@ -36,8 +37,10 @@ const key_row keycode_rows[] = {
     KEYCODE(z),        KEYCODE(DELETE),     KEYCODE(UP),         KEYCODE(DOWN),         KEYCODE(LEFT),
     KEYCODE(RIGHT),    KEYCODE(LSHIFT),     KEYCODE(RSHIFT),     KEYCODE(LCTRL),        KEYCODE(RCTRL),
 };
+// clang-format on
 #undef KEYCODE
 
+// clang-format off
 #define SCANCODE(NAME) {SDL_SCANCODE_##NAME, #NAME}
 const key_row scancode_rows[] = {
     SCANCODE(A),          SCANCODE(B),          SCANCODE(C),           SCANCODE(D),          SCANCODE(E),
@@ -59,6 +62,7 @@ const key_row scancode_rows[] = {
     SCANCODE(DELETE),     SCANCODE(END),        SCANCODE(PAGEDOWN),    SCANCODE(RIGHT),      SCANCODE(LEFT),
     SCANCODE(DOWN),       SCANCODE(UP),         SCANCODE(VOLUMEUP),    SCANCODE(VOLUMEDOWN),
 };
+// clang-format on
 #undef SCANCODE
 
 bool held(const uint8_t* key_state, int length, int32_t scancode) {

@@ -35,8 +35,7 @@ constexpr int default_height = 720;
 // strtol's reading, cut to an int; out-of-range text saturates instead of wrapping.
 int read_side(const std::string& text) {
   long value = std::strtol(text.c_str(), nullptr, 10);
-  return static_cast<int>(
-      std::clamp<long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  return static_cast<int>(std::clamp<long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 std::string gl_text(GLenum name) {

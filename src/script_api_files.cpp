@@ -1,7 +1,6 @@
 // Script API: data files, folders, options, switches and achievements.
-#include <sstream>
-
 #include <lua.hpp>
+#include <sstream>
 
 #include "folders.h"
 #include "game.h"

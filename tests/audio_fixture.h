@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
 #include "util/ref.h"
 #include "util/sample.h"
-#include "temp_folder.h"
 
 inline ref<sample> make_sample(const std::vector<int16_t>& data, bool loop = false, int32_t loop_start = 0,
                                int32_t loop_end = 0) {

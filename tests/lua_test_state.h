@@ -3,9 +3,8 @@
 // tables from Lua source.
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include <lua.hpp>
+#include <string>
 
 class lua_test_state {
  public:

@@ -6,11 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <lua.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <lua.hpp>
 
 #include "game.h"
 #include "game_rn.h"

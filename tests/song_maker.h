@@ -13,8 +13,8 @@
 
 // Encodes `frames` frames of `channels` channels at `rate`; `value(frame,
 // channel)` gives each sample in -1..1. Empty on an encoder failure.
-inline std::vector<char> make_song(int channels, long rate, long frames,
-                                   const std::function<float(long, int)>& value, float quality = 0.4f) {
+inline std::vector<char> make_song(int channels, long rate, long frames, const std::function<float(long, int)>& value,
+                                   float quality = 0.4f) {
   std::vector<char> out;
   vorbis_info vi;
   vorbis_info_init(&vi);
@@ -33,8 +33,10 @@ inline std::vector<char> make_song(int channels, long rate, long frames,
   ogg_page og;
   ogg_packet op;
   auto put_page = [&out](const ogg_page& page) {
-    out.insert(out.end(), reinterpret_cast<const char*>(page.header), reinterpret_cast<const char*>(page.header) + page.header_len);
-    out.insert(out.end(), reinterpret_cast<const char*>(page.body), reinterpret_cast<const char*>(page.body) + page.body_len);
+    out.insert(out.end(), reinterpret_cast<const char*>(page.header),
+               reinterpret_cast<const char*>(page.header) + page.header_len);
+    out.insert(out.end(), reinterpret_cast<const char*>(page.body),
+               reinterpret_cast<const char*>(page.body) + page.body_len);
   };
 
   ogg_packet header, header_comment, header_code;

@@ -88,7 +88,7 @@ TEST_F(Audio, WithoutADeviceNothingOpens) {
   // Shutdown without a device only logs.
   lines = logged([] { audio_close(); });
   EXPECT_EQ(lines, (std::vector<std::string>{"- main: turning off mixer", "- main: audio paused, calling mixer stop",
-                                            "- main: stopping music", "- main: mixer stopped, closing audio"}));
+                                             "- main: stopping music", "- main: mixer stopped, closing audio"}));
 }
 
 TEST_F(Audio, CallbackSilencesWhatTheMusicDidNotDeliver) {

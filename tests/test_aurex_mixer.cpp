@@ -60,8 +60,8 @@ TEST(AurexMixer, PoolOfTwentyAndTheTwentyFirstAllocation) {
     m.init(5);
   });
   EXPECT_EQ(lines, (std::vector<std::string>{"* aurex mixer get voice fatal: ID 20 out of range",
-                                            "* aurex mixer get voice fatal: ID -1 out of range",
-                                            "* aurex mixer init fatal: already initialized"}));
+                                             "* aurex mixer get voice fatal: ID -1 out of range",
+                                             "* aurex mixer init fatal: already initialized"}));
   EXPECT_EQ(m.voices.size(), 20u);
 }
 

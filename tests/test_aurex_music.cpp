@@ -1,9 +1,8 @@
 // The music player headless: songs made with libvorbisenc in a temporary
 // folder, decoded through fill_buffer and compared with a plain decode;
 // loop points, the song stack, fades, refusals, and real Ogg files.
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <fstream>
 
@@ -86,7 +85,8 @@ TEST_F(AurexMusic, LoopsAtTheExactFrame) {
     long first, last;  // frames of the loop region
     bool clamps;
   };
-  const row rows[] = {{1.0, 2.5, 44100, 110250, false}, {2.0, 0.0, 88200, 132300, false}, {0.5, 20.0, 22050, 132300, true}};
+  const row rows[] = {
+      {1.0, 2.5, 44100, 110250, false}, {2.0, 0.0, 88200, 132300, false}, {0.5, 20.0, 22050, 132300, true}};
   for (const row& r : rows) {
     SCOPED_TRACE(r.loop_start);
     aurex_music player;
@@ -122,7 +122,7 @@ TEST_F(AurexMusic, OpenReportsWhatItOpened) {
   write("song.ogg", song(4410));
   std::vector<std::string> lines = start("song.ogg", 0, 0);
   EXPECT_EQ(lines, (std::vector<std::string>{"- aurex_music open: opened music", "- --- ogg file name song.ogg",
-                                            "- --- sample rate 44100", "- --- audio channels 2"}));
+                                             "- --- sample rate 44100", "- --- audio channels 2"}));
   EXPECT_EQ(player_.state, 1);
   EXPECT_EQ(player_.loop_start, 0);
   EXPECT_EQ(player_.loop_end, 4410);
@@ -139,9 +139,11 @@ TEST_F(AurexMusic, RefusalsLeaveNothingOpen) {
   const row rows[] = {
       {"mono.ogg", {"* aurex music open fatal: ogg has 1 != 2 channels; opening mono.ogg"}},
       {"junk.ogg",
-       {"! aurex music open fatal: ogg error -132 on ov_open; opening junk.ogg", "! --- Bitstream is not vorbis data (OV_ENOTVORBIS)"}},
+       {"! aurex music open fatal: ogg error -132 on ov_open; opening junk.ogg",
+        "! --- Bitstream is not vorbis data (OV_ENOTVORBIS)"}},
       {"empty.ogg",
-       {"! aurex music open fatal: ogg error -132 on ov_open; opening empty.ogg", "! --- Bitstream is not vorbis data (OV_ENOTVORBIS)"}},
+       {"! aurex music open fatal: ogg error -132 on ov_open; opening empty.ogg",
+        "! --- Bitstream is not vorbis data (OV_ENOTVORBIS)"}},
       {"absent.ogg", {"* aurex music open fatal: song ``absent.ogg'' does not exist in fileglob"}},
   };
   for (const row& r : rows) {
@@ -218,7 +220,7 @@ TEST_F(AurexMusic, WithoutInitTheStackStillWorksButNothingOpens) {
     EXPECT_EQ(player.close(), -1);
   });
   EXPECT_EQ(lines, (std::vector<std::string>{"* aurex music open fatal: init flag not set",
-                                            "* aurex music close fatal: init flag not set"}));
+                                             "* aurex music close fatal: init flag not set"}));
   EXPECT_EQ(player.pop_song(), 0);
   EXPECT_EQ(logged([&] { player_.close(); }), std::vector<std::string>{"* aurex music close fatal: stream not open"});
 }
@@ -227,7 +229,11 @@ TEST_F(AurexMusic, FadeInFadeOutAndChangeOfSong) {
   write("a.ogg", song(44100));
   write("b.ogg", song(44100));
   player_.push_song("a.ogg", 0, 0);
-  auto steps = [&](int n) { logged([&] { for (int i = 0; i < n; ++i) player_.update(0.01); }); };
+  auto steps = [&](int n) {
+    logged([&] {
+      for (int i = 0; i < n; ++i) player_.update(0.01);
+    });
+  };
   steps(12);
   EXPECT_EQ(player_.state, 0);  // 1/8 s to fade in
   steps(1);
@@ -269,7 +275,9 @@ TEST_F(AurexMusic, MuteFadesTheFaderButDecodingGoesOn) {
   write("song.ogg", song(44100));
   start("song.ogg", 0, 0);
   player_.set_mute(true);
-  logged([&] { for (int i = 0; i < 28; ++i) player_.update(0.01); });
+  logged([&] {
+    for (int i = 0; i < 28; ++i) player_.update(0.01);
+  });
   EXPECT_GT(player_.fader, 0.0);
   logged([&] { player_.update(0.01); });
   EXPECT_EQ(player_.fader, 0.0);

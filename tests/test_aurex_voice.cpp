@@ -45,7 +45,9 @@ struct reference_voice {
   bool ended = false;
 
   static int64_t clamp16(int64_t v) { return std::min<int64_t>(32767, std::max<int64_t>(-32768, v)); }
-  static int64_t toward(int64_t g, int64_t target) { return g < target ? std::min(g + 16, target) : std::max(g - 16, target); }
+  static int64_t toward(int64_t g, int64_t target) {
+    return g < target ? std::min(g + 16, target) : std::max(g - 16, target);
+  }
 
   void mix(int16_t* buffer, int frames, float master_volume, float mix_rate) {
     const int64_t count = static_cast<int64_t>(data.size());
@@ -218,7 +220,9 @@ TEST(AurexVoice, ParameterLimitsAndTheStoppingRule) {
     float want_rate, want_volume, want_pan;
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  const row rows[] = {{20, -1, 2, 16, 0, 1}, {-3, 2, -0.5f, 0, 1, 0}, {0.5f, 0.25f, 0.75f, 0.5f, 0.25f, 0.75f},
+  const row rows[] = {{20, -1, 2, 16, 0, 1},
+                      {-3, 2, -0.5f, 0, 1, 0},
+                      {0.5f, 0.25f, 0.75f, 0.5f, 0.25f, 0.75f},
                       {nan, nan, nan, 0, 0, 0}};
   for (const row& r : rows) {
     aurex_voice v(0);
@@ -254,8 +258,9 @@ TEST(AurexVoice, FadeOutRateIsLimitedWithItsWarning) {
   playing_voice v(make_sample(ramp_data(5000), true, 0, 5000));
   auto lines = logged([&] { v.voice.fade_out(-0.05f); });
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0],
-            "! aurex voice fade out warning: fade out rate -0.05 is not < -0.1; will set to this (max fade out time -10)");
+  EXPECT_EQ(
+      lines[0],
+      "! aurex voice fade out warning: fade out rate -0.05 is not < -0.1; will set to this (max fade out time -10)");
   EXPECT_FLOAT_EQ(v.voice.fade_rate, -0.1f);
   // 10 s of output at -0.1 a second: 430 buffers leave a little volume, the 431st reaches 0.
   for (int i = 0; i < 430; ++i) v.mix();

@@ -37,9 +37,10 @@ class DemoScripts : public testing::Test {
 
 TEST_F(DemoScripts, LibraryLoadsCleanly) {
   EXPECT_EQ(library_log_, "");
-  check("for _, name in ipairs({'std', 'rn', 'debug', 'class', 'matrix', 'color', 'memoize', 'bitops', 'crc32'}) do "
-        "  assert(LIB['game/lib/' .. name .. '.lua'] == true, name) end "
-        "assert(type(debug.traceback) == 'function', 'the standard debug library stays')");
+  check(
+      "for _, name in ipairs({'std', 'rn', 'debug', 'class', 'matrix', 'color', 'memoize', 'bitops', 'crc32'}) do "
+      "  assert(LIB['game/lib/' .. name .. '.lua'] == true, name) end "
+      "assert(type(debug.traceback) == 'function', 'the standard debug library stays')");
 }
 
 TEST_F(DemoScripts, Crc32AndBitops) {

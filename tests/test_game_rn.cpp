@@ -67,7 +67,8 @@ TEST_F(GameRN, PopWithNothingSavedKeepsTheStream) {
   EXPECT_EQ(run("RN_pop_stream()"), "* game script RN pop stream fatal: no RN streams!\n");
   EXPECT_EQ(game::RN, current);
   EXPECT_EQ(draws(1), std::vector<double>{expected(1, 1)[0]});
-  EXPECT_EQ(run_error("RN_push_stream('soon')"), "[string \"RN_push_stream('soon')\"]:1: bad argument #1 to 'RN_push_stream' (number expected, got string)");
+  EXPECT_EQ(run_error("RN_push_stream('soon')"),
+            "[string \"RN_push_stream('soon')\"]:1: bad argument #1 to 'RN_push_stream' (number expected, got string)");
   EXPECT_TRUE(game::RN_streams->empty());
 }
 

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <vector>
 
@@ -32,14 +31,19 @@ TEST_F(Keys, TablesHoldSdlsOwnNames) {
   struct {
     const char* name;
     int32_t scancode;
-  } scancodes[] = {{"A", 4}, {"UP", 82}, {"SPACE", 44}, {"ESCAPE", 41}, {"0", 39}, {"1", 30}, {"F12", 69},
-                   {"NONUSHASH", 50}, {"VOLUMEDOWN", 129}};
+  } scancodes[] = {{"A", 4},  {"UP", 82},  {"SPACE", 44},     {"ESCAPE", 41},     {"0", 39},
+                   {"1", 30}, {"F12", 69}, {"NONUSHASH", 50}, {"VOLUMEDOWN", 129}};
   for (const auto& c : scancodes) EXPECT_EQ(get_sdl_key_from_key_name(c.name), c.scancode) << c.name;
   struct {
     int32_t keycode;
     const char* name;
-  } keycodes[] = {{97, "a"}, {0, "UNKNOWN"}, {1073741906, "UP"}, {'0', "0"}, {SDLK_BACKQUOTE, "BACKQUOTE"},
-                  {SDLK_DELETE, "DELETE"}, {SDLK_RCTRL, "RCTRL"}};
+  } keycodes[] = {{97, "a"},
+                  {0, "UNKNOWN"},
+                  {1073741906, "UP"},
+                  {'0', "0"},
+                  {SDLK_BACKQUOTE, "BACKQUOTE"},
+                  {SDLK_DELETE, "DELETE"},
+                  {SDLK_RCTRL, "RCTRL"}};
   for (const auto& c : keycodes) EXPECT_EQ(get_sdl_key_name_from_sdl_key(c.keycode), c.name) << c.name;
 
   init_sdl_keys();  // a second build changes nothing

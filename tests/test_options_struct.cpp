@@ -6,9 +6,9 @@
 #include <string>
 
 #include "options_struct.h"
+#include "temp_folder.h"
 #include "util/filesys.h"
 #include "util/stringutil.h"
-#include "temp_folder.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ TEST_F(OptionsStruct, ValuesAreNormalisedOnTheWayBack) {
   options_struct options;
   options.load(base_);
   EXPECT_TRUE(options.fullscreen_flag);
-  EXPECT_FALSE(options.sound_flag);  // a word reads as 0
+  EXPECT_FALSE(options.sound_flag);                      // a word reads as 0
   EXPECT_NE(file().find("foo=1\n"), std::string::npos);  // loading leaves the file alone
   options.save(base_);
   std::string saved = file();

@@ -39,7 +39,8 @@ TEST_F(ScriptApiFiles, FileExists) {
   EXPECT_EQ(run("assert(select('#', file_exists('')) == 0) assert(select('#', file_exists()) == 0)"),
             "* script file exists fatal: no filename passed in\n"
             "* script file exists fatal: no filename passed in\n");
-  EXPECT_EQ(run_error("file_exists({})"), "[string \"file_exists({})\"]:1: bad argument #1 to 'file_exists' (string expected, got table)");
+  EXPECT_EQ(run_error("file_exists({})"),
+            "[string \"file_exists({})\"]:1: bad argument #1 to 'file_exists' (string expected, got table)");
 }
 
 TEST_F(ScriptApiFiles, LoadCsvFile) {
@@ -129,8 +130,9 @@ TEST_F(ScriptApiFiles, TweaksAndSwitches) {
 }
 
 TEST_F(ScriptApiFiles, AchievementsGoToThePlatformApiWhenThereIsOne) {
-  const char* calls = "reset_all_achievements() set_achievement('lit_all_lamps') "
-                      "set_achievement_stat_int('steps', 7.9, 1) set_achievement_stat_int('falls')";
+  const char* calls =
+      "reset_all_achievements() set_achievement('lit_all_lamps') "
+      "set_achievement_stat_int('steps', 7.9, 1) set_achievement_stat_int('falls')";
   EXPECT_EQ(run(calls),
             "! script reset all achievements warning: no platform api, can't reset achievements\n"
             "! script set achievement warning: no platform api, can't set achievement ``lit_all_lamps''\n"

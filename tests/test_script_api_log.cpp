@@ -13,7 +13,8 @@ class ScriptApiLog : public script_test_env {};
 TEST_F(ScriptApiLog, LogLinesTakeTheWholeText) {
   EXPECT_EQ(run("WARN('low on lamp oil') TRACE('entering the vale') WARN() TRACE(12.5) WARN('two\\nlines')"),
             "! low on lamp oil\n- entering the vale\n! \n- 12.5\n! two\nlines\n");
-  EXPECT_EQ(run_error("TRACE(true)"), "[string \"TRACE(true)\"]:1: bad argument #1 to 'TRACE' (string expected, got boolean)");
+  EXPECT_EQ(run_error("TRACE(true)"),
+            "[string \"TRACE(true)\"]:1: bad argument #1 to 'TRACE' (string expected, got boolean)");
 }
 
 TEST_F(ScriptApiLog, TraceGettopCountsBothStacks) {

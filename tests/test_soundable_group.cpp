@@ -140,8 +140,8 @@ TEST(SoundableGroupRegistry, RefusesWithoutARegistry) {
     update_soundable_groups(0.1);
   });
   EXPECT_EQ(lines, (std::vector<std::string>{"* add soundable group fatal: soundable groups not initialized",
-                                            "* get soundable group fatal: groups not initialized",
-                                            "* update soundable group fatal: soundable groups not initialized"}));
+                                             "* get soundable group fatal: groups not initialized",
+                                             "* update soundable group fatal: soundable groups not initialized"}));
 }
 
 }  // namespace

@@ -44,8 +44,10 @@ TEST(Startup, InstalledLayoutFindsTheSharedArchives) {
   ASSERT_EQ(run_command({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix}), 0);
   program_result r = box.run({"-validate"}, prefix + "/bin/marrowvale");
   EXPECT_TRUE(r.has_line("- --- data folder: " + prefix + "/share/marrowvale/"));
-  EXPECT_TRUE(r.has_line("- --- open data folder status: linux release version; using share/marrowvale from base exec "
-                         "path ``" + prefix + "/''"));
+  EXPECT_TRUE(
+      r.has_line("- --- open data folder status: linux release version; using share/marrowvale from base exec "
+                 "path ``" +
+                 prefix + "/''"));
   EXPECT_EQ(r.status, 0);
 }
 
@@ -87,7 +89,11 @@ TEST(ValidateMode, ChecksAllThreeArchives) {
   };
   const scenario cases[] = {
       {"all valid", [](const program_sandbox&) {}, {}},
-      {"world missing", [](const program_sandbox& b) { run_command({"/bin/rm", b.work() + "world.glob"}); }, {"world"}},
+      {"world missing",
+       [](const program_sandbox& b) {
+         run_command({"/bin/rm", b.work() + "world.glob"});
+       },
+       {"world"}},
       {"world block damaged",
        [](const program_sandbox& b) {
          // Byte 19 lies inside the first entry's compressed bytes.
@@ -99,7 +105,9 @@ TEST(ValidateMode, ChecksAllThreeArchives) {
        },
        {"world"}},
       {"data truncated",
-       [](const program_sandbox& b) { run_command({"/usr/bin/truncate", "-s", "3", b.work() + "data.glob"}); },
+       [](const program_sandbox& b) {
+         run_command({"/usr/bin/truncate", "-s", "3", b.work() + "data.glob"});
+       },
        {"data"}},
   };
   for (const scenario& c : cases) {

@@ -477,7 +477,8 @@ int fileglob::create(const std::string& archive_path, const std::vector<std::str
     write_int32(index, checksums[name]);
   }
   const std::string index_content = index.str();
-  if (compress_block(block, index_content.data(), index_content.size()) != 0) return fail("couldn't compress the index of");
+  if (compress_block(block, index_content.data(), index_content.size()) != 0)
+    return fail("couldn't compress the index of");
   if (position + 4 + static_cast<int64_t>(block.size()) > INT32_MAX) return fail("archive too large:");
   log_line('-', "fileglob create: writing index");
   write_int32(out, static_cast<int32_t>(block.size()));

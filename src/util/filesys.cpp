@@ -56,8 +56,8 @@ int mkdir_recurse(const std::string& path) {
     struct stat st;
     if (stat(prefix.c_str(), &st) != 0) {
       if (mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) {
-        log_line('*', "mkdir recurse fatal: can't make ", path, " because mkdir of ", prefix, " failed: ",
-                 std::strerror(errno));
+        log_line('*', "mkdir recurse fatal: can't make ", path, " because mkdir of ", prefix,
+                 " failed: ", std::strerror(errno));
         return -1;
       }
     } else if (!S_ISDIR(st.st_mode)) {

@@ -1,12 +1,12 @@
 #include "util/jpeg_codec.h"
 
 // jpeglib.h needs FILE and size_t declared first.
-#include <cstdio>
-#include <csetjmp>
-#include <algorithm>
-#include <vector>
-
 #include <jpeglib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
 
 #include "util/log.h"
 

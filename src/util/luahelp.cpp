@@ -64,7 +64,8 @@ bool table_get_bool(lua_State* L, const std::string& key, bool default_value) {
 
 std::pair<double, double> table_get_vec2(lua_State* L, const std::string& name,
                                          const std::pair<double, double>& default_value) {
-  return {table_get_number(L, name + "_x", default_value.first), table_get_number(L, name + "_y", default_value.second)};
+  return {table_get_number(L, name + "_x", default_value.first),
+          table_get_number(L, name + "_y", default_value.second)};
 }
 
 vecco<double, 3> table_get_vec3(lua_State* L, const std::string& name, const vecco<double, 3>& default_value) {

@@ -5,12 +5,11 @@
 // A vector key "name" stands for "name_x", "name_y" (and "name_z"); a colour
 // key is a hex string of 6 or 8 digits at "name" itself, or "name_r" to "name_a".
 // The getters index the top value, so the caller makes sure it is a table.
+#include <lua.hpp>
 #include <map>
 #include <set>
 #include <string>
 #include <utility>
-
-#include <lua.hpp>
 
 #include "util/fcolor.h"
 #include "util/vecco.h"

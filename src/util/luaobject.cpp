@@ -396,8 +396,7 @@ class value_reader {
   int32_t int32() {
     unsigned char le[4];
     if (!in_.take(reinterpret_cast<char*>(le), 4)) return 0;
-    return static_cast<int32_t>(uint32_t(le[0]) | uint32_t(le[1]) << 8 | uint32_t(le[2]) << 16 |
-                                uint32_t(le[3]) << 24);
+    return static_cast<int32_t>(uint32_t(le[0]) | uint32_t(le[1]) << 8 | uint32_t(le[2]) << 16 | uint32_t(le[3]) << 24);
   }
   double number() {
     unsigned char le[8];

@@ -6,7 +6,6 @@
 // Functions, userdata and threads are written as the bare tag and read back
 // as nil. No header, version or checksum: whatever holds a value adds those.
 #include <iosfwd>
-
 #include <lua.hpp>
 
 namespace luahelp {

@@ -8,14 +8,13 @@
 namespace {
 
 const char* const face_names[6] = {"top", "bottom", "left", "right", "front", "back"};
-const char* const texture_mode_names[7] = {"none", "frontback", "leftright", "topbottom",
-                                           "random", "random_x", "random_y"};
+const char* const texture_mode_names[7] = {"none",   "frontback", "leftright", "topbottom",
+                                           "random", "random_x",  "random_y"};
 
 // The bit of the face on axis i (x, y, z) and side s (-1 or +1).
 int face_bit(int i, int s) {
-  static const int bits[3][2] = {{cube_face_left, cube_face_right},
-                                 {cube_face_back, cube_face_front},
-                                 {cube_face_top, cube_face_bottom}};
+  static const int bits[3][2] = {
+      {cube_face_left, cube_face_right}, {cube_face_back, cube_face_front}, {cube_face_top, cube_face_bottom}};
   return bits[i][s > 0 ? 1 : 0];
 }
 
@@ -108,8 +107,8 @@ void mesh_add_cube(mesh::object& mesh, double hx, double hy, double hz, double c
         double along_a = k_sign[n] > 0 ? t.a : 0.0, along_b = j_sign[n] > 0 ? t.b : 0.0;
         double u = t.swap ? t.u + along_b : t.u + along_a;
         double v = t.swap ? t.v + along_a : t.v + along_b;
-        corners[n] = {float(p[0]), float(p[1]), float(p[2]), float(normal[0]), float(normal[1]), float(normal[2]),
-                      float(u), float(v)};
+        corners[n] = {float(p[0]),      float(p[1]),      float(p[2]), float(normal[0]),
+                      float(normal[1]), float(normal[2]), float(u),    float(v)};
       }
 
       int32_t first = static_cast<int32_t>(mesh.vertices.size());

@@ -65,8 +65,7 @@ int load_png_from_memory_raw_rgba32(const void* data, size_t size, unsigned char
     png_destroy_read_struct(&png, &info, nullptr);
     std::free(pixels);
     free_row_table(rows);
-    log_line('*', "load png from memory raw rgba32 fatal: error loading png file (setjmp failed); freed ", 0,
-             " bytes");
+    log_line('*', "load png from memory raw rgba32 fatal: error loading png file (setjmp failed); freed ", 0, " bytes");
     return -1;
   }
 
@@ -234,8 +233,7 @@ uint32_t channel_byte(float value) {
 
 void save_png_file_from_colors(const std::string& path, int width, int height,
                                const std::vector<vecco<float, 4>>& colors) {
-  if (width < 0 || height < 0 ||
-      colors.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
+  if (width < 0 || height < 0 || colors.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
     log_line('*', "save png file: W * H does not equal color data size");
     return;
   }

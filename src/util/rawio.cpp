@@ -1,9 +1,9 @@
 #include "util/rawio.h"
 
+#include <algorithm>
 #include <cstring>
 #include <istream>
 #include <ostream>
-#include <algorithm>
 
 namespace {
 

@@ -71,8 +71,7 @@ void rstate::update() {
 }
 
 void rstate::apply() {
-  gluLookAt(eye[0], eye[1], eye[2], look[0] + offset[0], look[1] + offset[1], look[2] + offset[2], up[0], up[1],
-            up[2]);
+  gluLookAt(eye[0], eye[1], eye[2], look[0] + offset[0], look[1] + offset[1], look[2] + offset[2], up[0], up[1], up[2]);
   // While picking the projection holds the pick matrix: keep the last frame's values.
   if (pass == 12) return;
   glGetDoublev(GL_MODELVIEW_MATRIX, modelview);

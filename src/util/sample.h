@@ -15,7 +15,7 @@ class sample {
   double rate = 1.0;  // the voices do not read it
   bool loop = false;
   int32_t loop_start = 0;
-  int32_t loop_end = 0;  // frame after the last frame of the loop
+  int32_t loop_end = 0;       // frame after the last frame of the loop
   std::vector<int16_t> data;  // mono frames, native byte order
 
   void set_rate(double a, double b) { rate = b * 44100 / a; }

@@ -46,8 +46,8 @@ void screentexture::grab() {
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, gl_name);
   // The frame sits centred in the larger texture.
-  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, (tex_width - view_width) / 2, (tex_height - view_height) / 2, 0, 0,
-                      view_width, view_height);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, (tex_width - view_width) / 2, (tex_height - view_height) / 2, 0, 0, view_width,
+                      view_height);
   glDisable(GL_TEXTURE_2D);
 }
 
@@ -57,8 +57,7 @@ void screentexture::bind(double sx, double sy) {
   glMatrixMode(GL_TEXTURE);
   glPushMatrix();
   glScaled(1, -1, 1);
-  glScaled((static_cast<double>(view_width) / tex_width) / sx, (static_cast<double>(view_height) / tex_height) / sy,
-           1);
+  glScaled((static_cast<double>(view_width) / tex_width) / sx, (static_cast<double>(view_height) / tex_height) / sy, 1);
   glTranslated((tex_width - view_width) / 2, (tex_height - view_height) / 2, 0);
   glMatrixMode(GL_MODELVIEW);
   glBindTexture(GL_TEXTURE_2D, gl_name);

@@ -5,10 +5,9 @@
 // the warnings. Lines hold at most 4093 characters; a longer one is cut and
 // ends the reading.
 #include <iosfwd>
+#include <lua.hpp>
 #include <string>
 #include <vector>
-
-#include <lua.hpp>
 
 using separator_rows = std::vector<std::vector<std::string>>;
 

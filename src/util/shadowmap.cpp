@@ -54,8 +54,8 @@ void shadowmap::begin_depth_pass(rstate& /*state*/) {
   const double lx = focus_x - light_distance * light_direction[0];
   const double ly = focus_y - light_distance * light_direction[1];
   const double lz = focus_z - light_distance * light_direction[2];
-  const double d = std::sqrt((focus_x - lx) * (focus_x - lx) + (focus_y - ly) * (focus_y - ly) +
-                             (focus_z - lz) * (focus_z - lz));
+  const double d =
+      std::sqrt((focus_x - lx) * (focus_x - lx) + (focus_y - ly) * (focus_y - ly) + (focus_z - lz) * (focus_z - lz));
 
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();

@@ -37,9 +37,7 @@ int decimals_for(double x, int n) {
   return static_cast<int>(d);
 }
 
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 

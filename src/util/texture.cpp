@@ -23,10 +23,18 @@ void texture::init_blank(int32_t w, int32_t h, uint32_t fmt, uint32_t type, bool
   format = fmt;
   pixel_type = type;
   switch (fmt) {
-    case GL_ALPHA: bpp = 8; break;
-    case GL_RGB: bpp = 24; break;
-    case GL_RGBA: bpp = 32; break;
-    case GL_DEPTH_COMPONENT: bpp = 8; break;
+    case GL_ALPHA:
+      bpp = 8;
+      break;
+    case GL_RGB:
+      bpp = 24;
+      break;
+    case GL_RGBA:
+      bpp = 32;
+      break;
+    case GL_DEPTH_COMPONENT:
+      bpp = 8;
+      break;
     default:
       bpp = 0;
       log_line('!', "texture init blank warning: unknown pixel format ", fmt, "; setting bpp to ", 0);
@@ -77,8 +85,8 @@ namespace {
 // Point-sampled mipmaps: each texel of a level is the top-left texel of its
 // 2 x 2 block above, so hard texel edges stay hard at every distance. The
 // chain ends with a 0 x 0 level.
-void texture_create_upload_image_data_mipmaps(const unsigned char* pixels, int32_t width, int32_t height,
-                                              GLenum format, GLenum pixel_type, int32_t bpp) {
+void texture_create_upload_image_data_mipmaps(const unsigned char* pixels, int32_t width, int32_t height, GLenum format,
+                                              GLenum pixel_type, int32_t bpp) {
   glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_FALSE);
   assert(0x1401 == pixel_type);
   if (width <= 0 || height <= 0) return;

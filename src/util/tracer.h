@@ -43,7 +43,7 @@ class record {
 
 }  // namespace tracer
 
-#define TRACED_CLASS(NAME)                                                  \
-  struct NAME##_TRACER_STRUCT : tracer::record {                            \
-    NAME##_TRACER_STRUCT() : tracer::record(#NAME) {}                       \
+#define TRACED_CLASS(NAME)                            \
+  struct NAME##_TRACER_STRUCT : tracer::record {      \
+    NAME##_TRACER_STRUCT() : tracer::record(#NAME) {} \
   } NAME##_tracer_record

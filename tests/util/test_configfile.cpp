@@ -5,9 +5,9 @@
 #include <map>
 #include <string>
 
+#include "temp_folder.h"
 #include "util/configfile.h"
 #include "util/filesys.h"
-#include "temp_folder.h"
 
 namespace {
 
@@ -43,7 +43,9 @@ TEST_F(ConfigFile, ReadsLines) {
       {"further = stay in the value", "a = b = c\n", {{"a", "b = c"}}, ""},
       {"blanks and CR LF", "  volume=0.5  \r\n", {{"volume", "0.5"}}, ""},
       {"empty line", "\n", {}, warn + "; skipping\n"},
-      {"malformed between good lines", "x=1\nno equals\ny=2\n", {{"x", "1"}, {"y", "2"}},
+      {"malformed between good lines",
+       "x=1\nno equals\ny=2\n",
+       {{"x", "1"}, {"y", "2"}},
        warn + "no equals; skipping\n"},
       {"white space only", " \t\r\n", {}, warn + " \t\r; skipping\n"},
       {"last line without LF", "a=1\nb=2", {{"a", "1"}}, ""},

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "temp_folder.h"
 #include "util/fileglob.h"
 #include "util/log.h"
-#include "temp_folder.h"
 
 namespace {
 
@@ -47,9 +47,9 @@ int sum_rule(const bytes& block) {
 bytes zlib_compress(const bytes& content) {
   uLongf len = compressBound(content.size());
   bytes out(len, '\0');
-  EXPECT_EQ(compress(reinterpret_cast<Bytef*>(&out[0]), &len, reinterpret_cast<const Bytef*>(content.data()),
-                     content.size()),
-            Z_OK);
+  EXPECT_EQ(
+      compress(reinterpret_cast<Bytef*>(&out[0]), &len, reinterpret_cast<const Bytef*>(content.data()), content.size()),
+      Z_OK);
   out.resize(len);
   return out;
 }
@@ -66,7 +66,8 @@ struct index_entry {
 
 bytes index_content(const std::vector<index_entry>& entries, int32_t count) {
   bytes b = le32(count);
-  for (const auto& e : entries) b += le32(static_cast<int32_t>(e.name.size())) + e.name + le32(e.offset) + le32(e.checksum);
+  for (const auto& e : entries)
+    b += le32(static_cast<int32_t>(e.name.size())) + e.name + le32(e.offset) + le32(e.checksum);
   return b;
 }
 bytes index_content(const std::vector<index_entry>& entries) {
@@ -140,11 +141,7 @@ TEST_F(Fileglob, ChecksumLeavesTheLastByteOut) {
     bytes block;
     int sum;
   } cases[] = {
-      {"", 0},
-      {"\x07", 0},
-      {"\x01\x02\x03", 3},
-      {"\x01\x02\xff", 3},
-      {bytes(300, '\xff') + "x", (300 * 255) & 0xff},
+      {"", 0}, {"\x07", 0}, {"\x01\x02\x03", 3}, {"\x01\x02\xff", 3}, {bytes(300, '\xff') + "x", (300 * 255) & 0xff},
   };
   for (const auto& c : cases) EXPECT_EQ(fileglob::checksum(c.block.data(), c.block.size()), c.sum) << c.block.size();
   // The fast sum agrees with the plain rule at every length around its strides.
@@ -159,7 +156,8 @@ TEST_F(Fileglob, UncompressBlockRefusesBadBlocks) {
     bytes block;
     const char* log;
   } cases[] = {
-      {"shorter than the size word", bytes("\x05\x00", 2), "* fileglob uncompress fatal: block of 2 bytes is shorter than its size word\n"},
+      {"shorter than the size word", bytes("\x05\x00", 2),
+       "* fileglob uncompress fatal: block of 2 bytes is shorter than its size word\n"},
       {"negative size", block_of(five, -1), "* fileglob uncompress fatal: uncompressed size (-1) is out of range\n"},
       {"size above the limit", block_of(five, 20000001),
        "* fileglob uncompress fatal: uncompressed size (20000001) is out of range\n"},
@@ -216,8 +214,8 @@ TEST_F(Fileglob, OpenRefusesDamagedArchives) {
       {"missing file", false, "", "* fileglob open fatal: can't stat file t.glob\n", false},
       {"empty file", true, "", "* fileglob open fatal: empty glob file ``t.glob''\n", false},
       {"three bytes", true, "abc", "* fileglob open fatal: empty glob file ``t.glob''\n", false},
-      {"unfinished archive", true, le32(-1) + le32(-1) + le32(0), "* fileglob open fatal: glob file index not present\n",
-       false},
+      {"unfinished archive", true, le32(-1) + le32(-1) + le32(0),
+       "* fileglob open fatal: glob file index not present\n", false},
       {"header cut short", true, le32(8) + "\x01", std::string(past_end) + index_failed, true},
       {"index offset past the end", true, le32(1000) + le32(0) + le32(0), std::string(past_end) + index_failed, true},
       {"negative index offset", true, le32(-8) + le32(0) + le32(0), std::string(past_end) + index_failed, true},
@@ -264,7 +262,8 @@ TEST_F(Fileglob, OpenRefusesDamagedArchives) {
       {"negative count", true, archive("", block_of(index_content({}, -1))),
        "* fileglob open fatal: number of index blocks (-1) is out of range\n", false},
       {"fewer entries than the count", true,
-       archive(le32(static_cast<int32_t>(hello.size())) + hello, block_of(index_content({{"a", 8, sum_rule(hello)}}, 2))),
+       archive(le32(static_cast<int32_t>(hello.size())) + hello,
+               block_of(index_content({{"a", 8, sum_rule(hello)}}, 2))),
        "* fileglob open fatal: index entry 1 of 2 is truncated in t.glob\n", false},
       {"name longer than the index", true, archive("", block_of(le32(1) + le32(50) + "abc")),
        "* fileglob open fatal: index entry 0 of 1 is truncated in t.glob\n", false},
@@ -348,13 +347,16 @@ TEST_F(Fileglob, ReadRefusalsLeaveTheArchiveReadable) {
     bool serious;
   } cases[] = {
       {"nope", "* fileglob read: no index for file nope\n", false},
-      {"far", std::string(past_end) + "& unable to read/uncompress block for far\n* fileglob read fatal: error reading far\n",
+      {"far",
+       std::string(past_end) + "& unable to read/uncompress block for far\n* fileglob read fatal: error reading far\n",
        true},
       {"before",
-       std::string(past_end) + "& unable to read/uncompress block for before\n* fileglob read fatal: error reading before\n",
+       std::string(past_end) +
+           "& unable to read/uncompress block for before\n* fileglob read fatal: error reading before\n",
        true},
       {"long",
-       std::string(past_end) + "& unable to read/uncompress block for long\n* fileglob read fatal: error reading long\n",
+       std::string(past_end) +
+           "& unable to read/uncompress block for long\n* fileglob read fatal: error reading long\n",
        true},
       {"wrong sum",
        "* fileglob read block fatal: checksum failure, expected " + std::to_string(sum_rule(hello) ^ 1) +
@@ -367,7 +369,8 @@ TEST_F(Fileglob, ReadRefusalsLeaveTheArchiveReadable) {
     out.assign(3, 'z');
     EXPECT_EQ(logged([&] { EXPECT_EQ(glob.read(out, c.name), -1); }), c.log) << c.name;
     EXPECT_EQ(io_failure_flag, c.serious) << c.name;
-    EXPECT_EQ(get_serious_error_message(), c.serious ? std::string("unable to read/uncompress block for ") + c.name : "")
+    EXPECT_EQ(get_serious_error_message(),
+              c.serious ? std::string("unable to read/uncompress block for ") + c.name : "")
         << c.name;
     // The archive stays open and the sound entry still reads.
     EXPECT_TRUE(glob.is_open());
@@ -391,23 +394,31 @@ TEST_F(Fileglob, CreateLogsEachStepAndSkipsWhatItCannotRead) {
   const std::string second_at = std::to_string(8 + 4 + a_block.size());
   const std::string e_at = std::to_string(8 + 2 * (4 + a_block.size()));
   int result = 1;
-  EXPECT_EQ(logged([&] { result = fileglob::create("t.glob", {"a.txt", "missing.txt", "a.txt", "e.txt"}); }),
+  EXPECT_EQ(logged([&] {
+              result = fileglob::create("t.glob", {"a.txt", "missing.txt", "a.txt", "e.txt"});
+            }),
             "- fileglob create: creating t.glob\n"
             "- fileglob create: writing 4 files\n"
             "- fileglob create: adding a.txt\n"
-            "- --- size " + a_size + " offset 8\n"
-            "- fileglob create: adding missing.txt\n"
-            "* fileglob read transparent block fatal: couldn't stat file missing.txt\n"
-            "! couldn't read file missing.txt; skipping\n"
-            "- fileglob create: adding a.txt\n"
-            "- --- size " + a_size + " offset " + second_at + "\n"
-            "- fileglob create: adding e.txt\n"
-            "- --- size 0 offset " + e_at + "\n"
-            "- fileglob create: creating index\n"
-            "- fileglob create: writing index\n"
-            "- fileglob create: writing index offset, index checksum\n"
-            "- fileglob create: closing output file\n"
-            "- fileglob create: OK!\n");
+            "- --- size " +
+                a_size +
+                " offset 8\n"
+                "- fileglob create: adding missing.txt\n"
+                "* fileglob read transparent block fatal: couldn't stat file missing.txt\n"
+                "! couldn't read file missing.txt; skipping\n"
+                "- fileglob create: adding a.txt\n"
+                "- --- size " +
+                a_size + " offset " + second_at +
+                "\n"
+                "- fileglob create: adding e.txt\n"
+                "- --- size 0 offset " +
+                e_at +
+                "\n"
+                "- fileglob create: creating index\n"
+                "- fileglob create: writing index\n"
+                "- fileglob create: writing index offset, index checksum\n"
+                "- fileglob create: closing output file\n"
+                "- fileglob create: OK!\n");
   EXPECT_EQ(result, 0);
   fileglob glob;
   ASSERT_EQ(glob.open("t.glob", false), 0);  // a name listed twice is no duplicate in the index
@@ -498,8 +509,8 @@ TEST_F(Fileglob, CreatedArchiveHasTheDocumentedLayout) {
     const int32_t size = get32(block, 0);
     bytes out(size, '\0');
     uLongf len = size;
-    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(&out[0]), &len,
-                         reinterpret_cast<const Bytef*>(block.data() + 4), block.size() - 4),
+    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(&out[0]), &len, reinterpret_cast<const Bytef*>(block.data() + 4),
+                         block.size() - 4),
               Z_OK);
     EXPECT_EQ(len, static_cast<uLongf>(size));
     return out;
@@ -683,7 +694,8 @@ TEST_F(Fileglob, CreateFailsWhenTheOutputCannotBeOpened) {
 TEST_F(Fileglob, CreateFailsAndRemovesThePartialFileWhenAWriteFails) {
   write_file("r.bin", random_bytes(1 << 20, 6));
   // A file-size limit makes the writes fail with EFBIG instead of a signal.
-  struct sigaction ignore {}, old_action {};
+  struct sigaction ignore {
+  }, old_action{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &old_action);
   struct rlimit old_limit {};

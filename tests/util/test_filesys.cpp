@@ -4,16 +4,14 @@
 #include <algorithm>
 #include <fstream>
 
-#include "util/filesys.h"
 #include "temp_folder.h"
+#include "util/filesys.h"
 
 namespace {
 
 class Filesys : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = tmp_.path();
-  }
+  void SetUp() override { dir_ = tmp_.path(); }
   temp_folder tmp_;
   void touch(const std::string& name, const std::string& bytes = "") {
     std::ofstream(dir_ + name, std::ios::binary) << bytes;
@@ -61,8 +59,8 @@ TEST_F(Filesys, MkdirRecurse) {
   touch("file");
   testing::internal::CaptureStdout();
   EXPECT_EQ(mkdir_recurse(dir_ + "file"), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "* mkdir recurse fatal: can't make " + dir_ + "file because " + dir_ +
-                                                        "file exists and isn't a dir\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "* mkdir recurse fatal: can't make " + dir_ + "file because " + dir_ + "file exists and isn't a dir\n");
 }
 
 TEST_F(Filesys, MkdirThatFailsIsReported) {

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <memory>
 
-#include "util/filesys.h"
 #include "temp_folder.h"
+#include "util/filesys.h"
 #include "util/loader.h"
 
 namespace {
@@ -70,7 +70,8 @@ TEST_F(Loader, ResolvesAcrossArchivesInOrder) {
   testing::internal::CaptureStdout();
   dlc.reset();
   read(dlc, "game/lib/std.lua", -1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "* loader read fatal: couldn't find ``game/lib/std.lua'' in any glob\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "* loader read fatal: couldn't find ``game/lib/std.lua'' in any glob\n");
   EXPECT_EQ(dlc.get_dlc_prefix(), "");
 }
 
@@ -95,7 +96,9 @@ TEST_F(Loader, TextfileLines) {
     const char* name;
     std::vector<std::string> lines;
   };
-  const row rows[] = {{"crlf.txt", {"kept", "a\r", "", "b"}}, {"one.txt", {"kept", "a"}}, {"empty.txt", {"kept"}},
+  const row rows[] = {{"crlf.txt", {"kept", "a\r", "", "b"}},
+                      {"one.txt", {"kept", "a"}},
+                      {"empty.txt", {"kept"}},
                       {"missing.txt", {"kept"}}};
   for (const row& r : rows) {
     std::vector<std::string> lines{"kept"};
@@ -113,7 +116,8 @@ TEST_F(Loader, GuaranteeDirOnlyInTransparentMode) {
   l.set_transparent(true);
   testing::internal::CaptureStdout();
   l.guarantee_dir(dir_ + "loose/area/");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "- loader guarantee dir: making area dir: " + dir_ + "loose/area/\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "- loader guarantee dir: making area dir: " + dir_ + "loose/area/\n");
   EXPECT_TRUE(path_exists(dir_ + "loose/area/"));
 }
 

@@ -92,7 +92,8 @@ TEST_F(LuahelpTest, TableColourFallsBackToComponentKeys) {
     const char* log;
   };
   const table_case cases[] = {
-      {R"({color = "abc", color_g = 0.5})", {0.1f, 0.5f, 0.3f, 0.4f},
+      {R"({color = "abc", color_g = 0.5})",
+       {0.1f, 0.5f, 0.3f, 0.4f},
        "! luahelp table getfcolor warning: improperly formatted color string ``abc''\n"},
       {R"({color = 123456, color_r = 0})", {0x12 / 255.0f, 0x34 / 255.0f, 0x56 / 255.0f, 1}, ""},
       {R"({})", d, ""},

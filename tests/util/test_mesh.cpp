@@ -146,7 +146,7 @@ TEST(Mesh, RandomModesDrawPerFaceInOrder) {
     const mesh::vertex& c0 = m.vertices[4 * f + 3];  // both faces are on the - side
     EXPECT_EQ(c0.u, float(100 * copy.uniform()));
     EXPECT_EQ(c0.v, float(100 * copy.uniform()));
-    EXPECT_EQ(m.vertices[4 * f].u, c0.u);            // corner 3: the base u,
+    EXPECT_EQ(m.vertices[4 * f].u, c0.u);                // corner 3: the base u,
     EXPECT_FLOAT_EQ(m.vertices[4 * f].v, c0.v + 0.25f);  // one extent along v
   }
   EXPECT_EQ(stream.uniform(), copy.uniform());
@@ -164,8 +164,8 @@ TEST(Mesh, RandomModesDrawPerFaceInOrder) {
 }
 
 TEST(Mesh, FaceAndModeNames) {
-  const std::pair<const char*, int> faces[] = {{"top", 1},    {"bottom", 2}, {"left", 4},
-                                               {"right", 8},  {"front", 16}, {"back", 32}};
+  const std::pair<const char*, int> faces[] = {{"top", 1},   {"bottom", 2}, {"left", 4},
+                                               {"right", 8}, {"front", 16}, {"back", 32}};
   testing::internal::CaptureStdout();
   for (const auto& [name, bit] : faces) EXPECT_EQ(mesh_get_cube_face(name), bit) << name;
   for (int i = 0; i <= 6; ++i) EXPECT_EQ(mesh_get_cube_texture_mode(mesh_cube_texture_mode_name(i)), i);

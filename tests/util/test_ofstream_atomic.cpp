@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -10,9 +9,9 @@
 #include <fstream>
 #include <string>
 
+#include "temp_folder.h"
 #include "util/filesys.h"
 #include "util/ofstream_atomic.h"
-#include "temp_folder.h"
 
 namespace {
 
@@ -25,9 +24,7 @@ class OfstreamAtomic : public testing::Test {
   }
   temp_folder tmp_;
 
-  static void put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
+  static void put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
   // Runs body in a forked child with stdout sent to a file; returns the
   // child's wait status and leaves its output in child_output_.

@@ -15,7 +15,7 @@ TEST(Periodic, WrapMod) {
 
 TEST(Periodic, WrappedDistance) {
   const double cases[][4] = {
-      {0.1, 0.9, 1, 0.8},   // both candidates give 0.8, not 0.2 across the wrap
+      {0.1, 0.9, 1, 0.8},  // both candidates give 0.8, not 0.2 across the wrap
       {-0.1, 0.1, 1, 0.2},
       {0.3, 0.3, 1, 0},
       {0.5, 2.5, 1, 0},
@@ -26,12 +26,9 @@ TEST(Periodic, WrappedDistance) {
 TEST(Periodic, WrappedLerpTakesTheShortWay) {
   const double cases[][5] = {
       {0.9, 0.1, 0.5, 1, 0},  // through the wrap: r = 1, taken modulo 1
-      {0.2, 0.4, 0.5, 1, 0.3},
-      {0.1, 0.9, 0.5, 1, 0},
-      {0.1, 0.9, 0.25, 1, 0.05},
-      {0.2, 0.4, 0, 1, 0.2},
-      {0.2, 0.4, 1, 1, 0.4},
-      {6.0, 0.2, 0.5, two_pi, std::fmod(6.0 + (0.2 + two_pi - 6.0) / 2, two_pi)},
+      {0.2, 0.4, 0.5, 1, 0.3},   {0.1, 0.9, 0.5, 1, 0},
+      {0.1, 0.9, 0.25, 1, 0.05}, {0.2, 0.4, 0, 1, 0.2},
+      {0.2, 0.4, 1, 1, 0.4},     {6.0, 0.2, 0.5, two_pi, std::fmod(6.0 + (0.2 + two_pi - 6.0) / 2, two_pi)},
   };
   for (const auto& c : cases) {
     double got = wrapped_lerp(c[0], c[1], c[2], c[3]);

@@ -10,10 +10,10 @@
 #include <zlib.h>
 
 #include "png_fixture.h"
+#include "temp_folder.h"
 #include "util/filesys.h"
 #include "util/jpeg_codec.h"
 #include "util/png_codec.h"
-#include "temp_folder.h"
 
 namespace {
 
@@ -54,10 +54,12 @@ TEST(PngDecode, EveryAcceptedColourTypeWidensToRgba) {
     png_fixture file;
     std::vector<unsigned char> expected;
   } cases[] = {
-      {"grey levels become the alpha of white", fixture(PNG_COLOR_TYPE_GRAY, 8, 3, {0, 128, 255}),
+      {"grey levels become the alpha of white",
+       fixture(PNG_COLOR_TYPE_GRAY, 8, 3, {0, 128, 255}),
        {255, 255, 255, 0, 255, 255, 255, 128, 255, 255, 255, 255}},
       {"grey with alpha", fixture(PNG_COLOR_TYPE_GRAY_ALPHA, 8, 2, {40, 200, 7, 9}), {40, 40, 40, 200, 7, 7, 7, 9}},
-      {"rgb gets an opaque filler", fixture(PNG_COLOR_TYPE_RGB, 8, 2, {1, 2, 3, 4, 5, 6}),
+      {"rgb gets an opaque filler",
+       fixture(PNG_COLOR_TYPE_RGB, 8, 2, {1, 2, 3, 4, 5, 6}),
        {1, 2, 3, 255, 4, 5, 6, 255}},
       {"rgba as it is", fixture(PNG_COLOR_TYPE_RGBA, 8, 1, {9, 8, 7, 6}), {9, 8, 7, 6}},
   };
@@ -212,7 +214,8 @@ TEST_F(PngFiles, FailedWritesLeaveNoFile) {
   const std::string missing = dir_ + "nowhere/shot.png";
   testing::internal::CaptureStdout();
   save_png_file(missing, 2, 2, pixels);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "* save png file: could not open ``" + missing + "'' for writing\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "* save png file: could not open ``" + missing + "'' for writing\n");
   EXPECT_FALSE(path_exists(missing));
 
   // libpng refuses a zero width; its error comes back to the writer, which removes the partial file.
@@ -291,7 +294,8 @@ TEST_F(PngFiles, FailedJpegWritesLeaveNoFile) {
   const std::string missing = dir_ + "nowhere/frame.jpg";
   testing::internal::CaptureStdout();
   save_jpeg(missing, 2, 2, frame);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "* save jpeg fatal: can't open " + missing + " for binary writing\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "* save jpeg fatal: can't open " + missing + " for binary writing\n");
 
   // libjpeg refuses an empty image; its error exit must come back here, not return into libjpeg.
   const std::string empty = dir_ + "empty.jpg";

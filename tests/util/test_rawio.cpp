@@ -53,10 +53,10 @@ TEST(RawIo, StringEdgeCases) {
     bool fails;
   };
   const row rows[] = {
-      {bytes({3, 0, 0, 0, 'a', 0, 'b'}), "a", false},             // cut at the NUL
-      {bytes({0xff, 0xff, 0xff, 0xff}), "", true},                // negative length
-      {bytes({0xff, 0xff, 0xff, 0x7f, 'x'}), "", true},           // length beyond the bytes left
-      {bytes({5, 0, 0, 0, 'a', 'b'}), "", true},                  // truncated
+      {bytes({3, 0, 0, 0, 'a', 0, 'b'}), "a", false},    // cut at the NUL
+      {bytes({0xff, 0xff, 0xff, 0xff}), "", true},       // negative length
+      {bytes({0xff, 0xff, 0xff, 0x7f, 'x'}), "", true},  // length beyond the bytes left
+      {bytes({5, 0, 0, 0, 'a', 'b'}), "", true},         // truncated
       {bytes({0, 0, 0, 0}), "", false},
   };
   for (const row& r : rows) {

@@ -101,8 +101,8 @@ TEST(Rngen, IntBelowAtTheEndsOfTheRange) {
   };
   const bound_case cases[] = {
       {0u, 10, 0},
-      {0xfffffffeu, 10, 9},           // just below 1: the top value
-      {0xffffffffu, 10, 0},           // exactly 1 wraps to 0, never n
+      {0xfffffffeu, 10, 9},  // just below 1: the top value
+      {0xffffffffu, 10, 0},  // exactly 1 wraps to 0, never n
       {0xffffffffu, 2147483647, 0},
       {0xfffffffeu, 2147483647, 2147483646},
   };

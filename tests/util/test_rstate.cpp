@@ -37,14 +37,29 @@ TEST(RenderState, CameraVectors) {
     double pitch, roll, distance;
     vecco<double, 3> target, offset, eye, forward, right, up;
   } cases[] = {
-      {"pitch pi/2: above and behind", pi / 2, 0, 1, {{0, 0, 0}}, {{0, 0, 0}}, {{0, 1, -1}}, {{0, -r2, r2}},
-       {{1, 0, 0}}, {{0, -r2, -r2}}},
-      {"pitch 0: straight above", 0, 0, 3, {{1, 2, 3}}, {{0.5, 0, 0}}, {{1.5, 2, 0}}, {{0, 0, 1}}, {{1, 0, 0}},
+      {"pitch pi/2: above and behind",
+       pi / 2,
+       0,
+       1,
+       {{0, 0, 0}},
+       {{0, 0, 0}},
+       {{0, 1, -1}},
+       {{0, -r2, r2}},
+       {{1, 0, 0}},
+       {{0, -r2, -r2}}},
+      {"pitch 0: straight above",
+       0,
+       0,
+       3,
+       {{1, 2, 3}},
+       {{0.5, 0, 0}},
+       {{1.5, 2, 0}},
+       {{0, 0, 1}},
+       {{1, 0, 0}},
        {{0, -1, 0}}},
       {"zero distance", pi / 2, 0, 0, {{4, 5, 6}}, {{0, 0, 0}}, {{4, 5, 6}}, {{1, 0, 0}}, {{0, 0, -1}}, {{0, -1, 0}}},
       // Roll turns the line of sight about world x: from straight down to along -y.
-      {"roll about x", 0, pi / 2, 2, {{0, 0, 0}}, {{0, 0, 0}}, {{0, 0, -2}}, {{0, -1, 0}}, {{1, 0, 0}},
-       {{0, 0, -1}}},
+      {"roll about x", 0, pi / 2, 2, {{0, 0, 0}}, {{0, 0, 0}}, {{0, 0, -2}}, {{0, -1, 0}}, {{1, 0, 0}}, {{0, 0, -1}}},
   };
   for (const auto& c : cases) {
     rstate s;

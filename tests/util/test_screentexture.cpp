@@ -28,7 +28,8 @@ class ScreenTexture : public GlWindow {
     ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
     std::vector<unsigned char> frame(static_cast<size_t>(w) * h * 4);
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) frame[(static_cast<size_t>(y) * w + x) * 4] = static_cast<unsigned char>((x + y) % 251);
+      for (int x = 0; x < w; ++x)
+        frame[(static_cast<size_t>(y) * w + x) * 4] = static_cast<unsigned char>((x + y) % 251);
     glViewport(0, 0, w, h);
     glWindowPos2i(0, 0);
     glDrawPixels(w, h, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());

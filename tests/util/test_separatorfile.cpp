@@ -48,7 +48,8 @@ TEST(SeparatorFile, SplitsLines) {
       {"tabs and quoted blanks are trimmed", "\t a \t,\" b \"", ',', true, {{"a", "b"}}},
       {"a zero byte ends the line", std::string("a,b\0,c\nd", 8), ',', true, {{"a", "b"}, {"d"}}},
   };
-  for (const split_case& c : cases) EXPECT_EQ(read_rows(c.text, c.separator, true, c.keep_empties), c.expected) << c.what;
+  for (const split_case& c : cases)
+    EXPECT_EQ(read_rows(c.text, c.separator, true, c.keep_empties), c.expected) << c.what;
 
   EXPECT_EQ(read_rows(" a , b ", ',', false, true), (separator_rows{{" a ", " b "}})) << "untrimmed";
 }
@@ -68,10 +69,12 @@ TEST(SeparatorFile, OpenQuoteOrEscapeWarns) {
     std::string log;
   };
   const warn_case cases[] = {
-      {"ok\n\"open,x", {{"ok"}, {"open,x"}},
+      {"ok\n\"open,x",
+       {{"ok"}, {"open,x"}},
        "! load separator file into string vector warning: line 1 ends in a quote\n"
        "! --- debug filename ``data/table.csv''\n"},
-      {"\"esc\\", {{"esc"}},
+      {"\"esc\\",
+       {{"esc"}},
        "! load separator file into string vector warning: line 0 ends in an escape\n"
        "! --- debug filename ``data/table.csv''\n"},
   };

@@ -18,7 +18,8 @@ TEST(TextureBlank, BitsPerPixelByFormatAndType) {
       {GL_DEPTH_COMPONENT, GL_UNSIGNED_BYTE, 8, ""},
       {GL_RGBA, GL_UNSIGNED_BYTE, 32, ""},
       {GL_RGBA, GL_FLOAT, 128, ""},
-      {GL_LUMINANCE, GL_UNSIGNED_BYTE, 0, "! texture init blank warning: unknown pixel format 6409; setting bpp to 0\n"},
+      {GL_LUMINANCE, GL_UNSIGNED_BYTE, 0,
+       "! texture init blank warning: unknown pixel format 6409; setting bpp to 0\n"},
       {GL_RGBA, GL_SHORT, 0, "! texture init blank warning: unknown pixel type 5122; setting bpp to 0\n"},
   };
   for (const auto& c : cases) {
@@ -39,7 +40,8 @@ using Texture = GlWindow;
 std::vector<unsigned char> numbered_pixels(int w, int h) {
   std::vector<unsigned char> p;
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) p.insert(p.end(), {static_cast<unsigned char>(x), static_cast<unsigned char>(y), 7, 255});
+    for (int x = 0; x < w; ++x)
+      p.insert(p.end(), {static_cast<unsigned char>(x), static_cast<unsigned char>(y), 7, 255});
   return p;
 }
 
