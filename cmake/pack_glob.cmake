@@ -1,4 +1,5 @@
-# cmake -P script: copies the listed files of DATA_DIR into STAGE, runs
+# cmake -P script: copies the listed files of DATA_DIR (or, for files made at
+# build time, of GEN_DATA_DIR) into STAGE, runs
 # "EXE -glob" there (it writes temp.glob in its working folder) and moves the
 # archive to OUT. HOME points into the stage so packing leaves no trace file
 # in the builder's home.
@@ -7,7 +8,11 @@ file(MAKE_DIRECTORY ${STAGE})
 file(STRINGS ${LIST} files)
 foreach(f IN LISTS files)
   get_filename_component(dir ${f} DIRECTORY)
-  file(COPY ${DATA_DIR}/${f} DESTINATION ${STAGE}/${dir})
+  if(EXISTS ${DATA_DIR}/${f})
+    file(COPY ${DATA_DIR}/${f} DESTINATION ${STAGE}/${dir})
+  else()
+    file(COPY ${GEN_DATA_DIR}/${f} DESTINATION ${STAGE}/${dir})
+  endif()
 endforeach()
 file(COPY_FILE ${LIST} ${STAGE}/files.list)
 execute_process(
