@@ -38,6 +38,11 @@ double sky::snap(double v) {
   return std::floor(v * h / 10) * 10 / h;
 }
 
+double sky::highlight_size(double opacity) {
+  const double k = (opacity - 0.75) * 4;
+  return snap(k > 1 ? 0.1 : (k < 0 ? 0 : k * 0.1));
+}
+
 void sky::init() {
   rng.seed(static_cast<uint64_t>(game::draw_RN_seed()));
   stars_texture =
@@ -286,8 +291,7 @@ void sky::draw_clouds() const {
   glBegin(GL_QUADS);
   for (const cloud& c : clouds) {
     if (c.opacity == 0) continue;
-    const double k = (c.opacity - 0.75) * 4;
-    const double s = snap(k > 1 ? 0.1 : (k < 0 ? 0 : k * 0.1));
+    const double s = highlight_size(c.opacity);
     if (s == 0) continue;
     const double t = clamp01((c.opacity - 0.25) / 0.75);
     glColor4d(1, 1, 1, glow * std::sqrt(t));

@@ -80,6 +80,8 @@ class sky {
 
   // Rounds down to the grid of 10 / viewport-height units; unchanged while the viewport has no height.
   static double snap(double v);
+  // The rim a cloud of that opacity gets around its body; 0 for none.
+  static double highlight_size(double opacity);
 
  private:
   void rebuild_layer(int index);
