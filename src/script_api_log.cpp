@@ -4,7 +4,6 @@
 #include "game.h"
 #include "script_api.h"
 #include "shell_flags.h"
-#include "startup.h"
 #include "util/commandline.h"
 #include "util/loader.h"
 #include "util/log.h"

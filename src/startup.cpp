@@ -28,7 +28,6 @@
 #include "util/shadowmap.h"
 #include "util/tracer.h"
 
-commandline* the_commandline = nullptr;
 fileglob* music_glob = nullptr;
 
 namespace {
