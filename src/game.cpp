@@ -1,9 +1,5 @@
 #include "game.h"
 
-#include <cmath>
-#include <limits>
-
-#include "script_api.h"
 #include "util/loader.h"
 #include "util/log.h"
 
@@ -16,7 +12,7 @@ namespace {
 // allocates nothing once its names have been seen.
 class name_stack {
  public:
-  void push(const std::string& table, const std::string& function) {
+  void push(std::string_view table, std::string_view function) {
     if (depth_ == names_.size()) names_.emplace_back();
     names_[depth_].first.assign(table);
     names_[depth_].second.assign(function);
@@ -37,8 +33,6 @@ class name_stack {
 // Never destroyed: a call may still end during the exit of the process.
 name_stack& call_names = *new name_stack;
 
-const char* const library_scripts[] = {"std", "rn", "debug", "class", "matrix", "color", "memoize", "bitops", "crc32"};
-
 int index_protected(lua_State* L) {
   lua_gettable(L, 1);
   return 1;
@@ -54,17 +48,16 @@ void push_globals(lua_State* L) { lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLO
 // Pushes object[key] (object an absolute index) as Lua's own indexing gives
 // it, metamethods included, but an error (indexing a number, a failing
 // __index) comes back as false with its text and nothing pushed, instead of
-// unwinding into engine code. The common case, a table without a metatable,
-// is read directly: it cannot fail.
-bool get_field(lua_State* L, int object, const std::string& key, std::string& error) {
+// unwinding into engine code. The common cases, a key present in a table or
+// a table without a metatable, are read directly: they cannot fail.
+bool get_field(lua_State* L, int object, std::string_view key, std::string& error) {
   if (lua_type(L, object) == LUA_TTABLE) {
-    bool plain = !lua_getmetatable(L, object);
-    if (!plain) lua_pop(L, 1);
     lua_pushlstring(L, key.data(), key.size());
     lua_rawget(L, object);
     // A present key never reaches __index.
-    if (plain || !lua_isnil(L, -1)) return true;
-    lua_pop(L, 1);
+    if (!lua_isnil(L, -1)) return true;
+    if (!lua_getmetatable(L, object)) return true;
+    lua_pop(L, 2);
   }
   lua_pushcfunction(L, index_protected);
   lua_pushvalue(L, object);
@@ -75,7 +68,7 @@ bool get_field(lua_State* L, int object, const std::string& key, std::string& er
 }
 
 // object[key] = the value on top, which is popped; false with the error text.
-bool set_field(lua_State* L, int object, const std::string& key, std::string& error) {
+bool set_field(lua_State* L, int object, std::string_view key, std::string& error) {
   lua_pushcfunction(L, assign_protected);
   lua_pushvalue(L, object);
   lua_pushlstring(L, key.data(), key.size());
@@ -88,25 +81,7 @@ bool set_field(lua_State* L, int object, const std::string& key, std::string& er
 
 }  // namespace
 
-void register_globals(lua_State* L, const luaL_Reg* functions) {
-  for (; functions->name; ++functions) {
-    lua_pushcclosure(L, functions->func, 0);
-    lua_setglobal(L, functions->name);
-  }
-}
-
-void register_script_api(lua_State* L) {
-  register_script_api_rn(L);
-  register_script_api_log(L);
-  register_script_api_files(L);
-
-  push_globals(L);
-  lua_newtable(L);
-  lua_setfield(L, -2, "LIB");
-  lua_pop(L, 1);
-
-  for (const char* name : library_scripts) include_lib(L, name);
-}
+std::string script_path(const std::string& name) { return "game/" + name + ".lua"; }
 
 std::string pop_error_text(lua_State* L) {
   int type = lua_type(L, -1);
@@ -158,11 +133,11 @@ int include_file(lua_State* L, const std::string& path) {
   return 0;
 }
 
-void include(lua_State* L, const std::string& name) { include_file(L, "game/" + name + ".lua"); }
+void include(lua_State* L, const std::string& name) { include_file(L, script_path(name)); }
 
-void include_lib(lua_State* L, const std::string& name) { include_file(L, "game/lib/" + name + ".lua"); }
+void include_lib(lua_State* L, const std::string& name) { include_file(L, script_path("lib/" + name)); }
 
-int call_func(lua_State* L, const std::string& table, const std::string& function) {
+int call_func(lua_State* L, std::string_view table, std::string_view function) {
   call_names.push(table, function);
   std::string error;
   push_globals(L);
@@ -207,24 +182,5 @@ std::string traceback(lua_State* L) {
   call_end(L);
   return text;
 }
-
-std::string arg_string(lua_State* L, int index) {
-  size_t length = 0;
-  const char* text = luaL_optlstring(L, index, "", &length);
-  return std::string(text, length);
-}
-
-double arg_number(lua_State* L, int index, double fallback) { return luaL_optnumber(L, index, fallback); }
-
-int arg_integer(lua_State* L, int index, int fallback) {
-  double value = luaL_optnumber(L, index, fallback);
-  if (std::isnan(value)) return 0;
-  value = std::trunc(value);
-  if (value <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  if (value >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  return static_cast<int>(value);
-}
-
-bool arg_bool(lua_State* L, int index) { return lua_toboolean(L, index) != 0; }
 
 }  // namespace game

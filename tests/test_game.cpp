@@ -92,29 +92,6 @@ TEST_F(GameInclude, ALibThatCannotBeIndexedDoesNotEndTheProgram) {
   EXPECT_EQ(eval("rawget(LIB, 'game/a.lua')"), "true");
 }
 
-TEST_F(GameInclude, RegistrationIncludesTheLibraryInOrder) {
-  // A fresh state whose library scripts record their order; one of them fails.
-  const char* names[] = {"std", "rn", "debug", "class", "matrix", "color", "memoize", "bitops", "crc32"};
-  for (const char* name : names)
-    write("game/lib/" + std::string(name) + ".lua", std::string("order = (order or '') .. '") + name + " '");
-  write("game/lib/class.lua", "error('broken class library')");
-  lua_close(L);
-  L = luaL_newstate();
-  luaL_openlibs(L);
-  testing::internal::CaptureStdout();
-  game::register_script_api(L);
-  std::string log = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(eval("order"), "std rn debug matrix color memoize bitops crc32 ");
-  EXPECT_EQ(log,
-            "! game script include warning: couldn't dofile ``game/lib/class.lua''\n"
-            "! --- [string \"game/lib/class.lua\"]:1: broken class library\n");
-  EXPECT_EQ(eval("type(LIB)"), "table");
-  EXPECT_EQ(eval("LIB['game/lib/class.lua']"), "nil");
-  EXPECT_EQ(eval("type(dofile)"), "function");
-  EXPECT_EQ(eval("debug.getinfo(dofile).what"), "C");
-  EXPECT_EQ(lua_gettop(L), 0);
-}
-
 class GameCall : public script_test_env {
  protected:
   void SetUp() override {
@@ -253,29 +230,6 @@ TEST_F(GameCall, CallsNestAndTheTracebackDescribesTheScript) {
   EXPECT_EQ(game::traceback(L), "");
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(lua_gettop(L), 0);
-}
-
-TEST(GameArgs, ReadersFollowTheHandlerConventions) {
-  lua_State* L = luaL_newstate();
-  lua_pushnil(L);
-  lua_pushnumber(L, -2.9);
-  lua_pushlstring(L, "a\0b", 3);
-  lua_pushnumber(L, 1e300);
-  lua_pushnumber(L, 0);
-  lua_pushnumber(L, 0.0 / 0.0);
-  EXPECT_EQ(game::arg_string(L, 1), "");
-  EXPECT_EQ(game::arg_string(L, 9), "");
-  EXPECT_EQ(game::arg_string(L, 2), "-2.9");
-  EXPECT_EQ(game::arg_string(L, 3), std::string("a\0b", 3));
-  EXPECT_EQ(game::arg_integer(L, 2), -2);
-  EXPECT_EQ(game::arg_integer(L, 1, 7), 7);
-  EXPECT_EQ(game::arg_integer(L, 4), 2147483647);
-  EXPECT_EQ(game::arg_integer(L, 6), 0);
-  EXPECT_EQ(game::arg_number(L, 9, 1.5), 1.5);
-  EXPECT_FALSE(game::arg_bool(L, 1));
-  EXPECT_TRUE(game::arg_bool(L, 5)) << "0 is true in Lua";
-  EXPECT_FALSE(game::arg_bool(L, 9));
-  lua_close(L);
 }
 
 }  // namespace

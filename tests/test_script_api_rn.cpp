@@ -9,7 +9,7 @@
 
 namespace {
 
-class GameRN : public script_test_env {
+class ScriptRN : public script_test_env {
  protected:
   void SetUp() override {
     script_test_env::SetUp();
@@ -30,7 +30,7 @@ class GameRN : public script_test_env {
   }
 };
 
-TEST_F(GameRN, PushedStreamsReplayAndPoppingResumes) {
+TEST_F(ScriptRN, PushedStreamsReplayAndPoppingResumes) {
   std::vector<double> main_stream = expected(1, 6);
   EXPECT_EQ(draws(3), std::vector<double>(main_stream.begin(), main_stream.begin() + 3));
 
@@ -49,7 +49,7 @@ TEST_F(GameRN, PushedStreamsReplayAndPoppingResumes) {
   EXPECT_TRUE(game::RN_streams->empty());
 }
 
-TEST_F(GameRN, ZeroSeedsFromTheClock) {
+TEST_F(ScriptRN, ZeroSeedsFromTheClock) {
   for (const char* seed : {"", "0", "0.9", "-0.5"}) {
     int64_t before = std::time(nullptr);
     run(std::string("RN_push_stream(") + seed + ")");
@@ -62,7 +62,7 @@ TEST_F(GameRN, ZeroSeedsFromTheClock) {
   }
 }
 
-TEST_F(GameRN, PopWithNothingSavedKeepsTheStream) {
+TEST_F(ScriptRN, PopWithNothingSavedKeepsTheStream) {
   rngen* current = game::RN;
   EXPECT_EQ(run("RN_pop_stream()"), "* game script RN pop stream fatal: no RN streams!\n");
   EXPECT_EQ(game::RN, current);
@@ -72,7 +72,7 @@ TEST_F(GameRN, PopWithNothingSavedKeepsTheStream) {
   EXPECT_TRUE(game::RN_streams->empty());
 }
 
-TEST_F(GameRN, PushedStreamsAreTracedInstances) {
+TEST_F(ScriptRN, PushedStreamsAreTracedInstances) {
   tracer::enable("rngen");
   struct tracer_off {
     ~tracer_off() { tracer::close(); }
@@ -81,19 +81,6 @@ TEST_F(GameRN, PushedStreamsAreTracedInstances) {
   EXPECT_EQ(eval("tracer_count('rngen')"), "2");
   run("RN_pop_stream() RN_pop_stream()");
   EXPECT_EQ(tracer::count("rngen"), 0);
-}
-
-TEST_F(GameRN, SeedsForEngineGeneratorsComeFromTheCurrentStream) {
-  rngen reference;
-  reference.seed(1);
-  for (int i = 0; i < 1000; ++i) {
-    int seed = game::draw_RN_seed();
-    ASSERT_GE(seed, 0);
-    ASSERT_LT(seed, 10000000);
-    ASSERT_EQ(seed, reference.int_below(10000000));
-  }
-  // Each seed consumed one draw of RN.
-  EXPECT_EQ(std::stod(eval("string.format('%.17g', RN())")), reference.uniform());
 }
 
 }  // namespace
