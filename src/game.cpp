@@ -1,5 +1,7 @@
 #include "game.h"
 
+#include <cstring>
+
 #include "util/loader.h"
 #include "util/log.h"
 
@@ -7,9 +9,28 @@ namespace game {
 
 namespace {
 
+// A copy of a name, kept while the caller's text may be gone. Names of
+// ordinary length stay inline, so keeping one allocates and frees nothing.
+class kept_name {
+ public:
+  void assign(std::string_view name) {
+    size_ = name.size();
+    if (size_ <= sizeof(inline_))
+      std::memcpy(inline_, name.data(), size_);
+    else
+      long_.assign(name);
+  }
+  std::string_view view() const { return size_ <= sizeof(inline_) ? std::string_view(inline_, size_) : long_; }
+
+ private:
+  char inline_[56];
+  size_t size_ = 0;
+  std::string long_;
+};
+
 // The table and function names of the calls prepared by call_func and not
 // yet ended, for the wording of call warnings. Entries are reused, so a call
-// allocates nothing once its names have been seen.
+// allocates nothing once its depth has been reached.
 class name_stack {
  public:
   void push(std::string_view table, std::string_view function) {
@@ -21,13 +42,13 @@ class name_stack {
   void pop() {
     if (depth_ > 0) --depth_;
   }
-  const std::string& table() const { return depth_ > 0 ? names_[depth_ - 1].first : unknown_; }
-  const std::string& function() const { return depth_ > 0 ? names_[depth_ - 1].second : unknown_; }
+  std::string_view table() const { return depth_ > 0 ? names_[depth_ - 1].first.view() : unknown; }
+  std::string_view function() const { return depth_ > 0 ? names_[depth_ - 1].second.view() : unknown; }
 
  private:
-  std::vector<std::pair<std::string, std::string>> names_;
+  static constexpr std::string_view unknown = "<unknown>";
+  std::vector<std::pair<kept_name, kept_name>> names_;
   size_t depth_ = 0;
-  const std::string unknown_ = "<unknown>";
 };
 
 // Never destroyed: a call may still end during the exit of the process.
@@ -43,28 +64,30 @@ int assign_protected(lua_State* L) {
   return 0;
 }
 
+// Always a table: Lua makes it so, and no script can replace it.
 void push_globals(lua_State* L) { lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS); }
 
-// Pushes object[key] (object an absolute index) as Lua's own indexing gives
-// it, metamethods included, but an error (indexing a number, a failing
-// __index) comes back as false with its text and nothing pushed, instead of
-// unwinding into engine code. The common cases, a key present in a table or
-// a table without a metatable, are read directly: they cannot fail.
-bool get_field(lua_State* L, int object, std::string_view key, std::string& error) {
-  if (lua_type(L, object) == LUA_TTABLE) {
+// Pushes object[key], the object being the value on top and `object_type`
+// its type, as Lua's own indexing gives it, metamethods included, and returns
+// the type of the value pushed. An error (indexing a number, a failing
+// __index) comes back as LUA_TNONE with its text and nothing pushed, instead
+// of unwinding into engine code. The common cases, a key present in a table
+// or a table without a metatable, are read directly: they cannot fail.
+int get_field(lua_State* L, int object_type, std::string_view key, std::string& error) {
+  if (object_type == LUA_TTABLE) {
     lua_pushlstring(L, key.data(), key.size());
-    lua_rawget(L, object);
+    lua_rawget(L, -2);
     // A present key never reaches __index.
-    if (!lua_isnil(L, -1)) return true;
-    if (!lua_getmetatable(L, object)) return true;
+    int type = lua_type(L, -1);
+    if (type != LUA_TNIL || !lua_getmetatable(L, -2)) return type;
     lua_pop(L, 2);
   }
   lua_pushcfunction(L, index_protected);
-  lua_pushvalue(L, object);
+  lua_pushvalue(L, -2);
   lua_pushlstring(L, key.data(), key.size());
-  if (lua_pcall(L, 2, 1, 0) == LUA_OK) return true;
+  if (lua_pcall(L, 2, 1, 0) == LUA_OK) return lua_type(L, -1);
   error = pop_error_text(L);
-  return false;
+  return LUA_TNONE;
 }
 
 // object[key] = the value on top, which is popped; false with the error text.
@@ -110,10 +133,12 @@ int include_file(lua_State* L, const std::string& path) {
   int top = lua_gettop(L);
   std::string error;
   push_globals(L);
-  if (!get_field(L, top + 1, "LIB", error)) lua_pushnil(L);
+  int lib_type = get_field(L, LUA_TTABLE, "LIB", error);
+  if (lib_type == LUA_TNONE) lua_pushnil(L);
   int lib = top + 2;
   // An entry that cannot be read counts as absent: the file runs.
-  bool included = get_field(L, lib, path, error) && !lua_isnil(L, -1);
+  int entry = get_field(L, lib_type, path, error);
+  bool included = entry != LUA_TNONE && entry != LUA_TNIL;
   if (!included) {
     std::vector<char> bytes;
     if (!loader_instance || loader_instance->read(bytes, path) != 0) {
@@ -141,21 +166,20 @@ int call_func(lua_State* L, std::string_view table, std::string_view function) {
   call_names.push(table, function);
   std::string error;
   push_globals(L);
-  int globals = lua_gettop(L);
-  bool found = get_field(L, globals, table, error);
-  if (!found || lua_isnil(L, -1)) {
-    lua_pop(L, found ? 2 : 1);
+  int type = get_field(L, LUA_TTABLE, table, error);
+  if (type == LUA_TNONE || type == LUA_TNIL) {
+    lua_pop(L, type == LUA_TNIL ? 2 : 1);
     call_names.pop();
     log_line('*', "game call func fatal: couldn't find table ``", table, "''");
-    if (!found) log_line('*', "--- ", error);
+    if (type == LUA_TNONE) log_line('*', "--- ", error);
     return -1;
   }
-  found = get_field(L, globals + 1, function, error);
-  if (!found || lua_isnil(L, -1)) {
-    lua_pop(L, found ? 3 : 2);
+  type = get_field(L, type, function, error);
+  if (type == LUA_TNONE || type == LUA_TNIL) {
+    lua_pop(L, type == LUA_TNIL ? 3 : 2);
     call_names.pop();
     log_line('*', "game call func fatal: couldn't find function ``", function, "'' in table ``", table, "''");
-    if (!found) log_line('*', "--- ", error);
+    if (type == LUA_TNONE) log_line('*', "--- ", error);
     return -1;
   }
   return 0;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "allocation_count.h"
 #include "game.h"
+#include "log_capture.h"
 #include "script_test_env.h"
 
 namespace {
@@ -193,6 +195,30 @@ TEST_F(GameCall, AScriptErrorIsTwoWarningsAndTheNextCallWorks) {
   }
   EXPECT_EQ(eval("explore.calls"), "2");
   EXPECT_EQ(eval("explore.dt"), "0.5");
+}
+
+TEST_F(GameCall, NamesOutliveTheCallersTextAndCostNoAllocation) {
+  // Names too long for a string's own inline room, given as temporaries.
+  const std::string table = "a_table_with_a_rather_long_name", function = "a_function_with_a_long_name";
+  run(table + " = {" + function + " = function(x) if x then error('stop') end end}");
+  {
+    log_capture captured;
+    ASSERT_EQ(game::call_func(L, std::string(table), std::string(function)), 0);
+    lua_pushboolean(L, 1);
+    EXPECT_EQ(game::call(L, 1, 0), -1);
+    game::call_end(L);
+    EXPECT_EQ(captured.text().substr(0, captured.text().find('\n')),
+              "! game call warning: error calling method " + table + "." + function + " (has 1 params)");
+  }
+  // Given as text, the way the engine passes its literals.
+  allocation_count allocations;
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(game::call_func(L, table.c_str(), function.c_str()), 0);
+    lua_pushnil(L);
+    EXPECT_EQ(game::call(L, 1, 0), 0);
+    game::call_end(L);
+  }
+  EXPECT_EQ(allocations.count(), 0u);
 }
 
 // A handler that calls back into the scripts while a call is in progress.
