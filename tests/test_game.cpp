@@ -61,7 +61,7 @@ TEST_F(GameInclude, FailuresAreLoggedAndTheStackIsKept) {
 
   testing::internal::CaptureStdout();
   for (const char* name : {"returns", "missing", "syntax", "table_error", "nil_error"}) {
-    EXPECT_EQ(game::include_file(L, std::string("game/") + name + ".lua"), 0);
+    EXPECT_EQ(game::include_file(L, game::script_path(name)), 0);
     EXPECT_EQ(lua_gettop(L), top) << name;
   }
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
