@@ -18,12 +18,12 @@
 
 #include "game_rn.h"
 #include "paired_ratio.h"
-#include "screen.h"
 #include "sky.h"
 #include "util/fastnoise.h"
 #include "util/log.h"
 #include "util/rngen.h"
 #include "util/texture.h"
+#include "util/viewport.h"
 
 namespace {
 

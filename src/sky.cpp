@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "game_rn.h"
-#include "screen.h"
 #include "util/loader.h"
 #include "util/log.h"
+#include "util/viewport.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "screen.h"
 #include "trans_blackout.h"
 #include "trans_rip.h"
 #include "trans_slide.h"
 #include "trans_warp.h"
 #include "util/log.h"
 #include "util/luahelp.h"
+#include "util/viewport.h"
 
 void trans::begin_pixel_projection() {
   glMatrixMode(GL_PROJECTION);

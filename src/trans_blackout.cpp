@@ -2,8 +2,8 @@
 
 #include <GL/glew.h>
 
-#include "screen.h"
 #include "util/luahelp.h"
+#include "util/viewport.h"
 
 void trans_blackout::init(lua_State* L) { color = luahelp::table_get_fcolor(L, "blackout_color", fcolor{0, 0, 0, 1}); }
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "game_rn.h"
-#include "screen.h"
 #include "util/log.h"
 #include "util/luahelp.h"
+#include "util/viewport.h"
 
 void trans_rip::init(lua_State* L) {
   rng.seed(static_cast<uint64_t>(game::draw_RN_seed()));

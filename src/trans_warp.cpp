@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "screen.h"
 #include "util/luahelp.h"
+#include "util/viewport.h"
 
 namespace {
 

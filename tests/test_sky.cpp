@@ -6,10 +6,10 @@
 
 #include "environment_fixture.h"
 #include "game_rn.h"
-#include "screen.h"
 #include "sky.h"
 #include "util/gl_window.h"
 #include "util/rngen.h"
+#include "util/viewport.h"
 // After glew.h, which gl_window.h brings.
 #include <GL/glu.h>
 

@@ -7,13 +7,13 @@
 #include "game_rn.h"
 #include "log_capture.h"
 #include "lua_test_state.h"
-#include "screen.h"
 #include "trans.h"
 #include "trans_blackout.h"
 #include "trans_rip.h"
 #include "trans_slide.h"
 #include "trans_warp.h"
 #include "util/gl_window.h"
+#include "util/viewport.h"
 
 namespace {
 
