@@ -298,8 +298,9 @@ TEST_F(WorldDraw, SkyPassesFourAndSixOnlyWhileATransitionIsSet) {
   world w;
   init(w);
   rstate rs;
+  probe probes[2];
   for (bool with_trans : {false, true}) {
-    probe p;
+    probe& p = probes[with_trans];
     w.set_trans(with_trans ? ref<trans>(new probe_trans(p, 1000, true)) : ref<trans>());
     w.render(&rs, 0);
     w.render(&rs, 4);
