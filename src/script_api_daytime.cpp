@@ -18,30 +18,27 @@ namespace game {
 
 namespace {
 
-// The world's time of day, or null after a '*' line naming the handler.
-::daytime* world_daytime(const char* handler) {
-  if (!cur_world) {
-    log_line('*', "script ", handler, " fatal: no current world");
-    return nullptr;
-  }
-  if (!cur_world->daytime) {
-    log_line('*', "script ", handler, " fatal: no current daytime");
-    return nullptr;
-  }
-  return cur_world->daytime.get();
+// The world, or null after a '*' line naming the handler.
+world* current_world(const char* handler) {
+  if (!cur_world) log_line('*', "script ", handler, " fatal: no current world");
+  return cur_world;
 }
 
-::sky* world_sky(const char* handler) {
-  if (!cur_world) {
-    log_line('*', "script ", handler, " fatal: no current world");
+// One of the world's parts (its time of day, its sky), or null after a '*' line.
+template <typename T>
+T* world_part(const char* handler, ref<T> world::*part, const char* part_name) {
+  world* w = current_world(handler);
+  if (!w) return nullptr;
+  if (!(w->*part)) {
+    log_line('*', "script ", handler, " fatal: no current ", part_name);
     return nullptr;
   }
-  if (!cur_world->sky) {
-    log_line('*', "script ", handler, " fatal: no current sky");
-    return nullptr;
-  }
-  return cur_world->sky.get();
+  return (w->*part).get();
 }
+
+::daytime* world_daytime(const char* handler) { return world_part(handler, &world::daytime, "daytime"); }
+
+::sky* world_sky(const char* handler) { return world_part(handler, &world::sky, "sky"); }
 
 // Whole seconds as a 32-bit integer, truncated toward zero and saturated; NaN gives 0.
 int32_t whole_seconds(long double seconds) {
@@ -91,11 +88,8 @@ int script_set_game_elapsed(lua_State* L) {
 
 int script_set_daytime_rate(lua_State* L) {
   const double rate = arg_number(L, 1, 1);
-  if (!cur_world) {
-    log_line('*', "script set daytime rate fatal: no current world");
-    return 0;
-  }
-  cur_world->set_daytime_rate(rate);
+  world* w = current_world("set daytime rate");
+  if (w) w->set_daytime_rate(rate);
   return 0;
 }
 

@@ -7,11 +7,9 @@
 #include "environment_fixture.h"
 #include "game_rn.h"
 #include "sky.h"
-#include "util/gl_window.h"
+#include "scene_window.h"
 #include "util/rngen.h"
 #include "util/viewport.h"
-// After glew.h, which gl_window.h brings.
-#include <GL/glu.h>
 
 namespace {
 
@@ -162,25 +160,8 @@ TEST(SkyInit, MissingImagesAreLoggedAndTheSkyGoesOn) {
   EXPECT_EQ(s.bias, 0.5);
 }
 
-// Draws with the projection the screen sets: 50 degrees, near 1, far 100,
-// so the plane z = -10 shows x and y within about 4.66.
-class SkyDraw : public GlWindow {
+class SkyDraw : public SceneWindow {
  protected:
-  void SetUp() override {
-    GlWindow::SetUp();
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(50, 1, 1, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glClearColor(0, 0, 0, 0);
-    glClearStencil(0);
-  }
-  void TearDown() override {
-    glClearColor(0, 0, 0, 0);
-    GlWindow::TearDown();
-  }
   // A sky with its images but without clouds or stars, at noon.
   void init_plain(sky& s) {
     log_capture quiet;
@@ -188,16 +169,6 @@ class SkyDraw : public GlWindow {
     s.clouds.clear();
     s.stars_texture.release();
     s.set_daylight(0.5, {{1, 0, 0}});
-  }
-  // The window has no alpha channel.
-  static std::array<int, 3> rgb(int x, int y) {
-    const std::array<int, 4> p = pixel(x, y);
-    return {p[0], p[1], p[2]};
-  }
-  static int stencil(int x, int y) {
-    GLubyte v = 0;
-    glReadPixels(x, y, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &v);
-    return v;
   }
   // Stencil 1 over the lower half of the window, colour untouched.
   static void mark_lower_half() {
@@ -270,7 +241,6 @@ TEST_F(SkyDraw, BackgroundTakesTheDaysColumnWhereTheStencilIsClear) {
   s.render(0, 0);
   s.render(0, 6);
   EXPECT_EQ(rgb(32, 32), (std::array<int, 3>{255, 0, 0}));
-  glDisable(GL_LIGHTING);
 }
 
 TEST_F(SkyDraw, OnlyOutdoorLevelsHaveASky) {
@@ -288,7 +258,6 @@ TEST_F(SkyDraw, OnlyOutdoorLevelsHaveASky) {
       s.render(c.level, pass);
       EXPECT_EQ(pixel(32, 32)[0], c.drawn ? 255 : 0) << c.level << " pass " << pass;
     }
-  glDisable(GL_LIGHTING);
 }
 
 TEST_F(SkyDraw, PassFourMarksTheWholeScreen) {
@@ -302,7 +271,6 @@ TEST_F(SkyDraw, PassFourMarksTheWholeScreen) {
   // And the sky pass after it then draws nothing.
   s.render(0, 6);
   EXPECT_EQ(rgb(32, 32), (std::array<int, 3>{0, 0, 0}));
-  glDisable(GL_LIGHTING);
 }
 
 TEST_F(SkyDraw, StarsTurnWithTheDay) {
@@ -330,7 +298,6 @@ TEST_F(SkyDraw, StarsTurnWithTheDay) {
     EXPECT_EQ(pixel(c.white_x, c.white_y)[1], 255) << c.fraction;
     EXPECT_EQ(pixel(c.black_x, c.black_y)[1], 0) << c.fraction;
   }
-  glDisable(GL_LIGHTING);
 }
 
 TEST_F(SkyDraw, WithoutTheColourImageTheAlphaDarkensOverBlack) {
@@ -356,7 +323,6 @@ TEST_F(SkyDraw, WithoutTheColourImageTheAlphaDarkensOverBlack) {
   const std::array<int, 4> d = pixel(32, 32);
   EXPECT_NEAR(d[0], 191, 1);
   EXPECT_NEAR(d[1], 63, 1);
-  glDisable(GL_LIGHTING);
 }
 
 TEST_F(SkyDraw, EachPixelShowsOneCloudBody) {
@@ -381,7 +347,6 @@ TEST_F(SkyDraw, EachPixelShowsOneCloudBody) {
   EXPECT_NEAR(pixel(52, 32)[0], 0.9 * 0.64 * 0.85 * 255, 2);
   EXPECT_EQ(pixel(2, 2)[0], 0);
   EXPECT_EQ(stencil(2, 2), 0);
-  glDisable(GL_LIGHTING);
 }
 
 // The demo's own images from the build, at the title's fixed noon: the
@@ -424,7 +389,6 @@ TEST_F(SkyDraw, DemoSkyDriftsAtAFixedTimeOfDay) {
   }
   EXPECT_GT(differ, 0);
   EXPECT_GT(clear, 0);
-  glDisable(GL_LIGHTING);
 }
 
 }  // namespace

@@ -7,12 +7,12 @@
 #include "game_rn.h"
 #include "log_capture.h"
 #include "lua_test_state.h"
+#include "scene_window.h"
 #include "trans.h"
 #include "trans_blackout.h"
 #include "trans_rip.h"
 #include "trans_slide.h"
 #include "trans_warp.h"
-#include "util/gl_window.h"
 #include "util/viewport.h"
 
 namespace {
@@ -249,18 +249,11 @@ TEST_F(TransTable, RipPassesOneCellPerUpdateThenHolds) {
 }
 
 // Draws in a 64 x 64 viewport.
-class TransDraw : public GlWindow {
+class TransDraw : public SceneWindow {
  protected:
   void SetUp() override {
-    GlWindow::SetUp();
+    SceneWindow::SetUp();
     if (!game::RN) game::init_RN();
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   }
   ref<trans> build(const std::string& table) {
     lua_.push(table);
@@ -268,15 +261,6 @@ class TransDraw : public GlWindow {
     ref<trans> t = generate_trans(lua_.L);
     lua_settop(lua_.L, 0);
     return t;
-  }
-  static std::array<int, 3> rgb(int x, int y) {
-    const std::array<int, 4> p = pixel(x, y);
-    return {p[0], p[1], p[2]};
-  }
-  static int stencil(int x, int y) {
-    GLubyte v = 0;
-    glReadPixels(x, y, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &v);
-    return v;
   }
   // The state every kind gives back.
   static void expect_restored() {

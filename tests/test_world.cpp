@@ -7,12 +7,10 @@
 #include "environment_fixture.h"
 #include "folders.h"
 #include "lua_test_state.h"
+#include "scene_window.h"
 #include "shell_flags.h"
 #include "trans_rip.h"
-#include "util/gl_window.h"
 #include "world.h"
-// After glew.h, which gl_window.h brings.
-#include <GL/glu.h>
 
 namespace {
 
@@ -255,39 +253,23 @@ TEST_F(World, CloseKeepsTheEnvironmentAndTheDestructorClosesAnOpenWorld) {
 
 // The passes in a 64 x 64 window, with the screen's projection; a white sky
 // image, and a transition where a test needs one.
-class WorldDraw : public GlWindow {
+class WorldDraw : public SceneWindow {
  protected:
   void SetUp() override {
-    GlWindow::SetUp();
+    SceneWindow::SetUp();
     saved_shadows_ = shadows_enabled_flag;
     shadows_enabled_flag = false;
     env_.write_daylight({0, 0, 0, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}, {51, 51, 51, 255});
     env_.write_sky_images({{255, 255, 255, 255}}, {{255, 255, 255, 255}});
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(50, 1, 1, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glClearColor(0, 0, 0, 0);
   }
   void TearDown() override {
     shadows_enabled_flag = saved_shadows_;
-    GlWindow::TearDown();
+    SceneWindow::TearDown();
   }
   void init(world& w) {
     log_capture quiet;
     w.init(lua_.L);
     w.sky->clouds.clear();
-  }
-  static int stencil(int x, int y) {
-    GLubyte v = 0;
-    glReadPixels(x, y, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &v);
-    return v;
-  }
-  static std::array<int, 3> rgb(int x, int y) {
-    const std::array<int, 4> p = pixel(x, y);
-    return {p[0], p[1], p[2]};
   }
   environment_folder env_;
   lua_test_state lua_;
@@ -312,7 +294,6 @@ TEST_F(WorldDraw, SkyPassesFourAndSixOnlyWhileATransitionIsSet) {
     EXPECT_EQ(p.draws, with_trans ? 1 : 0);
   }
   w.set_trans(ref<trans>());
-  glDisable(GL_LIGHTING);
 }
 
 TEST_F(WorldDraw, RipLetsTheSkyIntoTheCellsStillToCome) {
@@ -345,7 +326,6 @@ TEST_F(WorldDraw, RipLetsTheSkyIntoTheCellsStillToCome) {
     EXPECT_EQ(rgb(40, y), (std::array<int, 3>{255, 255, 255})) << y;
     EXPECT_EQ(rgb(56, y), (std::array<int, 3>{255, 255, 255})) << y;
   }
-  glDisable(GL_LIGHTING);
 }
 
 TEST_F(WorldDraw, LitPassesSetAndRemoveTheLightsAndGiveTheStateBack) {
