@@ -10,15 +10,14 @@
 // Prints a/b (target at most 1.5) and the update's own share of a frame.
 // Also: text width over string length, which should grow linearly.
 #include <GL/glew.h>
+#include <GL/glu.h>
 #include <SDL.h>
 #include <benchmark/benchmark.h>
-
-#include <GL/glu.h>
 #include <stdlib.h>
 
 #include <chrono>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <lua.hpp>
 #include <memory>
@@ -54,8 +53,9 @@ std::string make_font_files(const std::string& folder) {
   std::string lua = "bench_font = {texture = 'bench/atlas.png', pixelsize = 8,\n";
   for (int code = 32; code < 96; ++code) {
     const int cell = code - 32;
-    lua += "glyph_" + std::to_string(code) + " = {bearing_x = 0, bearing_y = 0.09375, texcoord_x = " +
-           std::to_string((cell % 8) * 0.125) + ", texcoord_y = " + std::to_string((cell / 8) * 0.125) +
+    lua += "glyph_" + std::to_string(code) +
+           " = {bearing_x = 0, bearing_y = 0.09375, texcoord_x = " + std::to_string((cell % 8) * 0.125) +
+           ", texcoord_y = " + std::to_string((cell / 8) * 0.125) +
            ", size_x = 0.125, size_y = 0.125, advance = 0.1},\n";
   }
   return lua + "}\n";
@@ -133,8 +133,8 @@ struct floor_loop {
         const double top = base - g->bearing_y * 64, bottom = top + g->size_y * 64;
         const float tx = static_cast<float>(g->texcoord_x), ty = static_cast<float>(g->texcoord_y);
         const float tw = static_cast<float>(g->extent_x), th = static_cast<float>(g->extent_y);
-        const float v[16] = {tx, ty + th, float(x0), float(bottom), tx + tw, ty + th, float(x1), float(bottom),
-                             tx + tw, ty, float(x1), float(top), tx, ty, float(x0), float(top)};
+        const float v[16] = {tx,      ty + th, float(x0), float(bottom), tx + tw, ty + th, float(x1), float(bottom),
+                             tx + tw, ty,      float(x1), float(top),    tx,      ty,      float(x0), float(top)};
         b.glyphs.insert(b.glyphs.end(), v, v + 16);
         pen += g->advance * 64;
       }
