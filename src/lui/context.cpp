@@ -250,16 +250,7 @@ void context::queue_del(const std::string& element_name, lua_State* caller) {
   i.name = element_name;
   insertions.push_back(std::move(i));
   // The handlers and closures go at once, before the deletion is carried out.
-  lua_State* L = caller ? caller : this->L;
-  lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-  lua_pushlstring(L, name.data(), name.size());
-  lua_rawget(L, -2);
-  if (lua_istable(L, -1)) {
-    lua_pushlstring(L, element_name.data(), element_name.size());
-    lua_pushnil(L);
-    lua_rawset(L, -3);
-  }
-  lua_pop(L, 2);
+  remove_element_table(caller ? caller : L, name, element_name);
 }
 
 void context::queue_hang(const std::string& parent_name, int anchor, int flip, const std::string& child_name) {

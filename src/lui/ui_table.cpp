@@ -182,20 +182,37 @@ void make_context_table(lua_State* L, const std::string& ctx) {
   lua_pop(L, 1);
 }
 
-void make_element_table(lua_State* L, const std::string& ctx, const std::string& elem) {
+namespace {
+
+// Sets _G[ctx][elem] to what `push` pushes, when _G[ctx] is a table; raw
+// accesses, so that no script metamethod runs.
+template <typename Push>
+void set_element_field(lua_State* L, const std::string& ctx, const std::string& elem, Push push) {
   lua_checkstack(L, 6);
   lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
   lua_pushlstring(L, ctx.data(), ctx.size());
   lua_rawget(L, -2);
   if (lua_istable(L, -1)) {
     lua_pushlstring(L, elem.data(), elem.size());
+    push();
+    lua_rawset(L, -3);
+  }
+  lua_pop(L, 2);
+}
+
+}  // namespace
+
+void make_element_table(lua_State* L, const std::string& ctx, const std::string& elem) {
+  set_element_field(L, ctx, elem, [&] {
     lua_newtable(L);
     set_closure(L, "hang", element_hang, ctx, &elem);
     set_closure(L, "del", element_del, ctx, &elem);
     set_closure(L, "get_properties", element_get_properties, ctx, &elem);
-    lua_rawset(L, -3);
-  }
-  lua_pop(L, 2);
+  });
+}
+
+void remove_element_table(lua_State* L, const std::string& ctx, const std::string& elem) {
+  set_element_field(L, ctx, elem, [&] { lua_pushnil(L); });
 }
 
 std::string get_name_arg(lua_State* L, int index) {

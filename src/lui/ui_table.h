@@ -16,6 +16,8 @@ void make_context_table(lua_State* L, const std::string& ctx);
 // _G[ctx][elem] = a new table of the element's closures; nothing when
 // _G[ctx] is not a table. The stack stays as it was.
 void make_element_table(lua_State* L, const std::string& ctx, const std::string& elem);
+// _G[ctx][elem] = nil, likewise.
+void remove_element_table(lua_State* L, const std::string& ctx, const std::string& elem);
 
 // A string, or a number in its text form; anything else is the empty name.
 std::string get_name_arg(lua_State* L, int index);

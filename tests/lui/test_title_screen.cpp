@@ -20,6 +20,7 @@
 #include "lui/ui_table.h"
 #include "screen.h"
 #include "shell_flags.h"
+#include "util/gl_window.h"
 #include "util/loader.h"
 #include "util/png_codec.h"
 
@@ -27,28 +28,18 @@ namespace {
 
 int mouse_x = 0, mouse_y = 0;
 
-class TitleScreen : public testing::Test {
+class TitleScreen : public GlWindow {
  protected:
   static constexpr int width = 400, height = 300;
 
   void SetUp() override {
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    window_ = SDL_CreateWindow("title", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window_, nullptr) << SDL_GetError();
-    context_ = SDL_GL_CreateContext(window_);
-    ASSERT_NE(context_, nullptr) << SDL_GetError();
-    const GLenum status = glewInit();
-    ASSERT_TRUE(status == GLEW_OK || status == 4) << status;
-    glViewport(0, 0, width, height);
-    glDrawBuffer(GL_BACK);
-    glReadBuffer(GL_BACK);
+    open_window(width, height);
+    if (HasFatalFailure()) return;
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, 0.0f);
     old_scale_ = ui_scale;
     ui_scale = 0.5;
-    view_x = view_y = 0;
     lui::set_mouse_reader([](int& x, int& y) {
       x = mouse_x;
       y = mouse_y;
@@ -79,9 +70,7 @@ class TitleScreen : public testing::Test {
     lui::set_mouse_reader(nullptr);
     ui_scale = old_scale_;
     quit_flag = false;
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    if (context_) SDL_GL_DeleteContext(context_);
-    if (window_) SDL_DestroyWindow(window_);
+    GlWindow::TearDown();
   }
 
   void call_title(const char* function) {
@@ -143,8 +132,6 @@ class TitleScreen : public testing::Test {
     return game::pop_error_text(L);
   }
 
-  SDL_Window* window_ = nullptr;
-  SDL_GLContext context_ = nullptr;
   double old_scale_ = 0;
   loader loader_;
   loader* old_loader_ = nullptr;
