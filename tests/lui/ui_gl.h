@@ -9,26 +9,56 @@
 #include "util/gl_window.h"
 #include "util/png_fixture.h"
 
-class UiGl : public GlWindow {
+class UiGl : public testing::Test {
  protected:
+  static constexpr int size = GlWindow::size;
+
   struct vertex {
     double x, y;  // UI units: y from the top
     double s, t;  // texture coordinates
   };
 
   void SetUp() override {
-    GlWindow::SetUp();
+    // One window and context for every test of this kind, kept until the
+    // process ends: Mesa's software driver does not free the state of
+    // feedback mode when a context that used it is destroyed.
+    static SDL_Window* window = nullptr;
+    static SDL_GLContext context = nullptr;
+    if (!window) {
+      ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+      SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+      window = SDL_CreateWindow("ui", 0, 0, size, size, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+      ASSERT_NE(window, nullptr) << SDL_GetError();
+      context = SDL_GL_CreateContext(window);
+      ASSERT_NE(context, nullptr) << SDL_GetError();
+    }
+    ASSERT_EQ(SDL_GL_MakeCurrent(window, context), 0) << SDL_GetError();
+    const GLenum status = glewInit();
+    ASSERT_TRUE(status == GLEW_OK || status == 4) << status;
+    window_width = window_height = view_width = view_height = size;
+    view_x = view_y = 0;
+    glViewport(0, 0, size, size);
+    glDrawBuffer(GL_BACK);
+    glReadBuffer(GL_BACK);
     ui = std::make_unique<ui_env>("gl_dt", rpos{size, size, 0});
     ui->write("atlas.png", rgba_png(8, 8, std::vector<unsigned char>(8 * 8 * 4, 255)));
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);  // as the screen sets it
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
   }
   void TearDown() override {
     ui.reset();
-    GlWindow::TearDown();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   }
+
+  static std::array<int, 4> pixel(int x, int y) { return GlWindow::pixel(x, y); }
 
   // The polygons that `draw` emits, in a 2D projection of UI units.
   template <typename Draw>
