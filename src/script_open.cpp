@@ -2,6 +2,7 @@
 
 #include "game.h"
 #include "lui/ui_table.h"
+#include "script_api.h"
 #include "util/log.h"
 
 lua_State* main_lua_state = nullptr;

@@ -6,6 +6,7 @@
 #include "game_rn.h"
 #include "lui/font.h"
 #include "lui/ui_table.h"
+#include "script_api.h"
 #include "util/loader.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "lui/font.h"
 #include "lui/ui_table.h"
 #include "screen.h"
+#include "script_api.h"
 #include "shell_flags.h"
 #include "util/gl_window.h"
 #include "util/loader.h"
