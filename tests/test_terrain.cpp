@@ -263,15 +263,16 @@ TEST_F(Terrain, ShorePullsLowGroundToTheWaterline) {
   EXPECT_FLOAT_EQ(t->points[4].render_altitude, 0.8 * 0.05 + 0.2 * 0.7);
   EXPECT_FLOAT_EQ(t->points[3].render_altitude, 0.8 * 0.05 + 0.2 * 0.9);
 
-  // High ground beside ground that lies under another terrain leans toward it.
-  ref<terrain> ground = make(3, 1);
-  maker_.set_rows(*ground, {{-1, 0.5, -1}});
-  ref<terrain> water = make(3, 1, "{init_altitude = 0, transparent_flag = true}");
-  const terrasurf solid = solid_of({ground, water}, 3, 1);
-  ground->refresh_points(solid);
-  EXPECT_FLOAT_EQ(ground->points[0].render_altitude, 0.5 * 0.5 + 0.5 * -1);
-  EXPECT_FLOAT_EQ(ground->points[2].render_altitude, 0.5 * 0.5 + 0.5 * -1);
-  EXPECT_FLOAT_EQ(ground->points[1].render_altitude, 0.5) << "under water: no point near zero in reach";
+  // High ground beside ground that lies under another terrain leans toward
+  // it, the last such neighbour winning; ground already below that terrain does not.
+  ref<terrain> ground = make(5, 1);
+  maker_.set_rows(*ground, {{-1, 0.5, -1, -0.1, 0.5}});
+  ref<terrain> water = make(5, 1, "{init_altitude = 0, transparent_flag = true}");
+  maker_.set_rows(*water, {{0, 0, 0, -0.2, -0.2}});
+  ground->refresh_points(solid_of({ground, water}, 5, 1));
+  const float expected[5] = {0.5f * 0.5f + 0.5f * -1, 0.8f * -0.1f + 0.2f * 0.5f, 0.5f * -0.1f + 0.5f * -1, -0.1f,
+                             0.8f * -0.1f + 0.2f * 0.5f};
+  for (int col = 0; col < 5; ++col) EXPECT_FLOAT_EQ(ground->points[col].render_altitude, expected[col]) << col;
 }
 
 TEST_F(Terrain, BumpAddsNoiseBelowThePrelimit) {
