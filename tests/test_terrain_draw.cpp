@@ -118,8 +118,9 @@ TEST_F(TerrainDraw, ReflectionWritesItsStencilValueWithoutColour) {
 
   // Transparent as well: the mask in pass 1, the surface over it in pass 3.
   glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  ref<terrain> water = make(4, 4, "{init_altitude = -1, reflection_flag = true, reflection_value = 2,"
-                                  " transparent_flag = true, transparent_alpha = 0.5}");
+  ref<terrain> water = make(4, 4,
+                            "{init_altitude = -1, reflection_flag = true, reflection_value = 2,"
+                            " transparent_flag = true, transparent_alpha = 0.5}");
   refresh({water}, 4, 4);
   render_pass(*water, 1);
   expect_grey(tile(1, 1), 0, "mask only");
