@@ -4,6 +4,7 @@
 
 #include "game.h"
 #include "game_rn.h"
+#include "log_capture.h"
 #include "util/loader.h"
 
 namespace {
@@ -13,15 +14,13 @@ class DemoScripts : public testing::Test {
  protected:
   void SetUp() override {
     if (!game::RN) game::init_RN();
-    testing::internal::CaptureStdout();
     ASSERT_EQ(loader_.add_glob(std::string(MARROWVALE_SHARE_DIR) + "/data.glob"), 0);
-    testing::internal::GetCapturedStdout();
     loader_instance = &loader_;
     L = luaL_newstate();
     luaL_openlibs(L);
-    testing::internal::CaptureStdout();
+    log_capture captured;
     game::register_script_api(L);
-    library_log_ = testing::internal::GetCapturedStdout();
+    library_log_ = captured.text();
   }
   void TearDown() override {
     if (L) lua_close(L);
@@ -127,10 +126,10 @@ TEST_F(DemoScripts, SeededChoicesRepeatAndRestoreTheStream) {
 }
 
 TEST_F(DemoScripts, UiInitAndGameRunAndGreet) {
-  testing::internal::CaptureStdout();
+  log_capture captured;
   game::include(L, "ui_init");
   game::include(L, "game");
-  std::string log = testing::internal::GetCapturedStdout();
+  std::string log = captured.text();
   EXPECT_NE(log.find("- game: welcome to Marrowvale; "), std::string::npos) << log;
   EXPECT_EQ(log.find("\n!"), std::string::npos) << log;
   check("assert(type(title_ui) == 'table' and type(explore) == 'table' and type(story) == 'table')");

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "log_capture.h"
 #include "options_struct.h"
 #include "screen.h"
 
@@ -81,9 +82,9 @@ class ScreenWindow : public testing::Test {
 
 TEST_F(ScreenWindow, OpensWithTheGameGlDefaults) {
   options_.vsync_type = 2;
-  testing::internal::CaptureStdout();
+  log_capture captured;
   ASSERT_EQ(screen_open(3, 1024, 768, false), 0);
-  std::string log = testing::internal::GetCapturedStdout();
+  std::string log = captured.text();
   EXPECT_NE(log.find("- screen open: display 3 1024x768, is fullscreen? 0\n"), std::string::npos);
   EXPECT_NE(log.find("- screen open: setting swap interval for vsync disabled\n"), std::string::npos);
 
@@ -137,9 +138,9 @@ TEST_F(ScreenWindow, OpensWithTheGameGlDefaults) {
 }
 
 TEST_F(ScreenWindow, ZeroSizeOpensTheDefaultWindow) {
-  testing::internal::CaptureStdout();
+  log_capture captured;
   ASSERT_EQ(screen_open(0, 0, 600, false), 0);
-  std::string log = testing::internal::GetCapturedStdout();
+  std::string log = captured.text();
   EXPECT_NE(log.find("- screen open: 0 for screen w or h, setting to default windowed resolution 1280x720\n"),
             std::string::npos);
   EXPECT_EQ(window_width, 1280);

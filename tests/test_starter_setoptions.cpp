@@ -13,6 +13,7 @@
 
 #include "folders.h"
 #include "launcher_fixture.h"
+#include "log_capture.h"
 #include "shell_flags.h"
 #include "starter_app.h"
 #include "starter_setoptions.h"
@@ -222,9 +223,9 @@ TEST_F(SetoptionsFrame, ShowInFolderStartsTheOpenerWithTheFolderWhole) {
     EXPECT_FALSE(wxTheApp->IsScheduledForDestruction(frame));
 
     setenv("PATH", root_.c_str(), 1);  // no opener there
-    testing::internal::CaptureStdout();
+    log_capture captured;
     click(frame, starter::show_in_folder_button_id);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = captured.text();
     EXPECT_EQ(out,
               "! setoptions show in folder warning: could not run xdg-open for ``.'': No such file or "
               "directory\n");

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "log_capture.h"
 #include "temp_folder.h"
 #include "util/configfile.h"
 #include "util/filesys.h"
@@ -24,9 +25,9 @@ class ConfigFile : public testing::Test {
   // Reads `bytes` as a file; returns what was logged.
   std::string read_bytes(configfile& file, const std::string& bytes) {
     std::ofstream(path_, std::ios::binary) << bytes;
-    testing::internal::CaptureStdout();
+    log_capture captured;
     file.read(path_);
-    return testing::internal::GetCapturedStdout();
+    return captured.text();
   }
 
   std::string folder_, path_;

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "log_capture.h"
 #include "temp_folder.h"
 #include "util/fileglob.h"
 #include "util/log.h"
@@ -124,9 +125,9 @@ class Fileglob : public testing::Test {
   // Runs `f` and returns what it logged.
   template <typename F>
   static std::string logged(F&& f) {
-    testing::internal::CaptureStdout();
+    log_capture captured;
     f();
-    return testing::internal::GetCapturedStdout();
+    return captured.text();
   }
 
   temp_folder tmp_;
