@@ -10,11 +10,22 @@
 
 #include "starter_protocol.h"
 
-int run_with_toolkit_in_child(const std::function<void()>& body) {
+int run_in_child(const std::function<void()>& body) {
   std::fflush(stdout);
   pid_t child = fork();
   if (child == 0) {
     alarm(60);
+    body();
+    std::fflush(stdout);
+    _exit(testing::Test::HasFailure() ? 1 : 0);
+  }
+  int raw = 0;
+  waitpid(child, &raw, 0);
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+int run_with_toolkit_in_child(const std::function<void()>& body) {
+  return run_in_child([&] {
     wxApp::SetInstance(create_starter_app());
     int argc = 1;
     char name[] = "marrowvale_tests";
@@ -26,10 +37,5 @@ int run_with_toolkit_in_child(const std::function<void()>& body) {
     }
     body();
     wxEntryCleanup();
-    std::fflush(stdout);
-    _exit(testing::Test::HasFailure() ? 1 : 0);
-  }
-  int raw = 0;
-  waitpid(child, &raw, 0);
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  });
 }
