@@ -5,6 +5,7 @@
 #include "game.h"
 #include "game_rn.h"
 #include "log_capture.h"
+#include "script_api.h"
 #include "util/loader.h"
 
 namespace {
