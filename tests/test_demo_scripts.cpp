@@ -5,6 +5,8 @@
 #include "game.h"
 #include "game_rn.h"
 #include "log_capture.h"
+#include "lui/font.h"
+#include "lui/ui_table.h"
 #include "script_api.h"
 #include "util/loader.h"
 
@@ -19,11 +21,13 @@ class DemoScripts : public testing::Test {
     loader_instance = &loader_;
     L = luaL_newstate();
     luaL_openlibs(L);
+    lui::register_functions(L, "ui");
     log_capture captured;
     game::register_script_api(L);
     library_log_ = captured.text();
   }
   void TearDown() override {
+    lui::clear_fonts();
     if (L) lua_close(L);
     loader_instance = nullptr;
   }
@@ -127,6 +131,9 @@ TEST_F(DemoScripts, SeededChoicesRepeatAndRestoreTheStream) {
 }
 
 TEST_F(DemoScripts, UiInitAndGameRunAndGreet) {
+  // A font's atlas is a GL texture and there is no GL context here; the
+  // title-screen test registers the fonts for real.
+  check("ui.register_font = function(name, definition) assert(definition.texture) end");
   log_capture captured;
   game::include(L, "ui_init");
   game::include(L, "game");
