@@ -2,9 +2,6 @@
 // conversion (integers, flags, doubles, the screen size) must stay defined,
 // and a save and a second load must give the same record, doubles within
 // the decimals their text keeps.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,25 +9,10 @@
 #include <string>
 
 #include "options_struct.h"
+#include "scratch_folder.h"
 #include "screen.h"
 
 namespace {
-
-std::string folder_to_remove;
-
-void remove_scratch_folder() {
-  for (const char* name : {"options.txt", "options.txt.part"}) unlink((folder_to_remove + name).c_str());
-  rmdir(folder_to_remove.c_str());
-}
-
-std::string scratch_folder() {
-  // tmpfs when there is one: the writer syncs every file it replaces.
-  std::string tmpl = access("/dev/shm", W_OK) == 0 ? "/dev/shm/mv_fuzz_options_XXXXXX" : "/tmp/mv_fuzz_options_XXXXXX";
-  if (!mkdtemp(&tmpl[0])) abort();
-  folder_to_remove = tmpl + "/";
-  atexit(remove_scratch_folder);
-  return folder_to_remove;
-}
 
 void fail(const char* field) {
   std::fprintf(stderr, "options: %s changed in a save and load\n", field);
@@ -51,7 +33,7 @@ bool close_enough(double first, double again) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string folder = scratch_folder();
+  static const std::string folder = scratch_folder("options");
   const std::string text(reinterpret_cast<const char*>(data), size);
   {
     std::ofstream out(options_file_path(folder), std::ios::binary | std::ios::trunc);
