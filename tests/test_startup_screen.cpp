@@ -72,10 +72,19 @@ TEST_F(StartupScreen, OpensTheWindowAndRunsTheDemoScripts) {
 }
 
 TEST_F(StartupScreen, MissingIconIsAWarning) {
-  box_.add_demo_archives();
-  program_result r = box_.run(window_args);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_GT(r.find_line("! main: couldn't load icon.png"), r.find_line("- main: setting window manager chrome"));
+  // A FIFO in its place reads as no icon rather than waiting for a writer.
+  for (bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "missing");
+    program_sandbox box;
+    box.add_demo_archives();
+    if (fifo) run_command({"/usr/bin/mkfifo", box.work() + "icon.png"});
+    program_result r = box.finish(box.start(window_args), 60);
+    EXPECT_EQ(r.status, 0);
+    int chrome = r.find_line("- main: setting window manager chrome");
+    EXPECT_GE(chrome, 0);
+    EXPECT_EQ(r.find_line("* load png from file sdl surface fatal: couldn't load ``icon.png''"), chrome + 1);
+    EXPECT_EQ(r.find_line("! main: couldn't load icon.png"), chrome + 2);
+  }
 }
 
 TEST_F(StartupScreen, AGameScriptSeesTheApiAndEndsTheProgram) {
