@@ -24,14 +24,19 @@ void area::init(lua_State* L, const std::string& area_name, const vecco<int, 2>&
   name = area_name;
   size = area_size;
   player_inside = false;
-  // The two terrain surfaces and the block surface are made here, sized (w, h).
+  for (ref<terrasurf>& surface : terrasurfs) {
+    surface = ref<terrasurf>(new terrasurf);
+    surface->resize(size[0], size[1]);
+  }
+  // The block surface is made here, sized (w, h).
 }
 
 void area::on_open() { load_places(); }
 
 void area::close() {
   log_line('-', "area close: area ``", name, "''");
-  // The terrains and then the block grids are dropped here.
+  terrains.clear();
+  // The block grids are dropped here.
   for (const ref<sprite>& s : sprites) s->close();
   sprites.clear();
   sprite_index.clear();
@@ -55,14 +60,19 @@ int area::save() {
   // Rebuilds the terrain surfaces from the terrains and the block surface
   // from the block grids, for the gateway merge that reads them.
   log_line('-', "area save: refreshing physics");
+  if (terrasurfs[0]) terrasurfs[0]->refresh(terrains, terrasurf::mode_solid);
+  if (terrasurfs[1]) terrasurfs[1]->refresh(terrains, terrasurf::mode_visible);
+  // The block surface is rebuilt here.
   // Replaces this area's nodes and edges in the world's gateway graph.
   log_line('-', "area save: merging gateways");
   // One "<terrain>.altimap" per terrain.
   log_line('-', "area save: saving terrain altimaps");
+  int result = save_altimaps();
   // One "<grid>.stackmap" per block grid.
   log_line('-', "area save: saving blockgrid stackmaps");
   log_line('-', "area save: saving places");
-  return save_places();
+  if (save_places() != 0) result = -1;
+  return result;
 }
 
 int area::save_table_version() {
@@ -259,7 +269,8 @@ void area::update(sstate* listener, double dt) {
   }
   clean_sprites();
   update_simulations(dt);
-  // Each terrain, then each block grid, steps here.
+  for (const ref<terrain>& t : terrains) t->update(dt);
+  // Each block grid steps here.
   update_player_inside();
 }
 
@@ -322,8 +333,12 @@ void area::render(rstate* rs, int pass) {
     }
     return;
   }
-  // The terrains draw here in every pass (pick names 100 + index), and the
-  // block grids in passes 1, 10 and 12 (pick names 200 + index).
+  // Every pass: each terrain decides what it draws there.
+  for (size_t i = 0; i < terrains.size(); ++i) {
+    load_pick_name(rs, 100 + static_cast<int>(i));
+    terrains[i]->render(rs, pass);
+  }
+  // The block grids draw here in passes 1, 10 and 12 (pick names 200 + index).
   if (pass != 1 && pass != 3 && pass != 8 && pass != 10 && pass != 12) return;
 
   // Sprites draw without the shadow texture.

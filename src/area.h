@@ -25,6 +25,8 @@
 #include "simulation.h"
 #include "sprite.h"
 #include "sprite_hash.h"
+#include "terrain.h"
+#include "terrasurf.h"
 #include "trigger.h"
 #include "util/ref.h"
 #include "util/tracer.h"
@@ -32,6 +34,14 @@
 
 class rstate;
 class sstate;
+
+// Tiles ordered by x, then y.
+struct tile_order {
+  bool operator()(const vecco<int, 2>& a, const vecco<int, 2>& b) const {
+    return a[0] != b[0] ? a[0] < b[0] : a[1] < b[1];
+  }
+};
+using tile_set = std::set<vecco<int, 2>, tile_order>;
 
 class area {
  public:
@@ -49,10 +59,12 @@ class area {
   std::vector<ref<simulation>> simulations;
   std::vector<ref<sprite>> sprites;  // an index here gives the pick name 400 + index
   sprite_hash sprite_index;          // the sprite last added under each name
-  // The terrain registry joins here, before the triggers.
+  std::vector<ref<terrain>> terrains;  // in the order added; the first of equal altitudes is on top
   std::vector<ref<trigger>> triggers;
   std::vector<ref<place>> places;
-  // The two terrain surfaces, the block grids and the block surface join here.
+  // [0] solid: answers the ground queries; [1] visible: decides whose mesh is on top.
+  std::array<ref<terrasurf>, 2> terrasurfs;
+  // The block grids and the block surface join here.
   bool closing = false;      // closed; the world drops it at its next clean-up
   std::string place_render;  // written by the scripts, read by nothing here
 
@@ -109,6 +121,29 @@ class area {
   ref<simulation> find_simulation(const std::string& simulation_name) const;
 
   void set_spotlight_sprites(const std::set<std::string>& names) { spotlight = names; }
+
+  // Terrains (the surfaces are rebuilt only by refresh_terrasurfs).
+  // Appends the terrain and reads its "<name>.altimap" from the area's folder when there is one.
+  void add_terrain(const ref<terrain>& t);
+  ref<terrain> find_terrain(const std::string& terrain_name) const;
+  bool has_terrain(const std::string& terrain_name) const { return static_cast<bool>(find_terrain(terrain_name)); }
+  // The named terrain's stored altitude; 0 after a fatal line when there is no such terrain.
+  double get_altitude(const std::string& terrain_name, int x, int y) const;
+  // Sets it and recomputes both surfaces at that tile; a tile outside the area changes nothing.
+  void set_altitude(const std::string& terrain_name, int x, int y, double altitude);
+  // Both surfaces and every terrain's render altitudes and mesh.
+  void refresh_terrasurfs();
+  // The terrain with the smallest stored altitude at the tile; empty outside the area.
+  ref<terrain> get_top_terrain(int x, int y) const;
+  std::string get_top_terrain_name(int x, int y) const;
+  double get_top_terrain_altitude(int x, int y) const;
+  bool get_top_terrain_blocking(int x, int y) const;
+  double get_top_terrain_cost(int x, int y) const;
+  // Adds the four-connected tiles that share the tile's top terrain (none matching none).
+  void get_terrain_fill_set(int x, int y, tile_set& result) const;
+  // One "<name>.altimap" per terrain; -1 when one could not be written.
+  int save_altimaps();
+  bool in_area(int x, int y) const { return x >= 0 && x < size[0] && y >= 0 && y < size[1]; }
 
   // Update and render.
   void update(sstate* listener, double dt);

@@ -9,6 +9,7 @@
 #include <limits>
 #include <ostream>
 
+#include "area.h"
 #include "blocklabel.h"
 #include "terrasurf.h"
 #include "util/loader.h"
@@ -44,10 +45,10 @@ ref<displaylist> make_list() {
   return list;
 }
 
-// The world offset of the owning area in x and y; 0 without one.
+// The world offset of the owning area in x and y, so bumps run on across area edges; 0 without one.
 vecco<double, 2> area_offset(const ::area* parent) {
-  (void)parent;
-  return {{0, 0}};
+  if (!parent) return {{0, 0}};
+  return {{parent->world_offset[0], parent->world_offset[1]}};
 }
 
 bool build_view() { return false; }

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "area.h"
+#include "area_fixture.h"
+#include "util/filesys.h"
+#include "util/rawio.h"
+#include "world.h"
+
+namespace {
+
+std::vector<std::pair<int, int>> listed(const tile_set& tiles) {
+  std::vector<std::pair<int, int>> out;
+  for (const vecco<int, 2>& t : tiles) out.emplace_back(t[0], t[1]);
+  return out;
+}
+
+class AreaGround : public area_test_env {
+ protected:
+  ref<area> make(const std::string& name = "bay", int w = 6, int h = 5) {
+    ref<area> a(new area);
+    a->init(L, name, {{w, h}});
+    log_capture quiet;
+    a->get_dir();
+    return a;
+  }
+  // A terrain of the area's size from Lua settings, added to the area.
+  ref<terrain> add(area& a, const std::string& name, const std::string& settings = "{}") {
+    luaL_dostring(L, ("return " + settings).c_str());
+    ref<terrain> t = terrain::create(&a, name, a.size[0], a.size[1], L);
+    lua_pop(L, 1);
+    a.add_terrain(t);
+    return t;
+  }
+};
+
+TEST_F(AreaGround, TerrainsReadTheirAltimapWhenAddedAndSaveOneEach) {
+  ref<area> a = make("bay");
+  ref<terrain> water = add(*a, "water", "{init_altitude = -0.25}");
+  water->set_altitude(2, 3, -1.5);
+  ref<terrain> rock = add(*a, "rock", "{init_altitude = 0.5}");
+  {
+    log_capture quiet;
+    EXPECT_EQ(a->save(), 0);
+  }
+  EXPECT_EQ(read("world/bay/water.altimap"), [&] {
+    std::ostringstream out(std::ios::binary);
+    water->save_altimap(out);
+    return out.str();
+  }());
+  EXPECT_TRUE(path_exists("world/bay/rock.altimap"));
+
+  // A new area of the name picks the stored altitudes up; a terrain without a file keeps its own.
+  ref<area> again = make("bay");
+  ref<terrain> loaded = add(*again, "water", "{init_altitude = 3}");
+  EXPECT_FLOAT_EQ(loaded->get_altitude(2, 3), -1.5f);
+  EXPECT_FLOAT_EQ(loaded->get_altitude(0, 0), -0.25f);
+  EXPECT_FLOAT_EQ(add(*again, "sand", "{init_altitude = 3}")->get_altitude(0, 0), 3);
+  // The surfaces follow only when asked.
+  EXPECT_FLOAT_EQ(again->terrasurfs[0]->get_altitude(2, 3), 0);
+  again->refresh_terrasurfs();
+  EXPECT_FLOAT_EQ(again->terrasurfs[0]->get_altitude(2, 3), -1.5f);
+  EXPECT_EQ(again->terrasurfs[0]->get_label(2, 3), loaded->label);
+  EXPECT_EQ(loaded->mesh.size(), 13u * 11u);
+
+  // A file of another size is refused and the terrain keeps its altitudes.
+  ref<area> wider = make("bay", 7, 5);
+  luaL_dostring(L, "return {init_altitude = 3}");
+  ref<terrain> other = terrain::create(wider.get(), "water", 7, 5, L);
+  lua_pop(L, 1);
+  log_capture log;
+  wider->add_terrain(other);
+  EXPECT_FLOAT_EQ(other->get_altitude(2, 3), 3);
+  EXPECT_EQ(log.text(), "* terrain load fatal: width or height mismatch\n");
+}
+
+TEST_F(AreaGround, TopTerrainIsTheLowestAltitudeAndTheFirstOfEqualOnes) {
+  ref<area> a = make();
+  EXPECT_FALSE(a->get_top_terrain(1, 1));
+  EXPECT_EQ(a->get_top_terrain_name(1, 1), "");
+  EXPECT_EQ(a->get_top_terrain_altitude(1, 1), 0);
+  EXPECT_FALSE(a->get_top_terrain_blocking(1, 1));
+  EXPECT_EQ(a->get_top_terrain_cost(1, 1), 1.0);
+
+  ref<terrain> ground = add(*a, "ground", "{init_altitude = -1, step_factor = 2}");
+  ref<terrain> cliff = add(*a, "cliff", "{init_altitude = -1, blocking_flag = true, step_factor = 9}");
+  cliff->set_altitude(4, 2, -3);
+  EXPECT_EQ(a->get_top_terrain(1, 1), ground);
+  EXPECT_EQ(a->get_top_terrain_name(4, 2), "cliff");
+  EXPECT_EQ(a->get_top_terrain_altitude(4, 2), -3);
+  EXPECT_TRUE(a->get_top_terrain_blocking(4, 2));
+  EXPECT_FALSE(a->get_top_terrain_blocking(1, 1));
+  EXPECT_EQ(a->get_top_terrain_cost(1, 1), 2);
+  EXPECT_EQ(a->get_top_terrain_cost(4, 2), 9);
+  for (auto [x, y] : {std::pair{-1, 0}, {6, 0}, {0, 5}}) EXPECT_FALSE(a->get_top_terrain(x, y)) << x << "," << y;
+}
+
+TEST_F(AreaGround, AltitudesByTerrainName) {
+  ref<area> a = make();
+  ref<terrain> ground = add(*a, "ground", "{init_altitude = 0}");
+  ref<terrain> hill = add(*a, "hill", "{init_altitude = 1}");
+  a->refresh_terrasurfs();
+  log_capture log;
+  a->set_altitude("hill", 3, 2, -1.5);
+  EXPECT_EQ(a->get_altitude("hill", 3, 2), -1.5);
+  EXPECT_EQ(a->get_altitude("hill", 9, 2), 0);
+  // The solid surface changes at that tile only; the visible one reads
+  // render altitudes, which change with the next refresh.
+  EXPECT_FLOAT_EQ(a->terrasurfs[0]->get_altitude(3, 2), -1.5);
+  EXPECT_EQ(a->terrasurfs[0]->get_label(3, 2), hill->label);
+  EXPECT_FLOAT_EQ(a->terrasurfs[0]->get_altitude(2, 2), 0);
+  EXPECT_EQ(a->terrasurfs[1]->get_label(3, 2), ground->label);
+  a->refresh_terrasurfs();
+  EXPECT_EQ(a->terrasurfs[1]->get_label(3, 2), hill->label);
+  a->set_altitude("hill", 6, 0, -5);
+  a->set_altitude("nothing", -1, 0, -5);
+  EXPECT_EQ(log.take(), "") << "outside the area: nothing, not even a line";
+
+  EXPECT_EQ(a->get_altitude("nothing", 1, 1), 0);
+  a->set_altitude("nothing", 1, 1, -4);
+  EXPECT_EQ(log.take(),
+            "* area get altitude fatal: couldn't find terrain ``nothing''\n"
+            "* area set altitude fatal: couldn't find terrain ``nothing''\n");
+  EXPECT_FLOAT_EQ(a->terrasurfs[0]->get_altitude(1, 1), 0);
+}
+
+TEST_F(AreaGround, FillSetSpreadsOverTheTilesOfOneTopTerrain) {
+  ref<area> a = make("bay", 4, 3);
+  tile_set all;
+  a->get_terrain_fill_set(1, 1, all);
+  EXPECT_EQ(all.size(), 12u) << "no terrains: every tile shares the absence";
+
+  add(*a, "ground", "{init_altitude = 0}");
+  ref<terrain> pond = add(*a, "pond", "{init_altitude = 1}");
+  // Two pond tiles joined, one apart, and one touching only at a corner;
+  // the ground tile (2, 0) between them is cut off from the rest.
+  for (auto [x, y] : {std::pair{0, 0}, {1, 0}, {3, 0}, {2, 1}}) pond->set_altitude(x, y, -1);
+  tile_set found{{{9, 9}}};
+  a->get_terrain_fill_set(0, 0, found);
+  EXPECT_EQ(listed(found), (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {9, 9}}));
+  tile_set ground;
+  a->get_terrain_fill_set(0, 2, ground);
+  EXPECT_EQ(ground.size(), 7u);
+  EXPECT_EQ(ground.count({{2, 0}}), 0u);
+
+  tile_set outside;
+  a->get_terrain_fill_set(-1, 0, outside);
+  EXPECT_TRUE(outside.empty());
+}
+
+TEST_F(AreaGround, UpdateDriftsTheTerrainsAndBumpsFollowTheWorldOffset) {
+  ref<area> a = make();
+  ref<terrain> t = add(*a, "sea", "{drift_rate_x = 0.25, filter_bump_flag = true, filter_bump_prelimit = 5,"
+                                  " filter_bump_freq = 0.5, init_altitude = -1}");
+  a->update(nullptr, 1.0);
+  EXPECT_DOUBLE_EQ(t->drift_offset[0], 0.25);
+
+  a->set_world_offset({{10, 20, 0}});
+  a->refresh_terrasurfs();
+  EXPECT_FLOAT_EQ(t->points[1 + 2 * 6].render_altitude, -1 + t->bump_noise->get({{(1 + 10) * 0.5, (2 + 20) * 0.5, 0}}));
+
+  a->close();
+  EXPECT_TRUE(a->terrains.empty());
+}
+
+TEST_F(AreaGround, CopyMapEdgeCopiesOntoTheEdgeAndTheLineInside) {
+  world* saved = cur_world;
+  cur_world = nullptr;
+  {
+    world w;
+    ref<area> east = make("east", 49, 49), west = make("west", 49, 49);
+    ref<terrain> from = add(*east, "ground", "{init_altitude = 0}");
+    add(*east, "only_here", "{init_altitude = 0}");
+    ref<terrain> to = add(*west, "ground", "{init_altitude = 7}");
+    for (int y = 0; y < 49; ++y) {
+      from->set_altitude(48, y, -y * 0.1);
+      from->set_altitude(47, y, 5);
+    }
+    w.copy_map_edge(east, 1, west, 3);
+    for (int y = 0; y < 49; ++y) {
+      EXPECT_FLOAT_EQ(to->get_altitude(0, y), -y * 0.1f) << y;
+      EXPECT_FLOAT_EQ(to->get_altitude(1, y), -y * 0.1f) << y;
+      EXPECT_FLOAT_EQ(to->get_altitude(2, y), 7) << y;
+    }
+
+    // South edge onto the north edge of an area of equal width.
+    ref<area> north = make("north", 49, 10);
+    ref<terrain> top = add(*north, "ground", "{init_altitude = 7}");
+    w.copy_map_edge(east, 2, north, 0);
+    EXPECT_FLOAT_EQ(top->get_altitude(48, 0), -4.8f);
+    EXPECT_FLOAT_EQ(top->get_altitude(47, 1), 5);
+    EXPECT_FLOAT_EQ(top->get_altitude(47, 2), 7);
+
+    log_capture log;
+    w.copy_map_edge(east, 1, north, 3);
+    w.copy_map_edge(east, 4, west, 3);
+    EXPECT_EQ(log.text(),
+              "* world copy map edge fatal: mismatched edge sizes\n"
+              "* world copy map edge fatal: sides 4 and 3 aren't all within 0 to 3\n");
+    EXPECT_FLOAT_EQ(top->get_altitude(0, 9), 7);
+  }
+  cur_world = saved;
+}
+
+}  // namespace
