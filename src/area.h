@@ -57,8 +57,8 @@ class area {
   double inside_altitude = 0;  // the cut-away altitude while player_inside
   std::set<std::string> reqs;  // kept for the scripts only
   std::vector<ref<simulation>> simulations;
-  std::vector<ref<sprite>> sprites;  // an index here gives the pick name 400 + index
-  sprite_hash sprite_index;          // the sprite last added under each name
+  std::vector<ref<sprite>> sprites;    // an index here gives the pick name 400 + index
+  sprite_hash sprite_index;            // the sprite last added under each name
   std::vector<ref<terrain>> terrains;  // in the order added; the first of equal altitudes is on top
   std::vector<ref<trigger>> triggers;
   std::vector<ref<place>> places;

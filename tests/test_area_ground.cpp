@@ -152,8 +152,9 @@ TEST_F(AreaGround, FillSetSpreadsOverTheTilesOfOneTopTerrain) {
 
 TEST_F(AreaGround, UpdateDriftsTheTerrainsAndBumpsFollowTheWorldOffset) {
   ref<area> a = make();
-  ref<terrain> t = add(*a, "sea", "{drift_rate_x = 0.25, filter_bump_flag = true, filter_bump_prelimit = 5,"
-                                  " filter_bump_freq = 0.5, init_altitude = -1}");
+  ref<terrain> t = add(*a, "sea",
+                       "{drift_rate_x = 0.25, filter_bump_flag = true, filter_bump_prelimit = 5,"
+                       " filter_bump_freq = 0.5, init_altitude = -1}");
   a->update(nullptr, 1.0);
   EXPECT_DOUBLE_EQ(t->drift_offset[0], 0.25);
 
