@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "area.h"
 #include "scene_window.h"
 #include "terrain.h"
 #include "terrain_fixture.h"
@@ -161,6 +162,29 @@ TEST_F(TerrainDraw, GroundUnderAnotherTerrainIsNotDrawn) {
   EXPECT_EQ(tile_stencil(2, 1), 0);
   render_pass(*ground, 1);
   expect_grey(tile(2, 1), 159, "ground at -0.5");
+}
+
+TEST_F(TerrainDraw, AreaDrawsEachTerrainUnderItsPickName) {
+  ref<area> a(new area);
+  a->init(maker_.lua_.L, "bay", {{4, 4}});
+  maker_.lua_.push("{init_altitude = -1}");
+  a->add_terrain(terrain::create(a.get(), "ground", 4, 4, maker_.lua_.L));
+  maker_.lua_.push("{init_altitude = -1.5, transparent_flag = true, transparent_alpha = 0.5}");
+  a->add_terrain(terrain::create(a.get(), "water", 4, 4, maker_.lua_.L));
+  lua_pop(maker_.lua_.L, 2);
+  a->refresh_terrasurfs();
+
+  rstate rs;
+  a->render(&rs, 1);
+  expect_grey(tile(1, 1), 255, "the ground in pass 1");
+  EXPECT_EQ(rs.pick_name, 101);
+  a->render(&rs, 4);
+  EXPECT_EQ(rs.pick_name, 101) << "terrains are walked in every pass";
+  glDepthMask(GL_FALSE);
+  a->render(&rs, 3);
+  glDepthMask(GL_TRUE);
+  // Grey water (its max colour, as max_altitude is its init altitude) at half alpha over the white ground.
+  expect_grey(tile(1, 1), (64 + 255) / 2, "the water over it in pass 3");
 }
 
 }  // namespace
