@@ -13,7 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <lua.hpp>
 #include <vector>
@@ -31,8 +30,6 @@ constexpr int side = 49;
 constexpr int window_side = 256;
 constexpr int frames_per_stretch = 20;
 constexpr int refreshes_per_stretch = 5;
-
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 struct gl_window {
   SDL_Window* window = nullptr;
@@ -261,15 +258,9 @@ void BM_ab_refresh_paired(benchmark::State& state) {
   scene& s = the_scene();
   plain_refresh p(s);
   double a = 0, b = 0;
-  for (auto _ : state) {
-    const double t0 = now();
-    for (int i = 0; i < refreshes_per_stretch; ++i) s.refresh();
-    const double t1 = now();
-    for (int i = 0; i < refreshes_per_stretch; ++i) p.refresh();
-    const double t2 = now();
-    a += t1 - t0;
-    b += t2 - t1;
-  }
+  for (auto _ : state)
+    time_stretch(
+        refreshes_per_stretch, [&] { s.refresh(); }, [&] { p.refresh(); }, a, b);
   // Leave the lists matching the mesh for the drawing runs.
   rstate rs;
   s.t->render(&rs, 1);
@@ -286,20 +277,13 @@ void BM_d_call_lists(benchmark::State& state) {
   for (auto _ : state) draw_lists(s);
 }
 
-// Paired: the two sides alternate every 20 frames, each stretch timed on the
-// wall clock (the GL driver draws on threads of its own).
+// Paired: the two sides alternate every 20 frames.
 void BM_cd_draw_paired(benchmark::State& state) {
   scene& s = the_scene();
   double a = 0, b = 0;
-  for (auto _ : state) {
-    const double t0 = now();
-    for (int i = 0; i < frames_per_stretch; ++i) draw_ours(s);
-    const double t1 = now();
-    for (int i = 0; i < frames_per_stretch; ++i) draw_lists(s);
-    const double t2 = now();
-    a += t1 - t0;
-    b += t2 - t1;
-  }
+  for (auto _ : state)
+    time_stretch(
+        frames_per_stretch, [&] { draw_ours(s); }, [&] { draw_lists(s); }, a, b);
   state.counters["draw_a_over_b"] = a / b;
 }
 
