@@ -99,6 +99,7 @@ void register_script_api(lua_State* L) {
   register_script_api_rn(L);
   register_script_api_log(L);
   register_script_api_files(L);
+  register_script_api_reset(L);
 
   push_globals(L);
   lua_newtable(L);
