@@ -12,12 +12,6 @@
 
 SDL_Window* screen_window = nullptr;
 SDL_GLContext screen_gl_context = nullptr;
-int window_width = 0;
-int window_height = 0;
-int view_x = 0;
-int view_y = 0;
-int view_width = 0;
-int view_height = 0;
 double ui_scale = 0;
 int ui_width = 0;
 int ui_height = 0;

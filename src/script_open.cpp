@@ -1,6 +1,7 @@
 #include "script_open.h"
 
 #include "game.h"
+#include "script_api.h"
 #include "util/log.h"
 
 lua_State* main_lua_state = nullptr;

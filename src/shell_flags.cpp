@@ -5,7 +5,6 @@ bool cloudsonly_flag = false;
 bool dump_screenshots_flag = false;
 bool dumpaudio_flag = false;
 bool goslow_flag = false;
-bool shadows_enabled_flag = true;
 bool reset_flag = false;
 bool reload_flag = false;
 int reload_saveslot = 0;

@@ -5,7 +5,6 @@ extern bool cloudsonly_flag;
 extern bool dump_screenshots_flag;
 extern bool dumpaudio_flag;
 extern bool goslow_flag;
-extern bool shadows_enabled_flag;
 // Rebuild the game at the top of the next frame; with reload_flag, continue
 // the slot reload_saveslot (0-based) afterwards.
 extern bool reset_flag;

@@ -32,7 +32,6 @@
 #include "util/shadowmap.h"
 #include "util/tracer.h"
 
-commandline* the_commandline = nullptr;
 fileglob* music_glob = nullptr;
 
 namespace {
@@ -87,7 +86,8 @@ bool run_launcher_and_reload_options(const commandline& args, int argc, char** a
   return true;
 }
 
-// Steps 14 to 18: the loader, the expansion, the archives, the user folder and the music.
+// Creates the loader, sets the expansion archive before data.glob and
+// world.glob, opens the user folder for the save version and the music archive.
 int open_archives(const commandline& args) {
   bool transparent = args.has("-transparent");
   log_line('-', "main: initializing file glob managers; transparent? ", transparent);
@@ -125,7 +125,7 @@ void open_platform_api() {
   }
 }
 
-// Steps 20 to 23: SDL, the key tables, the window and its first GL state.
+// Starts SDL, builds the key tables, opens the window and sets its first GL state.
 int open_sdl_and_screen(const commandline& args) {
   log_line('-', "main: initializing SDL");
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0)
@@ -156,7 +156,7 @@ int open_sdl_and_screen(const commandline& args) {
   return 0;
 }
 
-// Steps 24 and 25: the audio switches, then the mixer, the music and the device.
+// Reads the audio switches, then opens the mixer, the music player and the device.
 void open_sound(const commandline& args) {
   if (args.has("-dumpaudio")) {
     log_line('-', "main: audio dumping enabled");

@@ -3,11 +3,8 @@
 #include <ostream>
 #include <utility>
 
-class commandline;
 class fileglob;
 
-// The parsed command line; null before start-up parses it.
-extern commandline* the_commandline;
 // The music archive, which the music player streams from.
 extern fileglob* music_glob;
 

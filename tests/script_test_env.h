@@ -13,6 +13,7 @@
 
 #include "game.h"
 #include "game_rn.h"
+#include "script_api.h"
 #include "temp_folder.h"
 #include "util/filesys.h"
 #include "util/loader.h"
@@ -31,8 +32,7 @@ class script_test_env : public testing::Test {
     old_loader_ = loader_instance;
     loader_instance = &loader_;
     if (empty_library_)
-      for (const char* name : {"std", "rn", "debug", "class", "matrix", "color", "memoize", "bitops", "crc32"})
-        write("game/lib/" + std::string(name) + ".lua", "");
+      for (const char* name : game::library_scripts) write(game::script_path("lib/" + std::string(name)), "");
     L = luaL_newstate();
     luaL_openlibs(L);
     game::register_script_api(L);

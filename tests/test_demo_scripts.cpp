@@ -4,6 +4,7 @@
 
 #include "game.h"
 #include "game_rn.h"
+#include "script_api.h"
 #include "util/loader.h"
 
 namespace {

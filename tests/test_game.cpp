@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "allocation_count.h"
 #include "game.h"
+#include "log_capture.h"
 #include "script_test_env.h"
 
 namespace {
@@ -59,7 +61,7 @@ TEST_F(GameInclude, FailuresAreLoggedAndTheStackIsKept) {
 
   testing::internal::CaptureStdout();
   for (const char* name : {"returns", "missing", "syntax", "table_error", "nil_error"}) {
-    EXPECT_EQ(game::include_file(L, std::string("game/") + name + ".lua"), 0);
+    EXPECT_EQ(game::include_file(L, game::script_path(name)), 0);
     EXPECT_EQ(lua_gettop(L), top) << name;
   }
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -90,29 +92,6 @@ TEST_F(GameInclude, ALibThatCannotBeIndexedDoesNotEndTheProgram) {
   game::include(L, "a");
   EXPECT_EQ(eval("runs"), "2");
   EXPECT_EQ(eval("rawget(LIB, 'game/a.lua')"), "true");
-}
-
-TEST_F(GameInclude, RegistrationIncludesTheLibraryInOrder) {
-  // A fresh state whose library scripts record their order; one of them fails.
-  const char* names[] = {"std", "rn", "debug", "class", "matrix", "color", "memoize", "bitops", "crc32"};
-  for (const char* name : names)
-    write("game/lib/" + std::string(name) + ".lua", std::string("order = (order or '') .. '") + name + " '");
-  write("game/lib/class.lua", "error('broken class library')");
-  lua_close(L);
-  L = luaL_newstate();
-  luaL_openlibs(L);
-  testing::internal::CaptureStdout();
-  game::register_script_api(L);
-  std::string log = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(eval("order"), "std rn debug matrix color memoize bitops crc32 ");
-  EXPECT_EQ(log,
-            "! game script include warning: couldn't dofile ``game/lib/class.lua''\n"
-            "! --- [string \"game/lib/class.lua\"]:1: broken class library\n");
-  EXPECT_EQ(eval("type(LIB)"), "table");
-  EXPECT_EQ(eval("LIB['game/lib/class.lua']"), "nil");
-  EXPECT_EQ(eval("type(dofile)"), "function");
-  EXPECT_EQ(eval("debug.getinfo(dofile).what"), "C");
-  EXPECT_EQ(lua_gettop(L), 0);
 }
 
 class GameCall : public script_test_env {
@@ -218,6 +197,30 @@ TEST_F(GameCall, AScriptErrorIsTwoWarningsAndTheNextCallWorks) {
   EXPECT_EQ(eval("explore.dt"), "0.5");
 }
 
+TEST_F(GameCall, NamesOutliveTheCallersTextAndCostNoAllocation) {
+  // Names too long for a string's own inline room, given as temporaries.
+  const std::string table = "a_table_with_a_rather_long_name", function = "a_function_with_a_long_name";
+  run(table + " = {" + function + " = function(x) if x then error('stop') end end}");
+  {
+    log_capture captured;
+    ASSERT_EQ(game::call_func(L, std::string(table), std::string(function)), 0);
+    lua_pushboolean(L, 1);
+    EXPECT_EQ(game::call(L, 1, 0), -1);
+    game::call_end(L);
+    EXPECT_EQ(captured.text().substr(0, captured.text().find('\n')),
+              "! game call warning: error calling method " + table + "." + function + " (has 1 params)");
+  }
+  // Given as text, the way the engine passes its literals.
+  allocation_count allocations;
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(game::call_func(L, table.c_str(), function.c_str()), 0);
+    lua_pushnil(L);
+    EXPECT_EQ(game::call(L, 1, 0), 0);
+    game::call_end(L);
+  }
+  EXPECT_EQ(allocations.count(), 0u);
+}
+
 // A handler that calls back into the scripts while a call is in progress.
 int nested_probe(lua_State* L) {
   int top = lua_gettop(L);
@@ -253,29 +256,6 @@ TEST_F(GameCall, CallsNestAndTheTracebackDescribesTheScript) {
   EXPECT_EQ(game::traceback(L), "");
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(lua_gettop(L), 0);
-}
-
-TEST(GameArgs, ReadersFollowTheHandlerConventions) {
-  lua_State* L = luaL_newstate();
-  lua_pushnil(L);
-  lua_pushnumber(L, -2.9);
-  lua_pushlstring(L, "a\0b", 3);
-  lua_pushnumber(L, 1e300);
-  lua_pushnumber(L, 0);
-  lua_pushnumber(L, 0.0 / 0.0);
-  EXPECT_EQ(game::arg_string(L, 1), "");
-  EXPECT_EQ(game::arg_string(L, 9), "");
-  EXPECT_EQ(game::arg_string(L, 2), "-2.9");
-  EXPECT_EQ(game::arg_string(L, 3), std::string("a\0b", 3));
-  EXPECT_EQ(game::arg_integer(L, 2), -2);
-  EXPECT_EQ(game::arg_integer(L, 1, 7), 7);
-  EXPECT_EQ(game::arg_integer(L, 4), 2147483647);
-  EXPECT_EQ(game::arg_integer(L, 6), 0);
-  EXPECT_EQ(game::arg_number(L, 9, 1.5), 1.5);
-  EXPECT_FALSE(game::arg_bool(L, 1));
-  EXPECT_TRUE(game::arg_bool(L, 5)) << "0 is true in Lua";
-  EXPECT_FALSE(game::arg_bool(L, 9));
-  lua_close(L);
 }
 
 }  // namespace

@@ -272,6 +272,8 @@ TEST_F(Fileglob, OpenRefusesDamagedArchives) {
       {"entry without its checksum", true, archive("", block_of(le32(1) + le32(1) + "a" + le32(8))),
        "* fileglob open fatal: index entry 0 of 1 is truncated in t.glob\n", false},
   };
+  // An archive without entries, opened after each refusal by the same reader.
+  write_file("empty.glob", archive("", good_index));
   for (const auto& c : cases) {
     std::filesystem::remove("t.glob");
     if (c.present) write_file("t.glob", c.file);
@@ -283,6 +285,8 @@ TEST_F(Fileglob, OpenRefusesDamagedArchives) {
     EXPECT_FALSE(glob.is_open()) << c.label;
     EXPECT_EQ(io_failure_flag, c.serious) << c.label;
     EXPECT_EQ(get_serious_error_message(), c.serious ? "cannot read block for t.glob" : "") << c.label;
+    EXPECT_EQ(logged([&] { EXPECT_EQ(glob.open("empty.glob", false), 0) << c.label; }), "") << c.label;
+    EXPECT_TRUE(glob.entry_names().empty()) << c.label;
   }
 }
 
