@@ -53,12 +53,7 @@ void BM_LoopOverBareFrames(benchmark::State& state) {
   state.counters["loop_over_bare"] = ours / bare;
 }
 
-BENCHMARK(BM_LoopOverBareFrames)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", minimum)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_LoopOverBareFrames)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Apply(paired);
 
 }  // namespace
 

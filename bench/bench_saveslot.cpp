@@ -74,12 +74,7 @@ void BM_SaveSlotOverFloor(benchmark::State& state) {
   state.counters["save_over_floor"] = ours / floor;
 }
 
-BENCHMARK(BM_SaveSlotOverFloor)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", minimum)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_SaveSlotOverFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Apply(paired);
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "soundable_group.h"
 #include "startup.h"
 #include "util/commandline.h"
+#include "util/gl_driver.h"
 #include "util/loader.h"
 #include "util/log.h"
 #include "util/tracer.h"
@@ -62,6 +63,9 @@ int main_shutdown() {
   main_lua_state = nullptr;
 
   log_line('-', "main: quitting SDL");
+  // The GL driver stays mapped past SDL_Quit: its own blocks would otherwise
+  // show as leaks of an unknown module at exit.
+  keep_gl_driver_loaded();
   SDL_Quit();
 
   log_line('-', "main: final tracer dump");
