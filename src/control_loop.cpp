@@ -21,6 +21,7 @@
 #include "soundable_group.h"
 #include "util/log.h"
 #include "util/png_codec.h"
+#include "world.h"
 
 int screenshot_counter = 1000000;
 
@@ -94,11 +95,16 @@ void control_loop::reset(lua_State* L) {
   log_line('-', "main: shutting down music");
   if (music_instance) music_instance->clear_songs();
   log_line('-', "main: closing existing world");
+  // Deleted without a close: the scripts' reset starts the world anew.
+  delete cur_world;
+  cur_world = nullptr;
   log_line('-', "main: initializing ui");
   game::include(L, "ui_init");
   log_line('-', "main: initializing play modes");
   init_playmodes(L);
   log_line('-', "main: initializing world");
+  cur_world = new world;
+  cur_world->init(L);
   if (reload_flag) {
     log_line('-', "main: reload flag is set, reloading last saveslot ", reload_saveslot);
     continue_title_saveslot(reload_saveslot);

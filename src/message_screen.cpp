@@ -1,5 +1,10 @@
 #include "message_screen.h"
 
+#include <GL/gl.h>
+#include <SDL.h>
+
+#include "lui/font.h"
+#include "screen.h"
 #include "util/log.h"
 
 #ifndef MARROWVALE_CONTACT_ADDRESS
@@ -38,10 +43,44 @@ std::vector<std::string> io_failure_lines(const std::string& failure) {
           "3. Your progress has NOT been saved, to reduce the chance of corrupting your save game completely."};
 }
 
-void show_serious_error_screen(const std::string&, std::vector<std::string> lines) {
+void show_serious_error_screen(const std::string& title, std::vector<std::string> lines) {
   std::vector<std::string> closing = serious_error_closing_lines();
   lines.insert(lines.end(), closing.begin(), closing.end());
+  ref<lui::font> font = lui::get_font("simple");
   log_line('-', "main: showing serious error screen");
-  // The UI library's fonts are not part of this build yet.
-  log_line('*', "main: no font, cannot display message");
+  if (!font) {
+    log_line('*', "main: no font, cannot display message");
+    return;
+  }
+  for (bool done = false; !done;) {
+    SDL_Delay(100);
+    // The pass drawn last becomes visible.
+    SDL_GL_SwapWindow(screen_window);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, view_width, view_height, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    font->draw_string(rpos{50, 50, 0}, rpos{32, 32, 0}, title, false);
+    double y = 100;
+    for (const std::string& line : lines) {
+      font->draw_string(rpos{50, y, 0}, rpos{24, 24, 0}, line, false);
+      y += 30;
+    }
+    glDisable(GL_BLEND);
+    glEnable(GL_LIGHTING);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    // Only a key press of Space or Escape ends the screen; everything else is dropped.
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+      if (event.type == SDL_KEYDOWN &&
+          (event.key.keysym.scancode == SDL_SCANCODE_SPACE || event.key.keysym.scancode == SDL_SCANCODE_ESCAPE))
+        done = true;
+  }
 }

@@ -3,7 +3,10 @@
 // the mode every reset returns to, and the one through which a reload hands
 // the chosen slot back to the scripts. The world is neither stepped nor
 // drawn while it is current.
+#include "lui/context.h"
 #include "play.h"
+#include "sky.h"
+#include "util/ref.h"
 
 class play_title : public play {
  public:
@@ -17,6 +20,8 @@ class play_title : public play {
   void continue_saveslot(int index);
 
   lua_State* L = nullptr;
+  lui::context context;  // "title_dt"
+  ref<::sky> sky;        // the title's own, apart from the world's
 
  private:
   void call_title(const char* function);

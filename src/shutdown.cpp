@@ -3,11 +3,13 @@
 #include <SDL.h>
 
 #include "audio.h"
+#include "lui/font.h"
 #include "message_screen.h"
 #include "platform_api.h"
 #include "play.h"
 #include "playcontroller.h"
 #include "preload.h"
+#include "screen.h"
 #include "script_open.h"
 #include "soundable_group.h"
 #include "startup.h"
@@ -16,6 +18,7 @@
 #include "util/loader.h"
 #include "util/log.h"
 #include "util/tracer.h"
+#include "world.h"
 
 int main_shutdown() {
   log_line('-', "main: clearing preload image handles");
@@ -32,7 +35,12 @@ int main_shutdown() {
   explore_mode = nullptr;
 
   log_line('-', "main: closing world");
-  log_line('-', "main: not open");
+  if (cur_world)
+    cur_world->close();
+  else
+    log_line('-', "main: not open");
+  delete cur_world;
+  cur_world = nullptr;
 
   log_line('-', "main: deleting control");
   delete playcontroller_instance;
@@ -51,6 +59,7 @@ int main_shutdown() {
   audio_close();
 
   log_line('-', "main: clearing fonts");
+  lui::clear_fonts();
 
   log_line('-', "main: deleting file glob managers");
   if (loader_instance) loader_instance->reset();
@@ -66,6 +75,11 @@ int main_shutdown() {
   // The GL driver stays mapped past SDL_Quit: its own blocks would otherwise
   // show as leaks of an unknown module at exit.
   keep_gl_driver_loaded();
+  // The context goes before the display: closed together with the display,
+  // Mesa's software rasteriser can hang joining its own threads.
+  SDL_GL_MakeCurrent(screen_window, nullptr);
+  if (screen_gl_context) SDL_GL_DeleteContext(screen_gl_context);
+  screen_gl_context = nullptr;
   SDL_Quit();
 
   log_line('-', "main: final tracer dump");

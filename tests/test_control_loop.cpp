@@ -9,6 +9,7 @@
 
 #include "control_loop.h"
 #include "game.h"
+#include "game_rn.h"
 #include "log_capture.h"
 #include "play.h"
 #include "play_title.h"
@@ -19,8 +20,10 @@
 #include "temp_folder.h"
 #include "util/filesys.h"
 #include "util/gl_window.h"
+#include "util/loader.h"
 #include "util/log.h"
 #include "util/png_codec.h"
+#include "world.h"
 
 namespace {
 
@@ -105,6 +108,14 @@ class ControlLoop : public GlWindow {
     playmode_maker = {nullptr, make_title, nullptr};
     playcontroller_instance = &controller_;
     L = luaL_newstate();
+    if (!game::RN) game::init_RN();
+    {
+      // The reset's world and the title's sky load their images through it; none are there.
+      log_capture quiet;
+      loader_.set_transparent(true);
+      loader_.add_glob("data.glob");
+    }
+    loader_instance = &loader_;
     soundable_group::registry_init();
     quit_flag = io_failure_flag = false;
     reset_flag = true;
@@ -120,6 +131,9 @@ class ControlLoop : public GlWindow {
     SDL_EventState(SDL_WINDOWEVENT, SDL_ENABLE);
     SDL_EventState(SDL_MOUSEMOTION, SDL_ENABLE);
     free_playmodes();
+    delete cur_world;
+    cur_world = nullptr;
+    loader_instance = nullptr;
     soundable_group::registry_close();
     playmode_maker = saved_makers_;
     playcontroller_instance = nullptr;
@@ -141,6 +155,9 @@ class ControlLoop : public GlWindow {
     e.type = SDL_QUIT;
     SDL_PushEvent(&e);
   }
+  temp_folder loader_folder_;
+  scoped_working_folder in_loader_folder_{loader_folder_.path()};
+  loader loader_;
   scripted_controller controller_;
   playmode_makers saved_makers_;
   lua_State* L = nullptr;
@@ -171,9 +188,17 @@ TEST_F(ControlLoop, FirstFrameResetsThenStepsDrawsAndShows) {
     at = found;
   }
 
+  ASSERT_NE(cur_world, nullptr);
+  EXPECT_NE(cur_world->sky.get(), nullptr);
+
+  // A reset asked for during a frame replaces the world at the top of the next.
+  cur_world->daytime_rate = 99;
+  reset_flag = true;
   title->calls.clear();
   zero_step_flag = true;
   loop.frame(L);
+  ASSERT_NE(cur_world, nullptr);
+  EXPECT_EQ(cur_world->daytime_rate, 1.0);
   EXPECT_EQ(title->calls, "update 0.000000 render ");
   EXPECT_FALSE(zero_step_flag);
   title->calls.clear();
@@ -226,6 +251,7 @@ TEST_F(ControlLoop, EventsBehindAModeChangeAreEaten) {
 
 TEST_F(ControlLoop, ReloadHandsTheSlotToTheTitleScripts) {
   playmode_maker.title = make_play_title;
+  ui_width = ui_height = size;
   luaL_openlibs(L);
   luaL_dostring(L,
                 "title_ui = {open = function() opened = (opened or 0) + 1 end,"

@@ -13,18 +13,15 @@
 
 namespace {
 
-// Quits in the title's second frame, after `body` ran in its first.
-std::string harness(const std::string& body) {
-  return "frames = 0\n"
+// Runs `body` in the title's first update and quits in its second, or
+// never when `quit` is false.
+std::string harness(const std::string& body, bool quit = true) {
+  return "updates = 0\n"
          "title_ui = {open = function() end, close = function() end}\n"
          "function title_ui.update(dt)\n"
-         "  frames = frames + 1\n"
-         "  TRACE('frame ' .. frames)\n"
-         "  if frames == 1 then\n" +
-         body +
-         "\n  end\n"
-         "  if frames == 2 then exit() end\n"
-         "end\n";
+         "  updates = updates + 1\n"
+         "  if updates == 1 then\n" +
+         body + "\n  end\n" + (quit ? "  if updates == 2 then exit() end\n" : "") + "end\n";
 }
 
 class FrameBlackbox : public testing::Test {
@@ -48,7 +45,9 @@ TEST_F(FrameBlackbox, ExitGivesTheWholeShutdownInOrder) {
       "- main: closing explore",
       "- main: not open",
       "- main: closing world",
-      "- main: not open",
+      "- world close: closing all areas",
+      "- world close: clearing areas",
+      "- world close: clearing current area",
       "- main: deleting control",
       "- main: closing playmode",
       "- main: closing soundable groups",
@@ -121,7 +120,8 @@ TEST_F(FrameBlackbox, ACorruptedSlotIsShownAtStartupAndAMissingOneIsNot) {
 TEST_F(FrameBlackbox, AFailedArchiveReadEndsTheGameAfterItsFrame) {
   box_.add_demo_archives();
   box_.write_work_file("pack/data/broken.dat", std::string(4000, 'x') + "the end");
-  box_.write_work_file("pack/game/game.lua", harness("TRACE('before') load_table('data/broken.dat') TRACE('after')"));
+  box_.write_work_file("pack/game/game.lua",
+                       harness("TRACE('before') load_table('data/broken.dat') TRACE('after')", false));
   {
     scoped_working_folder pack(box_.work() + "pack");
     ASSERT_EQ(fileglob::create(box_.work() + "data.glob", {"data/broken.dat", "game/game.lua"}), 0);
@@ -134,13 +134,12 @@ TEST_F(FrameBlackbox, AFailedArchiveReadEndsTheGameAfterItsFrame) {
     f.seekp(19);
     f.put(c);
   }
-  program_result r = box_.run({"-skip"});
+  // Nothing but the failure can end this run.
+  program_result r = box_.finish(box_.start({"-skip"}), 60);
   EXPECT_EQ(r.status, 0);
   int failed = r.find_line("& unable to read/uncompress block for data/broken.dat");
   ASSERT_GE(failed, 0);
-  // The frame finishes; no second frame runs.
-  EXPECT_TRUE(r.has_line("- frame 1"));
-  EXPECT_FALSE(r.has_line("- frame 2"));
+  // The frame finishes, and the shutdown follows.
   EXPECT_LT(failed, r.find_line("- after"));
   EXPECT_LT(r.find_line("- after"), r.find_line("- main: clearing preload image handles"));
   int shown = r.find_line("! main: IO failure detected, showing IO failure message");

@@ -103,10 +103,12 @@ std::string format_magnitude(const std::string& unit, double value) {
   return format_fixed(d, y) + suffix + unit;
 }
 
-std::string trim_blanks(const std::string& text) {
+std::string trim_blanks(const std::string& text) { return std::string(trim_blanks_view(text)); }
+
+std::string_view trim_blanks_view(std::string_view text) {
   size_t first = 0;
   while (first < text.size() && is_blank(text[first])) ++first;
-  if (first == text.size()) return "";
+  if (first == text.size()) return {};
   size_t last = text.size() - 1;
   while (is_blank(text[last])) --last;
   return text.substr(first, last - first + 1);
