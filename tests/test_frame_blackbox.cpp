@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "blackbox/program_run.h"
@@ -147,6 +148,26 @@ TEST_F(FrameBlackbox, AFailedArchiveReadEndsTheGameAfterItsFrame) {
   EXPECT_EQ(r.lines[shown + 1], "- main: showing serious error screen");
   EXPECT_LT(shown, r.find_line("- main: closing playmode"));
   EXPECT_EQ(r.lines.back(), "- main: exiting");
+}
+
+}  // namespace
+
+namespace {
+
+// Quitting SDL with the GL context still current could hang in the software
+// rasteriser's thread teardown, in about one run of four when several run at once.
+TEST(FrameShutdown, EndsEveryTimeUnderLoad) {
+  std::vector<std::unique_ptr<program_sandbox>> boxes;
+  std::vector<pid_t> runs;
+  for (int i = 0; i < 12; ++i) {
+    boxes.push_back(std::make_unique<program_sandbox>());
+    boxes.back()->add_demo_archives();
+    runs.push_back(boxes.back()->start({"-skip", "-windowed", "-res", "320x240"}));
+  }
+  for (int i = 0; i < 12; ++i) {
+    program_result r = boxes[i]->finish(runs[i], 60);
+    EXPECT_EQ(r.status, 0) << "run " << i << " ended after: " << (r.lines.empty() ? "" : r.lines.back());
+  }
 }
 
 }  // namespace
