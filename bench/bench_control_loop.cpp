@@ -10,11 +10,13 @@
 
 #include "audio.h"
 #include "control_loop.h"
+#include "game_rn.h"
 #include "paired_ratio.h"
 #include "play.h"
 #include "playcontroller.h"
 #include "screen.h"
 #include "shell_flags.h"
+#include "util/loader.h"
 
 namespace {
 
@@ -72,6 +74,13 @@ int main(int argc, char** argv) {
   playcontroller_instance = &controller;
   reset_flag = true;
   state_L = luaL_newstate();
+  // The reset makes a world, whose sky draws from the script stream and
+  // loads through the loader (its images are not needed here).
+  game::init_RN();
+  loader images;
+  images.set_transparent(true);
+  images.add_glob("data.glob");
+  loader_instance = &images;
   {
     control_loop first;
     first.frame(state_L);  // the reset, outside the measurement
