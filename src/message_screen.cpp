@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include "lui/font.h"
+#include "preload.h"
 #include "screen.h"
 #include "util/log.h"
 
@@ -57,11 +58,7 @@ void show_serious_error_screen(const std::string& title, std::vector<std::string
     // The pass drawn last becomes visible.
     SDL_GL_SwapWindow(screen_window);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, view_width, view_height, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
+    push_viewport_projection();
     glDisable(GL_LIGHTING);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -73,9 +70,7 @@ void show_serious_error_screen(const std::string& title, std::vector<std::string
     }
     glDisable(GL_BLEND);
     glEnable(GL_LIGHTING);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    pop_viewport_projection();
     // Only a key press of Space or Escape ends the screen; everything else is dropped.
     SDL_Event event;
     while (SDL_PollEvent(&event))

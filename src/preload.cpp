@@ -31,14 +31,24 @@ void draw_bar_when_due(double fraction) {
 
 }  // namespace
 
-void draw_loading_bar(double fraction) {
-  glClearColor(0.32156864f, 0.67058825f, 1.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+void push_viewport_projection() {
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
   glOrtho(0, view_width, view_height, 0, -1, 1);
   glMatrixMode(GL_MODELVIEW);
+}
+
+void pop_viewport_projection() {
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+}
+
+void draw_loading_bar(double fraction) {
+  glClearColor(0.32156864f, 0.67058825f, 1.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  push_viewport_projection();
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_LIGHTING);
   glColor4f(1, 1, 1, 0.85f);
@@ -52,9 +62,7 @@ void draw_loading_bar(double fraction) {
   glEnd();
   glEnable(GL_LIGHTING);
   glEnable(GL_DEPTH_TEST);
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
+  pop_viewport_projection();
   SDL_GL_SwapWindow(screen_window);
   glClearColor(0, 0, 0, 0);
 }
