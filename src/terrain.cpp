@@ -11,6 +11,7 @@
 
 #include "area.h"
 #include "blocklabel.h"
+#include "play.h"
 #include "terrasurf.h"
 #include "util/loader.h"
 #include "util/log.h"
@@ -51,7 +52,8 @@ vecco<double, 2> area_offset(const ::area* parent) {
   return {{parent->world_offset[0], parent->world_offset[1]}};
 }
 
-bool build_view() { return false; }
+// The build mode shows the stored altitudes as coarse quads.
+bool build_view() { return cur_playmode == playmode_build; }
 
 }  // namespace
 

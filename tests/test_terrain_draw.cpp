@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "area.h"
+#include "play.h"
 #include "scene_window.h"
 #include "terrain.h"
 #include "terrain_fixture.h"
@@ -185,6 +186,37 @@ TEST_F(TerrainDraw, AreaDrawsEachTerrainUnderItsPickName) {
   glDepthMask(GL_TRUE);
   // Grey water (its max colour, as max_altitude is its init altitude) at half alpha over the white ground.
   expect_grey(tile(1, 1), (64 + 255) / 2, "the water over it in pass 3");
+}
+
+TEST_F(TerrainDraw, BuildModeShowsStoredAltitudesAtOnce) {
+  ref<terrain> t = make(4, 4, "{init_altitude = -1}");
+  refresh({t}, 4, 4);
+  t->set_altitude(1, 1, 0);
+  // A red plane at -0.5 drawn after the terrain shows where the ground lies below it.
+  auto probe = [&](int mode) {
+    const int saved = cur_playmode;
+    cur_playmode = mode;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    render_pass(*t, 1);
+    glColor4f(1, 0, 0, 1);
+    glBegin(GL_QUADS);
+    glVertex3f(0, 0, -0.5f);
+    glVertex3f(4, 0, -0.5f);
+    glVertex3f(4, 4, -0.5f);
+    glVertex3f(0, 4, -0.5f);
+    glEnd();
+    glDisable(GL_DEPTH_TEST);
+    cur_playmode = saved;
+  };
+  probe(playmode_build);
+  EXPECT_EQ(tile(1, 1), (std::array<int, 3>{255, 0, 0})) << "the edited point sank below the plane";
+  expect_grey(tile(2, 2), 255, "the rest stands above it");
+  probe(playmode_explore);
+  expect_grey(tile(1, 1), 255, "the mesh waits for the next refresh");
+  refresh({t}, 4, 4);
+  probe(playmode_explore);
+  EXPECT_EQ(tile(1, 1)[1], 0) << "refreshed";
 }
 
 }  // namespace
