@@ -23,3 +23,11 @@ add_generated_data(gen_fonts
   ARGS simple ${DEJAVU_DIR}/DejaVuSans.ttf 40 title ${DEJAVU_DIR}/DejaVuSerif-Bold.ttf 72
   DEPENDS ${DEJAVU_DIR}/DejaVuSans.ttf ${DEJAVU_DIR}/DejaVuSerif-Bold.ttf)
 target_link_libraries(gen_fonts PRIVATE Freetype::Freetype)
+
+# The demo area's ground: hills from noise around a pond basin, as the
+# altimap of its terrain "ground", and the ground and water textures. The
+# area and its size are the demo scripts' (data/game/demo_area.lua).
+add_generated_data(gen_terrain
+  SOURCES ${CMAKE_SOURCE_DIR}/tools/gen/gen_terrain.cpp
+  OUTPUTS world/vale/ground.altimap data/terrain/grass.png data/terrain/water.png
+  ARGS vale 49 49 36.5 34.5 5)
