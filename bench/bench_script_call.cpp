@@ -4,9 +4,8 @@
 // lua_getfield, as the protocol must, since scripts may replace the function
 // at any moment; (b) fetched once and kept on the stack, the floor of any
 // call at all. The function is the kind the play modes call every frame, a
-// small update of its table. The paired benchmark times the three side by
-// side in short alternating rounds, so that load on a shared machine falls
-// on all of them alike, and prints the ratios at the end.
+// small update of its table. Prints both ratios at the end, measured in
+// paired runs where the three alternate round by round.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,7 +16,7 @@
 
 namespace {
 
-constexpr int calls_per_round = 1000;
+constexpr int calls_per_round = 20000;
 
 lua_State* make_state() {
   lua_State* L = luaL_newstate();
@@ -60,12 +59,12 @@ void bare_calls_kept(lua_State* L, int n) {
 template <void (*calls)(lua_State*, int)>
 void BM_Calls(benchmark::State& state) {
   lua_State* L = make_state();
-  for (auto _ : state) calls(L, calls_per_round);
-  state.SetItemsProcessed(int64_t(state.iterations()) * calls_per_round);
+  for (auto _ : state) calls(L, 1000);
+  state.SetItemsProcessed(int64_t(state.iterations()) * 1000);
   lua_close(L);
 }
 
-double seconds(void (*calls)(lua_State*, int), lua_State* L) {
+double seconds_for(void (*calls)(lua_State*, int), lua_State* L) {
   auto start = std::chrono::steady_clock::now();
   calls(L, calls_per_round);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -75,19 +74,19 @@ void BM_Paired(benchmark::State& state) {
   lua_State* L = make_state();
   double protocol = 0, by_name = 0, kept = 0;
   for (auto _ : state) {
-    protocol += seconds(protocol_calls, L);
-    by_name += seconds(bare_calls_by_name, L);
-    kept += seconds(bare_calls_kept, L);
+    protocol += seconds_for(protocol_calls, L);
+    by_name += seconds_for(bare_calls_by_name, L);
+    kept += seconds_for(bare_calls_kept, L);
   }
-  lua_close(L);
   state.counters["protocol_over_by_name"] = protocol / by_name;
   state.counters["protocol_over_kept"] = protocol / kept;
+  lua_close(L);
 }
 
 BENCHMARK(BM_Calls<protocol_calls>)->Name("BM_CallProtocol");
 BENCHMARK(BM_Calls<bare_calls_by_name>)->Name("BM_BarePcallByName");
 BENCHMARK(BM_Calls<bare_calls_kept>)->Name("BM_BarePcallKept");
-BENCHMARK(BM_Paired)->MinTime(1.0)->Repetitions(5)->ComputeStatistics("min", minimum)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Paired)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Apply(paired);
 
 }  // namespace
 
@@ -97,7 +96,7 @@ int main(int argc, char** argv) {
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print("protocol_over_by_name", "call protocol / bare pcall by name", "at most 1.3");
-  reporter.print("protocol_over_kept", "call protocol / bare pcall of a kept function", "none; the floor of any call");
+  reporter.print("protocol_over_kept", "call protocol / bare pcall of a kept function", "");
   benchmark::Shutdown();
   return 0;
 }

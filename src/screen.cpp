@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "options_struct.h"
+#include "util/gl_driver.h"
 #include "util/log.h"
 
 SDL_Window* screen_window = nullptr;
@@ -157,6 +158,9 @@ int screen_open(int display_id, int width, int height, bool fullscreen) {
     log_line('*', "screen open fatal: couldn't create GL context: ", SDL_GetError());
     return -1;
   }
+  // The driver now stays until the process ends, whatever closes the window
+  // or quits SDL before that.
+  keep_gl_driver_loaded();
 
   log_line('-', "screen open: querying GL info... ");
   log_line('-', "screen open: vendor: ", gl_text(GL_VENDOR));
