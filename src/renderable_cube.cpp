@@ -80,15 +80,7 @@ void renderable_cube::draw_mesh(bool textured) const {
     glBindTexture(GL_TEXTURE_2D, texture->gl_name);
   }
   if (double_sided_flag) glDisable(GL_CULL_FACE);
-  glBegin(GL_TRIANGLES);
-  for (const mesh::triangle& t : mesh.triangles)
-    for (int32_t index : {t.a, t.b, t.c}) {
-      const mesh::vertex& v = mesh.vertices[index];
-      glNormal3f(v.nx, v.ny, v.nz);
-      glTexCoord2f(v.u, v.v);
-      glVertex3f(v.x, v.y, v.z);
-    }
-  glEnd();
+  mesh_draw_triangles(mesh);
   if (double_sided_flag) glEnable(GL_CULL_FACE);
   if (texturing) glDisable(GL_TEXTURE_2D);
 }

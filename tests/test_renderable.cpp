@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "log_capture.h"
+#include "renderable_test_env.h"
+#include "renderable_transform.h"
+#include "util/tracer.h"
+
+namespace {
+
+using Renderable = renderable_test;
+
+TEST_F(Renderable, TheFactoryRefusesWhatItCannotBuild) {
+  struct {
+    const char* value;
+    const char* line;
+  } cases[] = {
+      {"5", "* generate renderable fatal: not a table\n"},
+      {"{}", "* generate renderable fatal: unknown renderable type ``''\n"},
+      {"{type = 12}", "* generate renderable fatal: unknown renderable type ``12''\n"},
+      {"{type = 'Cube'}", "* generate renderable fatal: unknown renderable type ``Cube''\n"},
+      // A kind that is named but not built yet.
+      {"{type = 'fire'}", "* generate renderable fatal: unknown renderable type ``fire''\n"},
+  };
+  for (const auto& c : cases) {
+    log_capture log;
+    EXPECT_FALSE(build(c.value)) << c.value;
+    EXPECT_EQ(log.text(), c.line) << c.value;
+  }
+}
+
+TEST_F(Renderable, NoneDrawsNothingAndHasNoRadius) {
+  log_capture log;
+  ref<renderable> r = build("{type = 'none'}");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(log.text(), "");
+  EXPECT_EQ(get_renderable_radius(*r), 0);
+  draw(*r, 1);
+  EXPECT_FALSE(lit(at(0, 0)));
+}
+
+TEST_F(Renderable, AChildFromAKeyIsBuiltOrReported) {
+  lua.push("{base = {type = 'none'}, other = 3}");
+  const int top = lua_gettop(lua.L);
+  log_capture log;
+  EXPECT_TRUE(generate_renderable_from_table(lua.L, "base", false));
+  EXPECT_FALSE(generate_renderable_from_table(lua.L, "missing", true));
+  EXPECT_EQ(log.take(), "");
+  EXPECT_FALSE(generate_renderable_from_table(lua.L, "other", false));
+  EXPECT_EQ(log.take(), "! generate renderable from table: element ``other'' is not a table\n");
+  EXPECT_EQ(lua_gettop(lua.L), top);
+}
+
+TEST_F(Renderable, TheRadiusIsTheLongerCornerNotTheHalfDiagonal) {
+  ref<renderable> r = build("{type = 'unbound', ulc_x = -1, ulc_y = -2, ulc_z = -2, brc_x = 2, brc_y = 0, brc_z = 0}");
+  EXPECT_DOUBLE_EQ(get_renderable_radius(*r), 3);
+  // The empty box is never culled.
+  EXPECT_NEAR(get_renderable_radius(*build("{type = 'union'}")), 5.894e38, 0.001e38);
+}
+
+// A Lua error inside lua_init (the transform's number check) reaches the
+// script that asked, and neither the half-built renderable nor the child it
+// had already built stays behind.
+TEST_F(Renderable, ALuaErrorInsideLuaInitReleasesWhatWasBuilt) {
+  tracer::close();
+  for (const char* name : {"renderable", "renderable_transform", "renderable_cube"}) tracer::enable(name);
+  lua_register(lua.L, "build", [](lua_State* L) -> int {
+    ref<renderable> r = generate_renderable(L);
+    lua_pushboolean(L, static_cast<bool>(r));
+    return 1;
+  });
+  {
+    log_capture quiet;
+    ASSERT_EQ(luaL_loadstring(lua.L, "return build{type = 'transform', base = {type = 'cube'},"
+                                     " transform = {data = {{1, 0, 0, 0}, {0, 1, 'x', 0}}}}"),
+              LUA_OK);
+    EXPECT_NE(lua_pcall(lua.L, 0, 1, 0), LUA_OK);
+  }
+  EXPECT_NE(std::string(lua_tostring(lua.L, -1)).find("number expected"), std::string::npos) << lua_tostring(lua.L, -1);
+  lua_pop(lua.L, 1);
+  EXPECT_EQ(tracer::count("renderable"), 0);
+  EXPECT_EQ(tracer::count("renderable_transform"), 0);
+  EXPECT_EQ(tracer::count("renderable_cube"), 0);
+  tracer::close();
+}
+
+}  // namespace
