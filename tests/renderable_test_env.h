@@ -61,6 +61,20 @@ class renderable_test : public GlWindow {
     return r;
   }
 
+  // Builds the table inside a protected Lua call, as a script asking for a
+  // renderable does; the error text, or "" when it was built.
+  std::string build_error(const std::string& table) {
+    lua_register(lua.L, "build_renderable", [](lua_State* L) -> int {
+      ref<renderable> r = generate_renderable(L);
+      return 0;
+    });
+    if (luaL_loadstring(lua.L, ("build_renderable(" + table + ")").c_str()) != LUA_OK) return "syntax";
+    if (lua_pcall(lua.L, 0, 0, 0) == LUA_OK) return "";
+    std::string error = lua_tostring(lua.L, -1);
+    lua_pop(lua.L, 1);
+    return error;
+  }
+
   // A PNG of solid colour in the working folder.
   void put_png(const std::string& name, int width, int height, std::array<unsigned char, 4> rgba) {
     std::vector<unsigned char> pixels;
@@ -92,6 +106,32 @@ class renderable_test : public GlWindow {
   std::unique_ptr<scoped_working_folder> working_;
   loader loader_;
   loader* old_loader_ = nullptr;
+};
+
+// A renderable that counts its calls and draws a unit square at the origin
+// in a colour that tells the pass it was drawn in.
+class probe_renderable : public renderable {
+ public:
+  void update(particle*, double) override { ++updates; }
+  void render(particle* body, rstate* rs) override {
+    ++renders;
+    last_body = body;
+    glColor4f(rs->pass == 10 ? 0 : 1, rs->pass == 1 ? 1 : 0, rs->pass == 10 ? 1 : 0, 1);
+    glBegin(GL_QUADS);
+    glVertex3f(-0.5f, -0.5f, 0);
+    glVertex3f(0.5f, -0.5f, 0);
+    glVertex3f(0.5f, 0.5f, 0);
+    glVertex3f(-0.5f, 0.5f, 0);
+    glEnd();
+    glColor4f(1, 1, 1, 1);
+  }
+  void get_bounds(vecco<double, 3>& lo, vecco<double, 3>& hi) override {
+    lo = {{-0.5, -0.5, -1}};
+    hi = {{0.5, 0.5, 0}};
+  }
+  int updates = 0;
+  int renders = 0;
+  particle* last_body = nullptr;
 };
 
 // The box a renderable reports from a (0, 0, 0) pair.

@@ -2,7 +2,6 @@
 
 #include "log_capture.h"
 #include "renderable_test_env.h"
-#include "renderable_transform.h"
 #include "util/tracer.h"
 
 namespace {
@@ -63,20 +62,9 @@ TEST_F(Renderable, TheRadiusIsTheLongerCornerNotTheHalfDiagonal) {
 TEST_F(Renderable, ALuaErrorInsideLuaInitReleasesWhatWasBuilt) {
   tracer::close();
   for (const char* name : {"renderable", "renderable_transform", "renderable_cube"}) tracer::enable(name);
-  lua_register(lua.L, "build", [](lua_State* L) -> int {
-    ref<renderable> r = generate_renderable(L);
-    lua_pushboolean(L, static_cast<bool>(r));
-    return 1;
-  });
-  {
-    log_capture quiet;
-    ASSERT_EQ(luaL_loadstring(lua.L, "return build{type = 'transform', base = {type = 'cube'},"
-                                     " transform = {data = {{1, 0, 0, 0}, {0, 1, 'x', 0}}}}"),
-              LUA_OK);
-    EXPECT_NE(lua_pcall(lua.L, 0, 1, 0), LUA_OK);
-  }
-  EXPECT_NE(std::string(lua_tostring(lua.L, -1)).find("number expected"), std::string::npos) << lua_tostring(lua.L, -1);
-  lua_pop(lua.L, 1);
+  const std::string error = build_error(
+      "{type = 'transform', base = {type = 'cube'}, transform = {data = {{1, 0, 0, 0}, {0, 1, 'x', 0}}}}");
+  EXPECT_NE(error.find("number expected"), std::string::npos) << error;
   EXPECT_EQ(tracer::count("renderable"), 0);
   EXPECT_EQ(tracer::count("renderable_transform"), 0);
   EXPECT_EQ(tracer::count("renderable_cube"), 0);
