@@ -116,6 +116,8 @@ class probe_renderable : public renderable {
   void render(particle* body, rstate* rs) override {
     ++renders;
     last_body = body;
+    last_pass = rs->pass;
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview.m);
     glColor4f(rs->pass == 10 ? 0 : 1, rs->pass == 1 ? 1 : 0, rs->pass == 10 ? 1 : 0, 1);
     glBegin(GL_QUADS);
     glVertex3f(-0.5f, -0.5f, 0);
@@ -129,9 +131,17 @@ class probe_renderable : public renderable {
     lo = {{-0.5, -0.5, -1}};
     hi = {{0.5, 0.5, 0}};
   }
+  // The point under the model-view matrix of the last render.
+  vecco<double, 3> placed(double x, double y, double z) const {
+    vecco<double, 3> p{{x, y, z}};
+    modelview.transform_vecco(p);
+    return p;
+  }
   int updates = 0;
   int renders = 0;
+  int last_pass = -1;
   particle* last_body = nullptr;
+  rmatrix modelview;
 };
 
 // The box a renderable reports from a (0, 0, 0) pair.
