@@ -86,6 +86,7 @@ TEST_F(StartupScreen, AGameScriptSeesTheApiAndEndsTheProgram) {
       "res=" .. table.concat(get_commandline_args("-res"), ","),
       "rn=" .. type(RN()),
       "exists=" .. tostring(file_exists("game/ui_init.lua")),
+      "ui=" .. type(ui) .. "," .. tostring(ui.a_br) .. "," .. type(ui.add_element),
     }
     local out = io.open("observed.txt", "w")
     out:write(table.concat(seen, "\n"), "\n")
@@ -98,7 +99,7 @@ TEST_F(StartupScreen, AGameScriptSeesTheApiAndEndsTheProgram) {
   program_result r = box_.run(args);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(box_.read_file(box_.work() + "observed.txt"),
-            "ui_init=true\nstd=true,true,nil\nres=1024x768\nrn=number\nexists=true\n");
+            "ui_init=true\nstd=true,true,nil\nres=1024x768\nrn=number\nexists=true\nui=table,8,function\n");
   EXPECT_TRUE(r.has_line("- harness: after exit")) << "exit only asks the program to end";
   EXPECT_TRUE(r.has_line("! script include fatal: couldn't include ``game/lib/rn.lua''"));
 }
