@@ -12,6 +12,7 @@
 #include "renderable_picture.h"
 #include "renderable_sequence.h"
 #include "renderable_sway.h"
+#include "renderable_text.h"
 #include "renderable_transform.h"
 #include "renderable_unbound.h"
 #include "renderable_union.h"
@@ -55,7 +56,7 @@ const kind_entry kinds[] = {
     {"multigrass", nullptr},
     {"multicube", make<renderable_multicube>},
     {"lualist", nullptr},
-    {"text", nullptr},
+    {"text", make<renderable_text>},
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "util/rngen.h"
 #include "util/rstate.h"
 #include "util/shadowmap.h"
+#include "world.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr double pi = 3.14159265358979323846;
 // The play mode that shows the marker posts.
 bool in_build_mode() { return false; }
 // The world's shadow map, while there is one.
-shadowmap* world_shadowmap() { return nullptr; }
+shadowmap* world_shadowmap() { return cur_world ? cur_world->shadowmap.get() : nullptr; }
 
 }  // namespace
 
