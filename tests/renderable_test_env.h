@@ -121,6 +121,7 @@ class probe_renderable : public renderable {
     ++renders;
     last_body = body;
     last_pass = rs->pass;
+    second_unit_at_render = rs->second_unit_enabled();
     glGetDoublev(GL_MODELVIEW_MATRIX, modelview.m);
     glColor4f(rs->pass == 10 ? 0 : 1, rs->pass == 1 ? 1 : 0, rs->pass == 10 ? 1 : 0, 1);
     glBegin(GL_QUADS);
@@ -144,6 +145,7 @@ class probe_renderable : public renderable {
   int updates = 0;
   int renders = 0;
   int last_pass = -1;
+  bool second_unit_at_render = false;
   particle* last_body = nullptr;
   rmatrix modelview;
 };
