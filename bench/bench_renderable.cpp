@@ -67,8 +67,9 @@ struct scene {
     for (int i = 0; i < cubes; ++i) {
       bodies[i].p = {{double(i % 32), double(i / 32), 0}};
       bodies[i].face_angle = 0.01 * i;
-      luaL_dostring(L, "return {type = 'physics', base = {type = 'cube', radius_x = 0.3, radius_y = 0.3, "
-                       "radius_z = 0.3, color = 'c08040'}}");
+      luaL_dostring(L,
+                    "return {type = 'physics', base = {type = 'cube', radius_x = 0.3, radius_y = 0.3, "
+                    "radius_z = 0.3, color = 'c08040'}}");
       sprites.push_back(generate_renderable(L));
       lua_pop(L, 1);
     }

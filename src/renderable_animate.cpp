@@ -13,7 +13,7 @@ namespace {
 constexpr double pi = 3.14159265358979323846;
 constexpr double two_pi = 2 * pi;
 
-const char* const mode_names[] = {"none",   "rocker",  "slider",  "grower", "blinker",   "switcher", "hover",
+const char* const mode_names[] = {"none",    "rocker",   "slider", "grower",  "blinker",   "switcher", "hover",
                                   "spinner", "exploder", "turner", "bouncer", "stretcher", "jumper",   "flasher"};
 
 double number(lua_State* L, const char* key, double default_value) {
@@ -67,16 +67,14 @@ void renderable_animate::read_mode_keys(lua_State* L) {
       const int axis = luahelp::table_get_int(L, "slider_axis", 0);
       slider_axis = axis < 0 ? 0 : axis > 2 ? 2 : axis;
       if (slider_axis != axis)
-        log_line('!', "sprite animate lua init warning: slider axis ", axis, " is outside 0 to 2, using ",
-                 slider_axis);
+        log_line('!', "sprite animate lua init warning: slider axis ", axis, " is outside 0 to 2, using ", slider_axis);
       break;
     }
     case mode_grower:
       grower_phase = half_turns(L, "grower_phase", 0);
       grower_rate = number(L, "grower_rate", 0);
       grower_scale = vector(L, "grower_scale", {{0.1, 0.1, 0.1}});
-      grower_offset =
-          vector(L, "grower_offset", {{grower_scale[0] + 1, grower_scale[1] + 1, grower_scale[2] + 1}});
+      grower_offset = vector(L, "grower_offset", {{grower_scale[0] + 1, grower_scale[1] + 1, grower_scale[2] + 1}});
       grower_dampen_factor = vector(L, "grower_dampen_factor", {{1, 1, 1}});
       grower_dampen_time = number(L, "grower_dampen_time", 0.1);
       grower_timer = grower_dampen_time;

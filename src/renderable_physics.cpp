@@ -85,8 +85,8 @@ void renderable_physics::placed_drawing(particle* body, rstate* rs, bool with_sh
   }
   glPushMatrix();
   if (!ignore_position) glTranslated(body->p[0], body->p[1], body->p[2]);
-  const double angle = ignore_rotation ? wrapped_lerp(fixed_face_angle, body->face_angle, fixed_face_factor, 2 * pi)
-                                       : body->face_angle;
+  const double angle =
+      ignore_rotation ? wrapped_lerp(fixed_face_angle, body->face_angle, fixed_face_factor, 2 * pi) : body->face_angle;
   glRotated(angle * 180 / pi, 0, 0, 1);
   base->render(body, rs);
   glPopMatrix();

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "util/gl_window.h"
 #include "log_capture.h"
 #include "lua_test_state.h"
 #include "particle.h"
 #include "renderable.h"
 #include "temp_folder.h"
 #include "util/filesys.h"
+#include "util/gl_window.h"
 #include "util/loader.h"
 #include "util/png_fixture.h"
 #include "util/rstate.h"

@@ -62,8 +62,8 @@ TEST_F(Renderable, TheRadiusIsTheLongerCornerNotTheHalfDiagonal) {
 TEST_F(Renderable, ALuaErrorInsideLuaInitReleasesWhatWasBuilt) {
   tracer::close();
   for (const char* name : {"renderable", "renderable_transform", "renderable_cube"}) tracer::enable(name);
-  const std::string error = build_error(
-      "{type = 'transform', base = {type = 'cube'}, transform = {data = {{1, 0, 0, 0}, {0, 1, 'x', 0}}}}");
+  const std::string error =
+      build_error("{type = 'transform', base = {type = 'cube'}, transform = {data = {{1, 0, 0, 0}, {0, 1, 'x', 0}}}}");
   EXPECT_NE(error.find("number expected"), std::string::npos) << error;
   EXPECT_EQ(tracer::count("renderable"), 0);
   EXPECT_EQ(tracer::count("renderable_transform"), 0);

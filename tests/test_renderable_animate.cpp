@@ -76,8 +76,8 @@ TEST_F(RenderableAnimate, AnUnknownOrMissingModeDrawsTheBasePlainly) {
     log_capture log;
     renderable_animate& a =
         animate(std::string("{type = 'animate', base = {type = 'none'}") + (*mode ? ", mode = 'wobble'" : "") + "}");
-    EXPECT_EQ(log.text(), std::string("! sprite animate lua init warning: unknown mode ``") + mode +
-                              "'', switching to none\n");
+    EXPECT_EQ(log.text(),
+              std::string("! sprite animate lua init warning: unknown mode ``") + mode + "'', switching to none\n");
     EXPECT_EQ(a.mode, renderable_animate::mode_none);
     ASSERT_TRUE(drawn());
     expect_near(probe_->placed(1, 2, 3), 1, 2, 3, mode);
@@ -114,9 +114,10 @@ TEST_F(RenderableAnimate, TheRockerStepsOntoTheNearerFootWhenTheBodyChangesLevel
   body.p = {{0, 0, -0.5}};
   // The phase advances by 1 or 2 radians in the update in which the body steps.
   for (double advanced : {1.0, 2.0}) {
-    renderable_animate& a = animate("{type = 'animate', base = {type = 'none'}, mode = 'rocker', "
-                                    "rocker_altistep_flag = true, rocker_rate = " +
-                                    std::to_string(advanced / M_PI) + "}");
+    renderable_animate& a = animate(
+        "{type = 'animate', base = {type = 'none'}, mode = 'rocker', "
+        "rocker_altistep_flag = true, rocker_rate = " +
+        std::to_string(advanced / M_PI) + "}");
     a.update(&body, 1);
     EXPECT_DOUBLE_EQ(a.rocker_phase, advanced == 1 ? M_PI : 0) << advanced;
     a.update(nullptr, 0);  // without a body nothing is stepped
@@ -157,17 +158,18 @@ TEST_F(RenderableAnimate, BlinkerSpellsLastOneToFourTimesTheirNominalTime) {
   }
   EXPECT_GT(spells, 20);
   // Off spells show the alternate when there is one.
-  renderable_animate& b = animate("{type = 'animate', base = {type = 'none'}, mode = 'blinker', "
-                                  "blinker_renderable = {type = 'cube', color = '00ff00', center_x = 2}}");
+  renderable_animate& b = animate(
+      "{type = 'animate', base = {type = 'none'}, mode = 'blinker', "
+      "blinker_renderable = {type = 'cube', color = '00ff00', center_x = 2}}");
   while (!b.blinker_off) b.update(nullptr, 0.01);
   draw(b, 1);
   EXPECT_EQ(at(2, 0), (std::array<int, 4>{0, 255, 0, 255}));
 }
 
 TEST_F(RenderableAnimate, TheSwitcherSpendsItsTimeOnEachSide) {
-  renderable_animate& a =
-      animate("{type = 'animate', base = {type = 'none'}, mode = 'switcher', switcher_time = 1, "
-              "switcher_renderable = {type = 'cube', color = 'ff0000', center_x = 2}}");
+  renderable_animate& a = animate(
+      "{type = 'animate', base = {type = 'none'}, mode = 'switcher', switcher_time = 1, "
+      "switcher_renderable = {type = 'cube', color = 'ff0000', center_x = 2}}");
   // The default counter 0 switches to the alternate in the first update,
   // a quarter second late; from then on each side lasts four updates.
   std::string shown;

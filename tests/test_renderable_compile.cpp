@@ -54,9 +54,10 @@ TEST_F(RenderableCompile, ColourPickingDrawsTheBaseDirectlyEvenBeforeARecording)
 }
 
 TEST_F(RenderableCompile, ACompileInsideAnotherIsRecordedIntoTheOuterList) {
-  ref<renderable> r = build("{type = 'compile', base = {type = 'union', renderables = {"
-                            "{type = 'compile', base = {type = 'cube', color = 'ff0000', center_x = -2}},"
-                            "{type = 'cube', color = '00ff00', center_x = 2}}}}");
+  ref<renderable> r = build(
+      "{type = 'compile', base = {type = 'union', renderables = {"
+      "{type = 'compile', base = {type = 'cube', color = 'ff0000', center_x = -2}},"
+      "{type = 'cube', color = '00ff00', center_x = 2}}}}");
   for (int frame = 0; frame < 3; ++frame) {
     draw(*r, 1);
     EXPECT_EQ(at(-2, 0), (std::array<int, 4>{255, 0, 0, 255})) << frame;

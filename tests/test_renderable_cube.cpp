@@ -53,8 +53,9 @@ TEST_F(RenderableCube, SkippedFacesAreLeftOut) {
 
 TEST_F(RenderableCube, TextureCoordinatesAreSpunAndScaled) {
   ref<renderable> plain = build("{type = 'cube', cube_texture_mode = 'random', seed = 4}");
-  ref<renderable> spun = build("{type = 'cube', cube_texture_mode = 'random', seed = 4, "
-                               "texcoord_spin_theta = 1.5707963267948966, texcoord_scale = 2}");
+  ref<renderable> spun = build(
+      "{type = 'cube', cube_texture_mode = 'random', seed = 4, "
+      "texcoord_spin_theta = 1.5707963267948966, texcoord_scale = 2}");
   const auto& a = as_cube(plain).mesh.vertices;
   const auto& b = as_cube(spun).mesh.vertices;
   ASSERT_EQ(a.size(), b.size());

@@ -18,8 +18,9 @@ class RenderableMulticube : public renderable_test {
 renderable_multicube& as_multi(const ref<renderable>& r) { return static_cast<renderable_multicube&>(*r); }
 
 TEST_F(RenderableMulticube, TheBoxHoldsEveryCornerAndTheOrigin) {
-  ref<renderable> r = build("{type = 'multicube', texture = 'data/white.png', cubes = {"
-                            "{center_x = 10, radius_x = 1, radius_y = 2, radius_z = 3}}}");
+  ref<renderable> r = build(
+      "{type = 'multicube', texture = 'data/white.png', cubes = {"
+      "{center_x = 10, radius_x = 1, radius_y = 2, radius_z = 3}}}");
   const auto& c = as_multi(r).cubes.at(0);
   EXPECT_EQ(c.corners[0][0], 9);  // (-, +, -)
   EXPECT_EQ(c.corners[0][1], 2);
@@ -41,9 +42,10 @@ TEST_F(RenderableMulticube, TheBoxHoldsEveryCornerAndTheOrigin) {
 }
 
 TEST_F(RenderableMulticube, DrawsEachCubeInItsColourAndPicksFlat) {
-  ref<renderable> r = build("{type = 'multicube', texture = 'data/white.png', cubes = {"
-                            "{center_x = -2, radius_x = 0.5, radius_y = 0.5, radius_z = 0.5, color = 'ff0000'},"
-                            "{center_x = 2, radius_x = 0.5, radius_y = 0.5, radius_z = 0.5, color = '0000ff'}}}");
+  ref<renderable> r = build(
+      "{type = 'multicube', texture = 'data/white.png', cubes = {"
+      "{center_x = -2, radius_x = 0.5, radius_y = 0.5, radius_z = 0.5, color = 'ff0000'},"
+      "{center_x = 2, radius_x = 0.5, radius_y = 0.5, radius_z = 0.5, color = '0000ff'}}}");
   draw(*r, 1);
   EXPECT_EQ(at(-2, 0), (std::array<int, 4>{255, 0, 0, 255}));
   EXPECT_EQ(at(2, 0), (std::array<int, 4>{0, 0, 255, 255}));
@@ -79,10 +81,12 @@ TEST_F(RenderableMulticube, TheSeedDecidesTheTextureOffsets) {
 // Numbers and booleans cannot be read as cubes and are skipped without
 // drawing; a string reads as a cube of size 0 at the origin.
 TEST_F(RenderableMulticube, ElementsThatAreNotTablesOrStringsAreSkipped) {
-  ref<renderable> mixed = build("{type = 'multicube', texture = 'data/white.png', seed = 3, cubes = {"
-                                "5, {center_x = 1}, true, 'x', {center_x = 2}}}");
-  ref<renderable> clean = build("{type = 'multicube', texture = 'data/white.png', seed = 3, cubes = {"
-                                "{center_x = 1}, {}, {center_x = 2}}}");
+  ref<renderable> mixed = build(
+      "{type = 'multicube', texture = 'data/white.png', seed = 3, cubes = {"
+      "5, {center_x = 1}, true, 'x', {center_x = 2}}}");
+  ref<renderable> clean = build(
+      "{type = 'multicube', texture = 'data/white.png', seed = 3, cubes = {"
+      "{center_x = 1}, {}, {center_x = 2}}}");
   ASSERT_EQ(as_multi(mixed).cubes.size(), 3u);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(as_multi(mixed).cubes[i].center[0], as_multi(clean).cubes[i].center[0]) << i;

@@ -80,15 +80,17 @@ TEST_F(RenderablePhysics, AFixedFacingIsBlendedTheShortWayRound) {
   expect_near(probe_->placed(1, 0, 0), std::cos(1), std::sin(1), 0, "fixed");
 
   body.face_angle = 2 * M_PI - 0.1;
-  physics("{type = 'physics', base = {type = 'none'}, ignore_rotation_flag = true, fixed_face_angle = 0.1, "
-          "fixed_face_factor = 0.5}");
+  physics(
+      "{type = 'physics', base = {type = 'none'}, ignore_rotation_flag = true, fixed_face_angle = 0.1, "
+      "fixed_face_factor = 0.5}");
   ASSERT_TRUE(drawn_in(1, &body));
   expect_near(probe_->placed(1, 0, 0), 1, 0, 0, "blended across zero");
 }
 
 TEST_F(RenderablePhysics, TheMarkerPostIsAsTallAsTheBaseReaches) {
-  ref<renderable> r = build("{type = 'physics', base = {type = 'unbound', ulc_x = 0, ulc_y = 0, ulc_z = -3, "
-                            "brc_x = 0, brc_y = 0, brc_z = 0, base = {type = 'none'}}}");
+  ref<renderable> r = build(
+      "{type = 'physics', base = {type = 'unbound', ulc_x = 0, ulc_y = 0, ulc_z = -3, "
+      "brc_x = 0, brc_y = 0, brc_z = 0, base = {type = 'none'}}}");
   EXPECT_EQ(static_cast<renderable_physics&>(*r).debug_height, 4);
   box b(*r);
   EXPECT_EQ(b.lo[2], -3);  // the base's own box

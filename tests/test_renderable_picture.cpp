@@ -68,8 +68,9 @@ TEST_F(RenderablePicture, TheTopRowOfTheImageIsAtTheQuadsFirstCorner) {
 }
 
 TEST_F(RenderablePicture, AnUprightQuadStandsAtItsFronting) {
-  ref<renderable> r = build("{type = 'picture', texture = 'data/white.png', upright_flag = true, fronting = 0.2, "
-                            "offset_x = 1, offset_z = -1}");
+  ref<renderable> r = build(
+      "{type = 'picture', texture = 'data/white.png', upright_flag = true, fronting = 0.2, "
+      "offset_x = 1, offset_z = -1}");
   const auto& p = as_picture(r);
   for (const auto& c : p.corners) EXPECT_DOUBLE_EQ(c[0], 1.2);
   expect_corner(p.corners[3], 1.2, 1, -1.5, "bottom edge");
@@ -82,8 +83,8 @@ TEST_F(RenderablePicture, AnUprightQuadStandsAtItsFronting) {
 }
 
 TEST_F(RenderablePicture, ABillboardFacesTheCameraWithTheUprightBox) {
-  ref<renderable> r = build(
-      "{type = 'picture', texture = 'data/white.png', billboard_flag = true, upright_flag = true, loft = 0}");
+  ref<renderable> r =
+      build("{type = 'picture', texture = 'data/white.png', billboard_flag = true, upright_flag = true, loft = 0}");
   rs.right = {{1, 0, 0}};
   rs.up = {{0, -1, 0}};  // up the screen
   rs.forward = {{0, 0, 1}};
@@ -116,7 +117,8 @@ TEST_F(RenderablePicture, ThePulsingAlphaCyclesAtItsRate) {
 }
 
 TEST_F(RenderablePicture, AdditiveBlendingLeavesTheDepthBufferAlone) {
-  ref<renderable> r = build("{type = 'picture', texture = 'data/white.png', blend_add_flag = true, color = '80808080'}");
+  ref<renderable> r =
+      build("{type = 'picture', texture = 'data/white.png', blend_add_flag = true, color = '80808080'}");
   glClearColor(0, 0, 0.5f, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   rs.pass = 3;

@@ -65,8 +65,9 @@ TEST_F(RenderableTransform, AnIncompleteMatrixIsAScriptError) {
 
 TEST_F(RenderableTransform, WithoutABaseItForwardsNothing) {
   log_capture log;
-  ref<renderable> r = build("{type = 'transform', transform = {data = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, "
-                            "{2, 0, 0, 1}}}}");
+  ref<renderable> r = build(
+      "{type = 'transform', transform = {data = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, "
+      "{2, 0, 0, 1}}}}");
   EXPECT_EQ(log.text(), "! generate renderable from table: element ``base'' is not a table\n");
   ASSERT_TRUE(r);
   r->update(nullptr, 1);

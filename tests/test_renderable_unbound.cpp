@@ -8,8 +8,9 @@ namespace {
 using RenderableUnbound = renderable_test;
 
 TEST_F(RenderableUnbound, ReplacesTheBoxAndByDefaultHasTheEmptyOne) {
-  box fixed(*build("{type = 'unbound', base = {type = 'cube'}, ulc_x = -3, ulc_y = -2, ulc_z = -1, brc_x = 1, "
-                   "brc_y = 2, brc_z = 3}"));
+  box fixed(
+      *build("{type = 'unbound', base = {type = 'cube'}, ulc_x = -3, ulc_y = -2, ulc_z = -1, brc_x = 1, "
+             "brc_y = 2, brc_z = 3}"));
   EXPECT_EQ(fixed.lo[0], -3);
   EXPECT_EQ(fixed.lo[2], -1);
   EXPECT_EQ(fixed.hi[1], 2);

@@ -28,8 +28,8 @@ TEST_F(RenderableUnion, DrawsAndUpdatesEveryChild) {
 
 TEST_F(RenderableUnion, SkipsElementsItCannotBuildAndKeepsTheOrder) {
   log_capture log;
-  ref<renderable> r = build(std::string("{type = 'union', renderables = {") + red_left +
-                            ", {type = 'nonesuch'}, " + green_right + "}}");
+  ref<renderable> r = build(std::string("{type = 'union', renderables = {") + red_left + ", {type = 'nonesuch'}, " +
+                            green_right + "}}");
   EXPECT_EQ(log.text(),
             "* generate renderable fatal: unknown renderable type ``nonesuch''\n"
             "! renderable union init warning: couldn't initialize element 2, skipping\n");
@@ -40,8 +40,8 @@ TEST_F(RenderableUnion, SkipsElementsItCannotBuildAndKeepsTheOrder) {
 }
 
 TEST_F(RenderableUnion, WithoutAListItHasNoChildrenAndTheEmptyBox) {
-  for (const char* table : {"{type = 'union'}", "{type = 'union', renderables = 'cube'}",
-                            "{type = 'union', renderables = 7}"}) {
+  for (const char* table :
+       {"{type = 'union'}", "{type = 'union', renderables = 'cube'}", "{type = 'union', renderables = 7}"}) {
     log_capture log;
     ref<renderable> r = build(table);
     ASSERT_TRUE(r) << table;
