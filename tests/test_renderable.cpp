@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "log_capture.h"
 #include "renderable_test_env.h"
 #include "util/tracer.h"
@@ -69,6 +72,65 @@ TEST_F(Renderable, ALuaErrorInsideLuaInitReleasesWhatWasBuilt) {
   EXPECT_EQ(tracer::count("renderable_transform"), 0);
   EXPECT_EQ(tracer::count("renderable_cube"), 0);
   tracer::close();
+}
+
+}  // namespace
+
+namespace {
+
+// Every key a kind reads, given values of every other type: the kind is
+// built or refused with a script error, and it updates and draws safely.
+TEST_F(Renderable, OddValuesAtAnyKeyAreHandledSafely) {
+  const struct {
+    const char* type;
+    std::vector<const char*> keys;
+  } kinds[] = {
+      {"union", {"renderables"}},
+      {"sequence", {"steps", "noloop_flag"}},
+      {"transform", {"base", "transform"}},
+      {"billboard", {"base"}},
+      {"unbound", {"base", "ulc_x", "unpick_flag"}},
+      {"compile", {"base"}},
+      {"physics", {"base", "shadow_alpha", "fixed_face_angle", "transparent_flag"}},
+      {"sway", {"base", "seed", "mass", "max_distance"}},
+      {"animate",
+       {"base", "seed", "mode", "slider_axis", "switcher_state", "blinker_renderable", "jumper_clip",
+        "spinner_axis_x"}},
+      {"cube", {"texture", "seed", "radius_x", "color", "cube_texture_mode", "skip_faces", "texcoord_scale"}},
+      {"multicube", {"texture", "seed", "cubes", "texture_scale_factor"}},
+      {"picture", {"texture", "scale_x", "color", "loft"}},
+      {"text", {"font", "text", "scale_x"}},
+  };
+  const char* values[] = {
+      "true",     "'x'",     "'5'", "7", "-1e308", "0/0", "{}", "{1, 'a', {}, false}", "{type = 'cube'}",
+      "{{}, {}}", "'ff00ff'"};
+  const char* modes[] = {"'slider'", "'jumper'", "'switcher'", "'blinker'", "'bouncer'"};
+  particle body;
+  log_capture quiet;
+  int built = 0;
+  for (const auto& kind : kinds)
+    for (const char* key : kind.keys)
+      for (const char* value : values) {
+        std::string table = std::string("{type = '") + kind.type + "', " + key + " = " + value;
+        if (std::string(kind.type) == "animate") table += std::string(", mode = ") + modes[std::strlen(key) % 5];
+        table += "}";
+        const std::string error = build_error(table);
+        if (!error.empty()) {
+          // Only the transform's matrix is checked by Lua itself.
+          EXPECT_STREQ(kind.type, "transform") << table << ": " << error;
+          continue;
+        }
+        ref<renderable> r = build(table);
+        ASSERT_TRUE(r) << table;
+        ++built;
+        for (int i = 0; i < 3; ++i) r->update(&body, 0.1);
+        r->update(nullptr, 0);
+        for (int pass : {1, 3, 10, 12}) draw(*r, pass, pass == 3 ? nullptr : &body);
+        box b(*r);
+        get_renderable_radius(*r);
+      }
+  EXPECT_GT(built, 450);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace
