@@ -6,14 +6,13 @@
 //   (c) the same display lists under the same matrices and nothing else
 // Both sides of each ratio end every frame with glFinish. Prints a/b
 // (target at most 1.2) and a/c, measured in paired runs.
-#include <GL/glew.h>
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <lua.hpp>
 #include <vector>
 
+#include "bench_gl_window.h"
 #include "paired_ratio.h"
 #include "particle.h"
 #include "renderable.h"
@@ -30,23 +29,13 @@ constexpr double pi = 3.14159265358979323846;
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-struct gl_window {
-  SDL_Window* window = nullptr;
-  SDL_GLContext context = nullptr;
-  gl_window() {
-    SDL_Init(SDL_INIT_VIDEO);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    window = SDL_CreateWindow("bench", 0, 0, side, side, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    context = SDL_GL_CreateContext(window);
-    glewInit();
-    glViewport(0, 0, side, side);
+struct gl_window : bench_gl_window {
+  gl_window() : bench_gl_window(side) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(-1, 33, 33, -1, -10, 10);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glEnable(GL_LIGHTING);

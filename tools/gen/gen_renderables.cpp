@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "util/filesys.h"
-#include "util/png_codec.h"
+#include "gen_png.h"
 #include "util/rngen.h"
 
 namespace {
@@ -87,16 +86,7 @@ picture lantern(double flame) {
 }
 
 bool write(const std::string& folder, const std::string& name, const picture& p) {
-  const std::string path = folder + "/data/demo/" + name;
-  mkdir_for_file(path);
-  save_png_file_from_colors(path, p.width, p.height, p.pixels);
-  std::FILE* check = std::fopen(path.c_str(), "rb");
-  if (!check) {
-    std::fprintf(stderr, "gen_renderables: could not write %s\n", path.c_str());
-    return false;
-  }
-  std::fclose(check);
-  return true;
+  return write_generated_png("gen_renderables", folder + "/data/demo/" + name, p.width, p.height, p.pixels);
 }
 
 }  // namespace
