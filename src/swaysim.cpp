@@ -34,7 +34,7 @@ void swaysim::setup(int seed, double m, double back, double speed, double damp, 
   breeze_factor = wind;
   max_speed = top_speed;
   max_distance = reach;
-  random.seed(static_cast<uint32_t>(seed));
+  random.seed(static_cast<uint64_t>(static_cast<int64_t>(seed)));
 
   vecco<double, 3> b;
   for (int i = 0; i < 3; ++i) b[i] = 2 * random.uniform() - 1;
