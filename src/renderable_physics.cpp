@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "particle.h"
+#include "play.h"
 #include "util/luahelp.h"
 #include "util/periodic.h"
 #include "util/rngen.h"
@@ -16,8 +17,7 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
-// The play mode that shows the marker posts.
-bool in_build_mode() { return false; }
+bool in_build_mode() { return cur_playmode == playmode_build; }
 // The world's shadow map, while there is one.
 shadowmap* world_shadowmap() { return cur_world ? cur_world->shadowmap.get() : nullptr; }
 

@@ -114,7 +114,7 @@ class renderable_test : public GlWindow {
 
 // A renderable that counts its calls and draws a unit square at the origin
 // in a colour that tells the pass it was drawn in.
-class probe_renderable : public renderable {
+class pass_probe : public renderable {
  public:
   void update(particle*, double) override { ++updates; }
   void render(particle* body, rstate* rs) override {

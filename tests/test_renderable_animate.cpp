@@ -14,7 +14,7 @@ class RenderableAnimate : public renderable_test {
   renderable_animate& animate(const std::string& table) {
     made_ = build(table);
     auto& a = static_cast<renderable_animate&>(*made_);
-    probe_ = new probe_renderable;
+    probe_ = new pass_probe;
     a.base = ref<renderable>(probe_);
     return a;
   }
@@ -25,7 +25,7 @@ class RenderableAnimate : public renderable_test {
     return probe_->renders > before;
   }
   ref<renderable> made_;
-  probe_renderable* probe_ = nullptr;
+  pass_probe* probe_ = nullptr;
 };
 
 void expect_near(const vecco<double, 3>& p, double x, double y, double z, const std::string& what) {

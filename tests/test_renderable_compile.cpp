@@ -12,17 +12,17 @@ using RenderableCompile = renderable_test;
 const std::array<int, 4> blue{0, 0, 255, 255};
 
 // A compile renderable around a probe, as lua_init would make it.
-ref<renderable> compile_of(probe_renderable*& probe) {
+ref<renderable> compile_of(pass_probe*& probe) {
   lua_test_state lua;
   lua.push("{type = 'compile', base = {type = 'none'}}");
   ref<renderable> r = generate_renderable(lua.L);
-  probe = new probe_renderable;
+  probe = new pass_probe;
   static_cast<renderable_compile&>(*r).base = ref<renderable>(probe);
   return r;
 }
 
 TEST_F(RenderableCompile, RecordsTheFirstPassOnceAndReplaysItEverAfter) {
-  probe_renderable* probe = nullptr;
+  pass_probe* probe = nullptr;
   ref<renderable> r = compile_of(probe);
   // The shadow-map pass comes first: its drawing is what every pass replays.
   draw(*r, 10);
@@ -41,7 +41,7 @@ TEST_F(RenderableCompile, RecordsTheFirstPassOnceAndReplaysItEverAfter) {
 }
 
 TEST_F(RenderableCompile, ColourPickingDrawsTheBaseDirectlyEvenBeforeARecording) {
-  probe_renderable* probe = nullptr;
+  pass_probe* probe = nullptr;
   ref<renderable> r = compile_of(probe);
   rs.select_flag = false;
   draw(*r, 12);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "log_capture.h"
+#include "play.h"
 #include "renderable_physics.h"
 #include "renderable_test_env.h"
 #include "util/shadowmap.h"
@@ -16,7 +17,7 @@ class RenderablePhysics : public renderable_test {
   renderable_physics& physics(const std::string& table) {
     made_ = build(table);
     auto& p = static_cast<renderable_physics&>(*made_);
-    probe_ = new probe_renderable;
+    probe_ = new pass_probe;
     p.base = ref<renderable>(probe_);
     return p;
   }
@@ -26,7 +27,7 @@ class RenderablePhysics : public renderable_test {
     return probe_->renders > before;
   }
   ref<renderable> made_;
-  probe_renderable* probe_ = nullptr;
+  pass_probe* probe_ = nullptr;
 };
 
 void expect_near(const vecco<double, 3>& p, double x, double y, double z, const char* what) {
@@ -87,22 +88,39 @@ TEST_F(RenderablePhysics, AFixedFacingIsBlendedTheShortWayRound) {
   expect_near(probe_->placed(1, 0, 0), 1, 0, 0, "blended across zero");
 }
 
-TEST_F(RenderablePhysics, TheMarkerPostIsAsTallAsTheBaseReaches) {
+// In build mode a translucent green post stands at the body, twice the
+// base's height above the ground plus two.
+TEST_F(RenderablePhysics, BuildModeShowsAMarkerPostAsTallAsTheBaseReaches) {
   ref<renderable> r = build(
-      "{type = 'physics', base = {type = 'unbound', ulc_x = 0, ulc_y = 0, ulc_z = -3, "
+      "{type = 'physics', base = {type = 'unbound', ulc_x = 0, ulc_y = 0, ulc_z = -1, "
       "brc_x = 0, brc_y = 0, brc_z = 0, base = {type = 'none'}}}");
-  EXPECT_EQ(static_cast<renderable_physics&>(*r).debug_height, 4);
-  box b(*r);
-  EXPECT_EQ(b.lo[2], -3);  // the base's own box
-  const mesh::object& post = renderable_physics::debug_mesh();
-  ASSERT_EQ(post.triangles.size(), 12u);
-  float top = 0, bottom = -10;
-  for (const auto& v : post.vertices) {
-    top = std::min(top, v.z);
-    bottom = std::max(bottom, v.z);
+  EXPECT_EQ(static_cast<renderable_physics&>(*r).debug_height, 2);
+  EXPECT_EQ(box(*r).lo[2], -1);  // the base's own box
+  particle body;
+  body.p = {{-1, 0, 0}};
+  body.face_angle = 1;      // the post does not turn
+  glRotated(-90, 0, 1, 0);  // a side view: screen x shows -z
+  const int mode_was = cur_playmode;
+  for (int mode : {playmode_build, playmode_explore}) {
+    cur_playmode = mode;
+    draw(*r, 1, &body);
+    const auto p = at(0.5, 0);
+    if (mode == playmode_build) {
+      // From the ground at z 0 up to z -4.
+      EXPECT_GT(p[1], 40) << mode;
+      EXPECT_LT(p[0], p[1] / 2) << mode;
+      EXPECT_TRUE(lit(at(3.9, 0)));
+      EXPECT_FALSE(lit(at(4.1 - 0.2, 0.3)));
+      EXPECT_FALSE(lit(at(-0.2, 0)));
+    } else {
+      EXPECT_FALSE(lit(p)) << mode;
+    }
   }
-  EXPECT_FLOAT_EQ(top, -2);
-  EXPECT_FLOAT_EQ(bottom, 0);
+  cur_playmode = mode_was;
+  GLboolean depth_writes = GL_FALSE;
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_writes);
+  EXPECT_EQ(depth_writes, GL_TRUE);
+  EXPECT_EQ(glIsEnabled(GL_BLEND), GL_FALSE);
 }
 
 // The base receives the world's shadow map in the opaque or transparent

@@ -11,12 +11,12 @@ class RenderableSway : public renderable_test {
   renderable_sway& sway(const std::string& table) {
     made_ = build(table);
     auto& s = static_cast<renderable_sway&>(*made_);
-    probe_ = new probe_renderable;
+    probe_ = new pass_probe;
     s.base = ref<renderable>(probe_);
     return s;
   }
   ref<renderable> made_;
-  probe_renderable* probe_ = nullptr;
+  pass_probe* probe_ = nullptr;
 };
 
 TEST_F(RenderableSway, TheBodysPushMovesTheBaseByTheSwayOffset) {
