@@ -29,7 +29,6 @@
 #include "util/tracer.h"
 
 commandline* the_commandline = nullptr;
-fileglob* music_glob = nullptr;
 
 namespace {
 

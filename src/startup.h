@@ -4,12 +4,9 @@
 #include <utility>
 
 class commandline;
-class fileglob;
 
 // The parsed command line; null before start-up parses it.
 extern commandline* the_commandline;
-// The music archive, which the music player streams from.
-extern fileglob* music_glob;
 
 int main_startup(int argc, char** argv);
 
