@@ -205,12 +205,26 @@ bool vector_filter(const aurex_voice_mix& m) {
 template <bool wide>
 struct vector_source {
   const int16_t* data;
-  int64_t pos, step;
-  __m256i steps, mask, whole, volume, volume_low;
+  // The block's first position as frame and fraction; the lanes hold the
+  // fraction plus 1 .. 8 steps.
+  int64_t base, whole_step;
+  int32_t frac, frac_step;
+  __m256i rel, mask, whole, volume, volume_low;
+  // What a block adds to the lanes when its eight steps carry 0 or 1 frame
+  // beyond their whole frames.
+  __m256i advance[2];
 
-  AVX2_INLINE explicit vector_source(const aurex_voice_mix& m) : data(m.data), pos(m.pos), step(m.step) {
+  AVX2_INLINE explicit vector_source(const aurex_voice_mix& m) : data(m.data) {
+    base = m.pos >> mix_fraction_bits;
+    frac = static_cast<int32_t>(m.pos & fraction_mask);
+    whole_step = (8 * m.step) >> mix_fraction_bits;
+    frac_step = static_cast<int32_t>((8 * m.step) & fraction_mask);
     const __m256i frame_numbers = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8);
-    steps = _mm256_mullo_epi32(frame_numbers, _mm256_set1_epi32(static_cast<int32_t>(step)));
+    rel = _mm256_add_epi32(_mm256_set1_epi32(frac),
+                           _mm256_mullo_epi32(frame_numbers, _mm256_set1_epi32(static_cast<int32_t>(m.step))));
+    for (int carry = 0; carry < 2; ++carry)
+      advance[carry] =
+          _mm256_set1_epi32(static_cast<int32_t>(8 * m.step - ((whole_step + carry) << mix_fraction_bits)));
     mask = _mm256_set1_epi32(static_cast<int32_t>(fraction_mask));
     whole = _mm256_set1_epi32(static_cast<int32_t>(mix_unit));
     // Volumes below 2 fit 16 bits, so madd with (V, 0) forms s V. Wide:
@@ -219,14 +233,14 @@ struct vector_source {
     volume_low = _mm256_set1_epi32(static_cast<int32_t>(m.master & 7));
   }
 
+  int64_t pos() const { return (base << mix_fraction_bits) | frac; }
+
   // `narrow`: the block's frames lie within 16 frames of its first, all
   // inside the data, so two loads and a permute fetch them, cheaper than a
   // gather.
   template <bool narrow>
   AVX2_INLINE __m256i next() {
-    const int64_t base = pos >> mix_fraction_bits;
-    const __m256i rel = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(pos & fraction_mask)), steps);
-    const __m256i frac = _mm256_and_si256(rel, mask);
+    const __m256i frac_lanes = _mm256_and_si256(rel, mask);
     // Each frame with its right neighbour, as one 32-bit pair.
     __m256i pairs;
     if (narrow) {
@@ -244,9 +258,13 @@ struct vector_source {
           _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(base)), _mm256_srli_epi32(rel, mix_fraction_bits));
       pairs = _mm256_i32gather_epi32(reinterpret_cast<const int*>(data), t, 2);
     }
-    pos += 8 * step;
+    frac += frac_step;
+    const int32_t carry = frac >> mix_fraction_bits;
+    frac &= static_cast<int32_t>(fraction_mask);
+    base += whole_step + carry;
+    rel = _mm256_add_epi32(rel, advance[carry]);
     // madd weighs the pair by the fraction: data[t] (unit - frac) + data[p] frac.
-    const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(whole, frac), _mm256_slli_epi32(frac, 16));
+    const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(whole, frac_lanes), _mm256_slli_epi32(frac_lanes, 16));
     const __m256i s = _mm256_srai_epi32(_mm256_madd_epi16(pairs, weights), mix_fraction_bits);
     if (!wide) return _mm256_srai_epi32(_mm256_madd_epi16(s, volume), master_shift);
     const __m256i low = _mm256_srai_epi32(_mm256_madd_epi16(s, volume_low), 3);
@@ -364,7 +382,7 @@ AVX2 void vector_blocks(aurex_voice_mix& m, int64_t blocks) {
     output.settle();
     fused_stretch<false>(source, output, ramp, blocks, narrow);
   }
-  m.pos = source.pos;
+  m.pos = source.pos();
   output.finish(m);
 }
 
@@ -375,16 +393,75 @@ AVX2 void vector_source_blocks(aurex_voice_mix& m, int64_t blocks, int32_t* row)
   int64_t b = 0;
   for (; b < narrow; ++b) _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 8 * b), source.template next<true>());
   for (; b < blocks; ++b) _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 8 * b), source.template next<false>());
-  m.pos = source.pos;
+  m.pos = source.pos();
 }
 
+// The write side for filtered values, which are 16-bit: a value times its
+// gain, shifted, fits 16 bits too, so eight frames go in one register of
+// interleaved left and right words, with one saturating add.
+struct vector_output16 {
+  int16_t* out;
+  bool any = false;
+  __m256i g, next, block, high, low;
+
+  AVX2_INLINE explicit vector_output16(const aurex_voice_mix& m) : out(m.out) {
+    const bool rising_l = m.gain_l < m.target_l, rising_r = m.gain_r < m.target_r;
+    const int16_t dl = rising_l ? ramp_step : -ramp_step, dr = rising_r ? ramp_step : -ramp_step;
+    // Word 2k is frame k's left gain, word 2k + 1 its right. A rising gain
+    // is capped by its target, a falling one floored by it.
+    alignas(32) int16_t first[16];
+    for (int k = 0; k < 8; ++k) {
+      first[2 * k] = static_cast<int16_t>(m.gain_l + (k + 1) * dl);
+      first[2 * k + 1] = static_cast<int16_t>(m.gain_r + (k + 1) * dr);
+    }
+    next = _mm256_load_si256(reinterpret_cast<const __m256i*>(first));
+    const int16_t tl = static_cast<int16_t>(m.target_l), tr = static_cast<int16_t>(m.target_r);
+    block = pair(static_cast<int16_t>(8 * dl), static_cast<int16_t>(8 * dr));
+    high = pair(rising_l ? tl : int16_t(32767), rising_r ? tr : int16_t(32767));
+    low = pair(rising_l ? int16_t(-32768) : tl, rising_r ? int16_t(-32768) : tr);
+    g = pair(tl, tr);
+  }
+
+  AVX2_INLINE static __m256i pair(int16_t left, int16_t right) {
+    return _mm256_set1_epi32(static_cast<int32_t>((uint32_t(uint16_t(right)) << 16) | uint16_t(left)));
+  }
+
+  // Eight 16-bit values in 32-bit lanes. (y g) >> 14 is the high product
+  // times 4 with the low product's top two bits.
+  template <bool ramping>
+  AVX2_INLINE void add(__m256i y) {
+    if (ramping) {
+      g = _mm256_max_epi16(_mm256_min_epi16(next, high), low);
+      next = _mm256_add_epi16(g, block);
+    }
+    const __m256i packed = _mm256_packs_epi32(y, y);
+    const __m256i both = _mm256_unpacklo_epi16(packed, packed);
+    const __m256i c = _mm256_or_si256(_mm256_slli_epi16(_mm256_mulhi_epi16(both, g), 2),
+                                      _mm256_srli_epi16(_mm256_mullo_epi16(both, g), mix_fraction_bits));
+    const __m256i current = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_adds_epi16(current, c));
+    out += 16;
+    any = true;
+  }
+
+  AVX2_INLINE void settle(const aurex_voice_mix& m) {
+    g = pair(static_cast<int16_t>(m.target_l), static_cast<int16_t>(m.target_r));
+  }
+
+  AVX2_INLINE void finish(aurex_voice_mix& m) const {
+    m.out = out;
+    if (!any) return;
+    m.gain_l = static_cast<int16_t>(_mm256_extract_epi16(g, 14));
+    m.gain_r = static_cast<int16_t>(_mm256_extract_epi16(g, 15));
+  }
+};
+
 AVX2 void vector_output_blocks(aurex_voice_mix& m, int64_t blocks, const int32_t* row) {
-  // Filtered values are 16-bit: the narrow products hold them.
-  vector_output<false> output(m);
+  vector_output16 output(m);
   const int64_t ramp = std::min(blocks, ramp_blocks(m));
   int64_t b = 0;
   for (; b < ramp; ++b) output.add<true>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8 * b)));
-  if (b < blocks) output.settle();
+  if (b < blocks) output.settle(m);
   for (; b < blocks; ++b) output.add<false>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8 * b)));
   output.finish(m);
 }
@@ -411,40 +488,44 @@ AVX2_INLINE void transpose8(__m256i r[8]) {
   }
 }
 
-// The filters of eight runs side by side, one run a lane, over `blocks`
-// blocks of 8 frames of their rows, in place. A lane's state holds y1 in its
-// low and y2 in its high 16 bits, so that one madd with (a1, a2) forms
-// a1 y1 + a2 y2.
-AVX2 void vector_filter_blocks(int32_t* const* rows, int64_t blocks, aurex_voice_mix* const* lanes) {
-  alignas(32) int32_t a0[8], coefficients[8], states[8];
-  for (int i = 0; i < 8; ++i) {
-    a0[i] = static_cast<int32_t>(lanes[i]->a0);
-    coefficients[i] = static_cast<int32_t>((uint32_t(lanes[i]->a1) & 0xffff) | (uint32_t(lanes[i]->a2) << 16));
+// The filters of up to max_rows runs side by side, one run a lane, eight
+// lanes a group, over `blocks` blocks of 8 frames of their rows, in place.
+// A block of each group in turn lets the groups' recursions overlap. A
+// lane's state holds y1 in its low and y2 in its high 16 bits, so that one
+// madd with (a1, a2) forms a1 y1 + a2 y2.
+AVX2 void vector_filter_blocks(int32_t* const* rows, aurex_voice_mix* const* lanes, int groups, int64_t blocks) {
+  alignas(32) int32_t input[max_rows], feed[max_rows], states[max_rows];
+  for (int i = 0; i < 8 * groups; ++i) {
+    input[i] = static_cast<int32_t>(lanes[i]->a0);
+    feed[i] = static_cast<int32_t>((uint32_t(lanes[i]->a1) & 0xffff) | (uint32_t(lanes[i]->a2) << 16));
     states[i] = static_cast<int32_t>((uint32_t(lanes[i]->y1) & 0xffff) | (uint32_t(lanes[i]->y2) << 16));
   }
-  const __m256i feed = _mm256_load_si256(reinterpret_cast<const __m256i*>(coefficients));
-  const __m256i input = _mm256_load_si256(reinterpret_cast<const __m256i*>(a0));
   const __m256i low = _mm256_set1_epi32(-32768), high = _mm256_set1_epi32(32767);
-  __m256i state = _mm256_load_si256(reinterpret_cast<const __m256i*>(states));
   for (int64_t b = 0; b < blocks; ++b) {
-    __m256i r[8];
+    for (int group = 0; group < groups; ++group) {
+      int32_t* const* group_rows = rows + 8 * group;
+      const __m256i a0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(input + 8 * group));
+      const __m256i coefficients = _mm256_load_si256(reinterpret_cast<const __m256i*>(feed + 8 * group));
+      __m256i state = _mm256_load_si256(reinterpret_cast<const __m256i*>(states + 8 * group));
+      __m256i r[8];
 #pragma GCC unroll 8
-    for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[i] + 8 * b));
-    transpose8(r);
+      for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group_rows[i] + 8 * b));
+      transpose8(r);
 #pragma GCC unroll 8
-    for (int k = 0; k < 8; ++k) {
-      const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(r[k], input), _mm256_madd_epi16(state, feed));
-      const __m256i y = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(sum, mix_filter_bits), low), high);
-      // y becomes y1, the old y1 becomes y2.
-      state = _mm256_blend_epi16(y, _mm256_slli_epi32(state, 16), 0xaa);
-      r[k] = y;
+      for (int k = 0; k < 8; ++k) {
+        const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(r[k], a0), _mm256_madd_epi16(state, coefficients));
+        const __m256i y = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(sum, mix_filter_bits), low), high);
+        // y becomes y1, the old y1 becomes y2.
+        state = _mm256_blend_epi16(y, _mm256_slli_epi32(state, 16), 0xaa);
+        r[k] = y;
+      }
+      transpose8(r);
+#pragma GCC unroll 8
+      for (int i = 0; i < 8; ++i) _mm256_storeu_si256(reinterpret_cast<__m256i*>(group_rows[i] + 8 * b), r[i]);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(states + 8 * group), state);
     }
-    transpose8(r);
-#pragma GCC unroll 8
-    for (int i = 0; i < 8; ++i) _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows[i] + 8 * b), r[i]);
   }
-  _mm256_store_si256(reinterpret_cast<__m256i*>(states), state);
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < 8 * groups; ++i) {
     lanes[i]->y1 = static_cast<int16_t>(states[i] & 0xffff);
     lanes[i]->y2 = static_cast<int16_t>(states[i] >> 16);
   }
@@ -454,7 +535,6 @@ AVX2 void vector_filter_blocks(int32_t* const* rows, int64_t blocks, aurex_voice
 
 std::atomic<bool> vector_on{false};
 bool vector_run(const aurex_voice_mix&) { return false; }
-bool vector_filter(const aurex_voice_mix&) { return false; }
 constexpr bool cpu_has_avx2() { return false; }
 
 #endif
@@ -526,6 +606,21 @@ void output_row(aurex_voice_mix& m, const int32_t* row, int64_t n) {
   }
 }
 
+// Asks the cache for the sample data the next `frames` frames of a run
+// read: each voice reads a few cache lines a buffer, or a few a stretch
+// when filters run side by side, too little for the processor to see the
+// stream before it is over.
+void prefetch_run(const aurex_voice_mix& m, int64_t frames) {
+  constexpr int64_t line_frames = 32;
+  if (m.step > 4 * mix_unit) return;
+  const int64_t first = m.pos >> mix_fraction_bits, span = ((frames * m.step) >> mix_fraction_bits) + 2;
+  const int64_t end = m.loops ? m.loop_end : m.count;
+  for (int64_t f = first; f < std::min(end, first + span); f += line_frames) __builtin_prefetch(m.data + f, 0, 2);
+  if (m.loops && first + span > end)
+    for (int64_t f = m.loop_start; f < std::min(end, m.loop_start + first + span - end); f += line_frames)
+      __builtin_prefetch(m.data + f, 0, 2);
+}
+
 // A filtered run on the vector path: values, filter, gains, a stretch at a time.
 void filtered_vector_mix(aurex_voice_mix& m, int64_t frames) {
   alignas(32) int32_t row[chunk_frames];
@@ -565,6 +660,7 @@ void aurex_voice_mix::mix(int64_t frames) {
 }
 
 void aurex_mix_voices(aurex_voice_mix* const* runs, int count, int64_t frames) {
+  for (int i = 0; i < count; ++i) prefetch_run(*runs[i], frames);
 #if defined(__x86_64__)
   // The runs whose filters go through the vector unit side by side.
   aurex_voice_mix* batched[max_rows];
@@ -580,17 +676,9 @@ void aurex_mix_voices(aurex_voice_mix* const* runs, int count, int64_t frames) {
     for (int64_t left = frames; left > 0;) {
       const int64_t n = std::min(left, chunk_frames);
       int row_of = 0;
-      aurex_voice_mix* lanes[8];
-      int32_t* lane_rows[8];
+      aurex_voice_mix* lanes[max_rows];
+      int32_t* lane_rows[max_rows];
       int lanes_used = 0;
-      auto flush = [&](int used) {
-        for (int i = used; i < 8; ++i) {
-          lanes[i] = &idle;
-          lane_rows[i] = rows[max_rows];
-        }
-        vector_filter_blocks(lane_rows, n / 8, lanes);
-        for (int i = 0; i < used; ++i) scalar_filter_row(*lanes[i], lane_rows[i] + n / 8 * 8, n % 8);
-      };
       for (int r = 0; r < rows_used; ++r) {
         aurex_voice_mix& m = *batched[r];
         produced[r] = m.ended ? 0 : source_row(m, n, rows[r]);
@@ -601,12 +689,14 @@ void aurex_mix_voices(aurex_voice_mix* const* runs, int count, int64_t frames) {
         }
         lanes[lanes_used] = &m;
         lane_rows[lanes_used++] = rows[r];
-        if (lanes_used == 8) {
-          flush(8);
-          lanes_used = 0;
-        }
       }
-      if (lanes_used > 0) flush(lanes_used);
+      const int groups = (lanes_used + 7) / 8;
+      for (int i = lanes_used; i < 8 * groups; ++i) {
+        lanes[i] = &idle;
+        lane_rows[i] = rows[max_rows];
+      }
+      vector_filter_blocks(lane_rows, lanes, groups, n / 8);
+      for (int i = 0; i < lanes_used; ++i) scalar_filter_row(*lanes[i], lane_rows[i] + n / 8 * 8, n % 8);
       // Every run adds its stretch in turn, so saturation happens in run order.
       for (int i = 0; i < count; ++i) {
         aurex_voice_mix& m = *runs[i];
