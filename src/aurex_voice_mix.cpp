@@ -103,14 +103,15 @@ bool general_frame(aurex_voice_mix& m) {
   return true;
 }
 
-// clamp16 of a sum that is seldom out of range: one test on the common path.
-inline int16_t saturated(int64_t v) {
-  if (__builtin_expect(static_cast<uint64_t>(v + 32768) > 65535, 0)) return v > 0 ? 32767 : -32768;
-  return static_cast<int16_t>(v);
+// Stores clamp16(v) for a sum that is seldom out of range: one test on the
+// common path, and the fix on the rare one.
+inline void store_saturated(int16_t* p, int64_t v) {
+  *p = static_cast<int16_t>(v);
+  if (__builtin_expect(static_cast<uint64_t>(v + 32768) > 65535, 0)) *p = v > 0 ? 32767 : -32768;
 }
 
-// `n` plain frames with the gains moving by fixed steps, in locals the
-// compiler keeps in registers.
+// `n` plain frames with the gains moving by fixed steps, two at a time, in
+// locals the compiler keeps in registers.
 template <bool filter, bool ramping>
 void scalar_frames(aurex_voice_mix& m, int64_t n, int32_t dl, int32_t dr) {
   const int16_t* const data = m.data;
@@ -118,18 +119,27 @@ void scalar_frames(aurex_voice_mix& m, int64_t n, int32_t dl, int32_t dr) {
   int64_t pos = m.pos, gl = m.gain_l, gr = m.gain_r;
   int32_t y1 = m.y1, y2 = m.y2;
   int16_t* out = m.out;
-  int16_t* const end = out + 2 * n;
-  for (; out != end; out += 2) {
-    pos += step;
-    const int64_t t = pos >> mix_fraction_bits;
-    int64_t x = scaled_sample(data, t, t + 1, pos & fraction_mask, master);
+  auto frame = [&](int64_t at, int16_t* o) {
+    const int64_t t = at >> mix_fraction_bits;
+    int64_t x = scaled_sample(data, t, t + 1, at & fraction_mask, master);
     if (filter) x = filter_frame(x, a0, a1, a2, y1, y2);
     if (ramping) {
       gl += dl;
       gr += dr;
     }
-    out[0] = saturated(out[0] + ((x * gl) >> mix_fraction_bits));
-    out[1] = saturated(out[1] + ((x * gr) >> mix_fraction_bits));
+    const int64_t left = o[0] + ((x * gl) >> mix_fraction_bits), right = o[1] + ((x * gr) >> mix_fraction_bits);
+    store_saturated(o, left);
+    store_saturated(o + 1, right);
+  };
+  for (int16_t* const pairs_end = out + 4 * (n / 2); out != pairs_end; out += 4) {
+    frame(pos + step, out);
+    pos += 2 * step;
+    frame(pos, out + 2);
+  }
+  if (n % 2) {
+    pos += step;
+    frame(pos, out);
+    out += 2;
   }
   m.pos = pos;
   m.out = out;
