@@ -265,24 +265,14 @@ void BM_cd_paired(benchmark::State& state) {
   state.counters["c_over_d"] = cc / d;
 }
 
-// The four on their own, for the absolute figures, then the paired runs five
-// times each; the ratios printed at the end come from the paired runs.
+// The four on their own, for the absolute figures, then the paired runs; the
+// ratios printed at the end come from the paired runs.
 BENCHMARK(BM_a_fileglob_read)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_b_zlib_uncompress)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_c_fileglob_create)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_d_zlib_compress)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ab_paired)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", minimum)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_cd_paired)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(4.0)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", minimum)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ab_paired)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Apply(paired);
+BENCHMARK(BM_cd_paired)->Unit(benchmark::kMillisecond)->MinTime(4.0)->Apply(paired);
 
 }  // namespace
 

@@ -1,8 +1,10 @@
 // Writing and reading back a progress record of about 10 MB, against a plain
 // lua_next walk over the same table that touches every key and value: the
-// least any serialiser has to pay.
+// least any serialiser has to pay. Prints both ratios at the end, measured in
+// paired runs.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <lua.hpp>
@@ -10,6 +12,7 @@
 #include <streambuf>
 #include <string>
 
+#include "paired_ratio.h"
 #include "util/luaobject.h"
 
 namespace {
@@ -128,10 +131,48 @@ void BM_Read(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(r.bytes.size()));
 }
 
+// Paired: a write, a walk and a read of the record in turn, each timed.
+void BM_Paired(benchmark::State& state) {
+  record_state& r = record();
+  const int index = lua_gettop(r.L);
+  discard_buffer sink;
+  std::ostream out(&sink);
+  std::istringstream in(r.bytes);
+  double write = 0, walked = 0, read = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    luahelp::fput_lua_object(r.L, index, out);
+    auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(walk(r.L, index));
+    auto t2 = std::chrono::steady_clock::now();
+    in.clear();
+    in.seekg(0);
+    luahelp::fget_lua_object(r.L, in);
+    auto t3 = std::chrono::steady_clock::now();
+    lua_pop(r.L, 1);
+    lua_gc(r.L, LUA_GCCOLLECT, 0);
+    write += std::chrono::duration<double>(t1 - t0).count();
+    walked += std::chrono::duration<double>(t2 - t1).count();
+    read += std::chrono::duration<double>(t3 - t2).count();
+  }
+  state.counters["write_over_walk"] = write / walked;
+  state.counters["read_over_walk"] = read / walked;
+}
+
 BENCHMARK(BM_Traverse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paired)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Apply(paired);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  ratio_reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print("write_over_walk", "write / lua_next walk", "");
+  reporter.print("read_over_walk", "read / lua_next walk", "");
+  benchmark::Shutdown();
+  return 0;
+}

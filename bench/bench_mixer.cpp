@@ -145,12 +145,7 @@ void BM_ab_paired(benchmark::State& state) {
 
 BENCHMARK(BM_a_mixer_60s)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_b_plain_loop_60s)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ab_paired)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", minimum)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ab_paired)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Apply(paired);
 
 }  // namespace
 

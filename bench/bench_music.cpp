@@ -175,12 +175,7 @@ void BM_ab_paired(benchmark::State& state) {
 
 BENCHMARK(BM_a_player)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_b_ov_read_alone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ab_paired)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(3.0)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", minimum)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ab_paired)->Unit(benchmark::kMillisecond)->MinTime(3.0)->Apply(paired);
 
 }  // namespace
 

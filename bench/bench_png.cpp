@@ -156,12 +156,7 @@ void BM_ab_paired(benchmark::State& state) {
 
 BENCHMARK(BM_a_png_to_image)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_b_libpng_to_buffer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ab_paired)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", minimum)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ab_paired)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Apply(paired);
 
 }  // namespace
 

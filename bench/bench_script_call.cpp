@@ -4,20 +4,19 @@
 // lua_getfield, as the protocol must, since scripts may replace the function
 // at any moment; (b) fetched once and kept on the stack, the floor of any
 // call at all. The function is the kind the play modes call every frame, a
-// small update of its table. Prints both ratios, measured in alternating
-// rounds, at the end.
+// small update of its table. Prints both ratios at the end, measured in
+// paired runs where the three alternate round by round.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <lua.hpp>
 
 #include "game.h"
+#include "paired_ratio.h"
 
 namespace {
 
-constexpr int calls_per_round = 200000;
+constexpr int calls_per_round = 20000;
 
 lua_State* make_state() {
   lua_State* L = luaL_newstate();
@@ -65,34 +64,39 @@ void BM_Calls(benchmark::State& state) {
   lua_close(L);
 }
 
+double seconds_for(void (*calls)(lua_State*, int), lua_State* L) {
+  auto start = std::chrono::steady_clock::now();
+  calls(L, calls_per_round);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_Paired(benchmark::State& state) {
+  lua_State* L = make_state();
+  double protocol = 0, by_name = 0, kept = 0;
+  for (auto _ : state) {
+    protocol += seconds_for(protocol_calls, L);
+    by_name += seconds_for(bare_calls_by_name, L);
+    kept += seconds_for(bare_calls_kept, L);
+  }
+  state.counters["protocol_over_by_name"] = protocol / by_name;
+  state.counters["protocol_over_kept"] = protocol / kept;
+  lua_close(L);
+}
+
 BENCHMARK(BM_Calls<protocol_calls>)->Name("BM_CallProtocol");
 BENCHMARK(BM_Calls<bare_calls_by_name>)->Name("BM_BarePcallByName");
 BENCHMARK(BM_Calls<bare_calls_kept>)->Name("BM_BarePcallKept");
-
-double nanoseconds_a_call(void (*calls)(lua_State*, int), lua_State* L) {
-  auto start = std::chrono::steady_clock::now();
-  calls(L, calls_per_round);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / calls_per_round * 1e9;
-}
+BENCHMARK(BM_Paired)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Apply(paired);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  ratio_reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print("protocol_over_by_name", "call protocol / bare pcall by name", "at most 1.3");
+  reporter.print("protocol_over_kept", "call protocol / bare pcall of a kept function", "");
   benchmark::Shutdown();
-
-  lua_State* L = make_state();
-  double protocol = 1e9, by_name = 1e9, kept = 1e9;
-  for (int round = 0; round < 30; ++round) {
-    protocol = std::min(protocol, nanoseconds_a_call(protocol_calls, L));
-    by_name = std::min(by_name, nanoseconds_a_call(bare_calls_by_name, L));
-    kept = std::min(kept, nanoseconds_a_call(bare_calls_kept, L));
-  }
-  lua_close(L);
-  std::printf("call protocol %.1f ns, bare pcall by name %.1f ns, bare pcall of a kept function %.1f ns\n", protocol,
-              by_name, kept);
-  std::printf("call protocol / bare pcall by name: %.2f; / bare pcall of a kept function: %.2f\n", protocol / by_name,
-              protocol / kept);
   return 0;
 }

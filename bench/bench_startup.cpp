@@ -1,17 +1,24 @@
-// Start-up on the demo data ("-skip": archives, window, audio and scripts),
-// against the same program packing an empty list ("-glob": process start and
-// exit alone).
+// Start-up on the demo data ("-skip -windowed -res 1280x720": archives,
+// window, GL, audio and scripts) against a minimal program that only opens
+// an SDL window of the same size with a GL context and the audio device the
+// game's way (bench/floors/startup_floor.cpp). Each run is a fresh process
+// with its own HOME. Prints the ratio at the end, measured in paired runs.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "paired_ratio.h"
+
 namespace {
+
+const std::vector<std::string> game_args = {MARROWVALE_EXE_NAME, "-skip", "-windowed", "-res", "1280x720"};
+const std::vector<std::string> floor_args = {STARTUP_FLOOR_EXE, "1280", "720"};
 
 struct sandbox {
   std::string root;
@@ -20,43 +27,79 @@ struct sandbox {
     root = mkdtemp(pattern);
     std::system(("mkdir -p " + root + "/home/.marrowvale " + root + "/bin").c_str());
     std::system(("cp " MARROWVALE_EXE " " + root + "/bin/ && cp " MARROWVALE_SHARE_DIR "/*.glob " + root).c_str());
-    std::ofstream(root + "/empty.list");
   }
   ~sandbox() { std::system(("rm -rf " + root).c_str()); }
 
-  void run(const std::vector<std::string>& args) const {
+  // The program's own copy runs from the sandbox; other programs by their path.
+  // Returns the exit status, or -1 when the run did not end normally.
+  int run(const std::vector<std::string>& args) const {
     pid_t pid = fork();
     if (pid == 0) {
       int null_fd = open("/dev/null", O_WRONLY);
       dup2(null_fd, STDOUT_FILENO);
       if (chdir(root.c_str()) != 0) _exit(127);
       setenv("HOME", (root + "/home").c_str(), 1);
-      std::string exe = root + "/bin/marrowvale";
-      std::vector<char*> argv{&exe[0]};
       std::vector<std::string> words = args;
+      if (words[0] == MARROWVALE_EXE_NAME) words[0] = root + "/bin/" MARROWVALE_EXE_NAME;
+      std::vector<char*> argv;
       for (std::string& w : words) argv.push_back(&w[0]);
       argv.push_back(nullptr);
       execv(argv[0], argv.data());
       _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+  // Seconds of real time for one run, or -1 when it failed.
+  double timed(const std::vector<std::string>& args) const {
+    auto start = std::chrono::steady_clock::now();
+    const int status = run(args);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return status == 0 ? seconds : -1;
   }
 };
 
-void BM_StartupOnTheDemoData(benchmark::State& state) {
+void runs_of(benchmark::State& state, const std::vector<std::string>& args) {
   sandbox box;
-  for (auto _ : state) box.run({"-skip"});
+  for (auto _ : state)
+    if (box.run(args) != 0) {
+      state.SkipWithError((args[0] + " failed").c_str());
+      break;
+    }
 }
 
-void BM_ProcessStartAndExit(benchmark::State& state) {
+void BM_StartupOnTheDemoData(benchmark::State& state) { runs_of(state, game_args); }
+void BM_MinimalWindowAndAudio(benchmark::State& state) { runs_of(state, floor_args); }
+
+// Paired: the program and the floor in turn.
+void BM_Paired(benchmark::State& state) {
   sandbox box;
-  for (auto _ : state) box.run({"-glob", "empty.list"});
+  double game = 0, floor = 0;
+  for (auto _ : state) {
+    const double a = box.timed(game_args), b = box.timed(floor_args);
+    if (a < 0 || b < 0) {
+      state.SkipWithError("a run failed");
+      break;
+    }
+    game += a;
+    floor += b;
+  }
+  state.counters["startup_over_floor"] = game / floor;
 }
 
 BENCHMARK(BM_StartupOnTheDemoData)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProcessStartAndExit)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinimalWindowAndAudio)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paired)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0)->Apply(paired);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  ratio_reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print("startup_over_floor", "start-up / minimal window, GL and audio", "");
+  benchmark::Shutdown();
+  return 0;
+}

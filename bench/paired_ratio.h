@@ -1,45 +1,87 @@
 #pragma once
-// Paired benchmark runs: a benchmark runs both sides alternately and reports
-// their ratio as a counter; this reporter keeps the counters of the repeated
-// runs' aggregates (median, min) so main can print them with their target.
+// Paired benchmark runs. A paired benchmark times both sides alternately in
+// one loop, so that a busy spell of a shared machine falls on both alike,
+// and sets the ratio of their times as a counter. Registered with
+// ->Apply(paired), it runs `paired_runs` times; the reporter keeps each run's
+// ratio and prints their median and spread (lowest to highest).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <iostream>
 #include <map>
 #include <string>
 #include <vector>
 
-inline double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+constexpr int paired_runs = 9;
 
+inline void paired(benchmark::internal::Benchmark* b) { b->Repetitions(paired_runs); }
+
+struct ratio_summary {
+  double median = 0, low = 0, high = 0;
+  size_t count = 0;
+};
+
+inline ratio_summary summarize(std::vector<double> ratios) {
+  ratio_summary s;
+  if (ratios.empty()) return s;
+  std::sort(ratios.begin(), ratios.end());
+  const size_t n = ratios.size();
+  s.median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+  s.low = ratios.front();
+  s.high = ratios.back();
+  s.count = n;
+  return s;
+}
+
+// "<label>: median <r> of <n> paired runs, spread <low> to <high> (target <target>)";
+// a share of real time also shows as 1/x. Nothing when there were no runs
+// (the benchmark was filtered out). An empty target prints none.
+inline void print_ratio(const ratio_summary& s, const std::string& label, const std::string& target,
+                        bool as_share = false) {
+  if (!s.count) return;
+  auto show = [&](double r) {
+    std::cout << r;
+    if (as_share && r > 0) std::cout << " (1/" << 1 / r << ")";
+  };
+  std::cout << label << ": median ";
+  show(s.median);
+  std::cout << " of " << s.count << " paired runs, spread ";
+  show(s.low);
+  std::cout << " to ";
+  show(s.high);
+  if (!target.empty()) std::cout << " (target " << target << ")";
+  std::cout << "\n";
+}
+
+// Shows each repeated benchmark by its aggregates only and keeps the
+// counters of its runs, one value a run, by counter and benchmark.
 class ratio_reporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs)
-      if (run.run_type == Run::RT_Aggregate)
-        for (const auto& [counter, value] : run.counters) ratios_[counter][run.aggregate_name] = value;
-  }
-  // 0 when the counter was not reported (its benchmark was filtered out).
-  double ratio(const std::string& counter, const std::string& statistic) const {
-    auto found = ratios_.find(counter);
-    if (found == ratios_.end() || !found->second.count(statistic)) return 0;
-    return found->second.at(statistic);
+    std::vector<Run> shown;
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && run.repetitions > 1) {
+        std::string name = run.run_name.function_name;
+        if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+        for (const auto& [counter, value] : run.counters) ratios_[counter][name].push_back(value);
+      } else {
+        shown.push_back(run);
+      }
+    }
+    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
   }
 
-  // One line per aggregate: "<label>, median of 5 paired runs: <r> (target <target>)";
-  // a share also shows as 1/x.
+  // The counter's runs; when several benchmarks report a counter of that
+  // name, each gets its own line, named.
   void print(const std::string& counter, const std::string& label, const std::string& target,
              bool as_share = false) const {
-    for (const char* statistic : {"median", "min"}) {
-      const double r = ratio(counter, statistic);
-      if (!r) continue;
-      std::cout << label << ", " << statistic << " of 5 paired runs: " << r;
-      if (as_share) std::cout << " (1/" << 1 / r << ")";
-      std::cout << " (target " << target << ")\n";
-    }
+    auto found = ratios_.find(counter);
+    if (found == ratios_.end()) return;
+    for (const auto& [name, values] : found->second)
+      print_ratio(summarize(values), found->second.size() > 1 ? label + " [" + name + "]" : label, target, as_share);
   }
 
  private:
-  std::map<std::string, std::map<std::string, double>> ratios_;
+  std::map<std::string, std::map<std::string, std::vector<double>>> ratios_;
 };

@@ -1,9 +1,7 @@
 #include "game.h"
 
-#include <cmath>
-#include <limits>
+#include <cstring>
 
-#include "script_api.h"
 #include "util/loader.h"
 #include "util/log.h"
 
@@ -11,12 +9,31 @@ namespace game {
 
 namespace {
 
+// A copy of a name, kept while the caller's text may be gone. Names of
+// ordinary length stay inline, so keeping one allocates and frees nothing.
+class kept_name {
+ public:
+  void assign(std::string_view name) {
+    size_ = name.size();
+    if (size_ <= sizeof(inline_))
+      std::memcpy(inline_, name.data(), size_);
+    else
+      long_.assign(name);
+  }
+  std::string_view view() const { return size_ <= sizeof(inline_) ? std::string_view(inline_, size_) : long_; }
+
+ private:
+  char inline_[56];
+  size_t size_ = 0;
+  std::string long_;
+};
+
 // The table and function names of the calls prepared by call_func and not
 // yet ended, for the wording of call warnings. Entries are reused, so a call
-// allocates nothing once its names have been seen.
+// allocates nothing once its depth has been reached.
 class name_stack {
  public:
-  void push(const std::string& table, const std::string& function) {
+  void push(std::string_view table, std::string_view function) {
     if (depth_ == names_.size()) names_.emplace_back();
     names_[depth_].first.assign(table);
     names_[depth_].second.assign(function);
@@ -25,19 +42,17 @@ class name_stack {
   void pop() {
     if (depth_ > 0) --depth_;
   }
-  const std::string& table() const { return depth_ > 0 ? names_[depth_ - 1].first : unknown_; }
-  const std::string& function() const { return depth_ > 0 ? names_[depth_ - 1].second : unknown_; }
+  std::string_view table() const { return depth_ > 0 ? names_[depth_ - 1].first.view() : unknown; }
+  std::string_view function() const { return depth_ > 0 ? names_[depth_ - 1].second.view() : unknown; }
 
  private:
-  std::vector<std::pair<std::string, std::string>> names_;
+  static constexpr std::string_view unknown = "<unknown>";
+  std::vector<std::pair<kept_name, kept_name>> names_;
   size_t depth_ = 0;
-  const std::string unknown_ = "<unknown>";
 };
 
 // Never destroyed: a call may still end during the exit of the process.
 name_stack& call_names = *new name_stack;
-
-const char* const library_scripts[] = {"std", "rn", "debug", "class", "matrix", "color", "memoize", "bitops", "crc32"};
 
 int index_protected(lua_State* L) {
   lua_gettable(L, 1);
@@ -49,33 +64,34 @@ int assign_protected(lua_State* L) {
   return 0;
 }
 
+// Always a table: Lua makes it so, and no script can replace it.
 void push_globals(lua_State* L) { lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS); }
 
-// Pushes object[key] (object an absolute index) as Lua's own indexing gives
-// it, metamethods included, but an error (indexing a number, a failing
-// __index) comes back as false with its text and nothing pushed, instead of
-// unwinding into engine code. The common case, a table without a metatable,
-// is read directly: it cannot fail.
-bool get_field(lua_State* L, int object, const std::string& key, std::string& error) {
-  if (lua_type(L, object) == LUA_TTABLE) {
-    bool plain = !lua_getmetatable(L, object);
-    if (!plain) lua_pop(L, 1);
+// Pushes object[key], the object being the value on top and `object_type`
+// its type, as Lua's own indexing gives it, metamethods included, and returns
+// the type of the value pushed. An error (indexing a number, a failing
+// __index) comes back as LUA_TNONE with its text and nothing pushed, instead
+// of unwinding into engine code. The common cases, a key present in a table
+// or a table without a metatable, are read directly: they cannot fail.
+int get_field(lua_State* L, int object_type, std::string_view key, std::string& error) {
+  if (object_type == LUA_TTABLE) {
     lua_pushlstring(L, key.data(), key.size());
-    lua_rawget(L, object);
+    lua_rawget(L, -2);
     // A present key never reaches __index.
-    if (plain || !lua_isnil(L, -1)) return true;
-    lua_pop(L, 1);
+    int type = lua_type(L, -1);
+    if (type != LUA_TNIL || !lua_getmetatable(L, -2)) return type;
+    lua_pop(L, 2);
   }
   lua_pushcfunction(L, index_protected);
-  lua_pushvalue(L, object);
+  lua_pushvalue(L, -2);
   lua_pushlstring(L, key.data(), key.size());
-  if (lua_pcall(L, 2, 1, 0) == LUA_OK) return true;
+  if (lua_pcall(L, 2, 1, 0) == LUA_OK) return lua_type(L, -1);
   error = pop_error_text(L);
-  return false;
+  return LUA_TNONE;
 }
 
 // object[key] = the value on top, which is popped; false with the error text.
-bool set_field(lua_State* L, int object, const std::string& key, std::string& error) {
+bool set_field(lua_State* L, int object, std::string_view key, std::string& error) {
   lua_pushcfunction(L, assign_protected);
   lua_pushvalue(L, object);
   lua_pushlstring(L, key.data(), key.size());
@@ -88,25 +104,7 @@ bool set_field(lua_State* L, int object, const std::string& key, std::string& er
 
 }  // namespace
 
-void register_globals(lua_State* L, const luaL_Reg* functions) {
-  for (; functions->name; ++functions) {
-    lua_pushcclosure(L, functions->func, 0);
-    lua_setglobal(L, functions->name);
-  }
-}
-
-void register_script_api(lua_State* L) {
-  register_script_api_rn(L);
-  register_script_api_log(L);
-  register_script_api_files(L);
-
-  push_globals(L);
-  lua_newtable(L);
-  lua_setfield(L, -2, "LIB");
-  lua_pop(L, 1);
-
-  for (const char* name : library_scripts) include_lib(L, name);
-}
+std::string script_path(const std::string& name) { return "game/" + name + ".lua"; }
 
 std::string pop_error_text(lua_State* L) {
   int type = lua_type(L, -1);
@@ -135,10 +133,12 @@ int include_file(lua_State* L, const std::string& path) {
   int top = lua_gettop(L);
   std::string error;
   push_globals(L);
-  if (!get_field(L, top + 1, "LIB", error)) lua_pushnil(L);
+  int lib_type = get_field(L, LUA_TTABLE, "LIB", error);
+  if (lib_type == LUA_TNONE) lua_pushnil(L);
   int lib = top + 2;
   // An entry that cannot be read counts as absent: the file runs.
-  bool included = get_field(L, lib, path, error) && !lua_isnil(L, -1);
+  int entry = get_field(L, lib_type, path, error);
+  bool included = entry != LUA_TNONE && entry != LUA_TNIL;
   if (!included) {
     std::vector<char> bytes;
     if (!loader_instance || loader_instance->read(bytes, path) != 0) {
@@ -158,29 +158,28 @@ int include_file(lua_State* L, const std::string& path) {
   return 0;
 }
 
-void include(lua_State* L, const std::string& name) { include_file(L, "game/" + name + ".lua"); }
+void include(lua_State* L, const std::string& name) { include_file(L, script_path(name)); }
 
-void include_lib(lua_State* L, const std::string& name) { include_file(L, "game/lib/" + name + ".lua"); }
+void include_lib(lua_State* L, const std::string& name) { include_file(L, script_path("lib/" + name)); }
 
-int call_func(lua_State* L, const std::string& table, const std::string& function) {
+int call_func(lua_State* L, std::string_view table, std::string_view function) {
   call_names.push(table, function);
   std::string error;
   push_globals(L);
-  int globals = lua_gettop(L);
-  bool found = get_field(L, globals, table, error);
-  if (!found || lua_isnil(L, -1)) {
-    lua_pop(L, found ? 2 : 1);
+  int type = get_field(L, LUA_TTABLE, table, error);
+  if (type == LUA_TNONE || type == LUA_TNIL) {
+    lua_pop(L, type == LUA_TNIL ? 2 : 1);
     call_names.pop();
     log_line('*', "game call func fatal: couldn't find table ``", table, "''");
-    if (!found) log_line('*', "--- ", error);
+    if (type == LUA_TNONE) log_line('*', "--- ", error);
     return -1;
   }
-  found = get_field(L, globals + 1, function, error);
-  if (!found || lua_isnil(L, -1)) {
-    lua_pop(L, found ? 3 : 2);
+  type = get_field(L, type, function, error);
+  if (type == LUA_TNONE || type == LUA_TNIL) {
+    lua_pop(L, type == LUA_TNIL ? 3 : 2);
     call_names.pop();
     log_line('*', "game call func fatal: couldn't find function ``", function, "'' in table ``", table, "''");
-    if (!found) log_line('*', "--- ", error);
+    if (type == LUA_TNONE) log_line('*', "--- ", error);
     return -1;
   }
   return 0;
@@ -207,24 +206,5 @@ std::string traceback(lua_State* L) {
   call_end(L);
   return text;
 }
-
-std::string arg_string(lua_State* L, int index) {
-  size_t length = 0;
-  const char* text = luaL_optlstring(L, index, "", &length);
-  return std::string(text, length);
-}
-
-double arg_number(lua_State* L, int index, double fallback) { return luaL_optnumber(L, index, fallback); }
-
-int arg_integer(lua_State* L, int index, int fallback) {
-  double value = luaL_optnumber(L, index, fallback);
-  if (std::isnan(value)) return 0;
-  value = std::trunc(value);
-  if (value <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  if (value >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  return static_cast<int>(value);
-}
-
-bool arg_bool(lua_State* L, int index) { return lua_toboolean(L, index) != 0; }
 
 }  // namespace game

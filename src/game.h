@@ -1,7 +1,7 @@
 #pragma once
-// The script side of the game: registration of the game API, once-only
-// inclusion of script files through the loader, and the protocol through
-// which engine code calls a function of a global script table:
+// The game's Lua runtime: once-only inclusion of script files through the
+// loader, and the protocol through which engine code calls a function of a
+// global script table:
 //
 //   if (game::call_func(L, "explore", "update") == 0) {  // globals, table, function
 //     lua_pushnumber(L, dt);                               // + arguments
@@ -12,25 +12,26 @@
 // No Lua error ever reaches engine code: every run of script code is protected.
 #include <lua.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace game {
 
-// Registers the API's globals, sets LIB to a new table and includes the
-// script library.
-void register_script_api(lua_State* L);
+// The file of the game script `name`: "game/" + name + ".lua".
+std::string script_path(const std::string& name);
 
 // Loads and runs the file once: a path whose LIB entry is not nil is skipped,
 // and only a successful run marks it. Always 0; failures are logged.
 int include_file(lua_State* L, const std::string& path);
-// "game/" + name + ".lua".
+// The script `name`.
 void include(lua_State* L, const std::string& name);
-// "game/lib/" + name + ".lua".
+// The script "lib/" + name.
 void include_lib(lua_State* L, const std::string& name);
 
 // 0 with the globals table, the table and the function pushed; -1 with the
-// stack untouched after a '*' line.
-int call_func(lua_State* L, const std::string& table, const std::string& function);
+// stack untouched after a '*' line. The names are copied for the call's
+// warnings into storage that is reused, so a call allocates nothing.
+int call_func(lua_State* L, std::string_view table, std::string_view function);
 // Protected call of the value below the top nargs values. 0 with nresults
 // results pushed; -1 with nothing pushed after two '!' lines.
 int call(lua_State* L, int nargs, int nresults);
@@ -45,14 +46,5 @@ bool run_chunk(lua_State* L, const std::vector<char>& bytes, const std::string& 
 // The error value on top as text (a string as it is, a number converted, nil
 // as "", anything else as its type name), popped.
 std::string pop_error_text(lua_State* L);
-
-// Handler argument readers of the game API: an absent or nil argument gives
-// the default; a value of an unconvertible kind raises Lua's argument error.
-std::string arg_string(lua_State* L, int index);
-double arg_number(lua_State* L, int index, double fallback = 0);
-// A number truncated toward zero, saturated to 32 bits (NaN gives 0).
-int arg_integer(lua_State* L, int index, int fallback = 0);
-// Lua truth: absent, nil and false are false.
-bool arg_bool(lua_State* L, int index);
 
 }  // namespace game

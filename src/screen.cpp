@@ -8,16 +8,11 @@
 #include <limits>
 
 #include "options_struct.h"
+#include "util/gl_driver.h"
 #include "util/log.h"
 
 SDL_Window* screen_window = nullptr;
 SDL_GLContext screen_gl_context = nullptr;
-int window_width = 0;
-int window_height = 0;
-int view_x = 0;
-int view_y = 0;
-int view_width = 0;
-int view_height = 0;
 double ui_scale = 0;
 int ui_width = 0;
 int ui_height = 0;
@@ -163,6 +158,9 @@ int screen_open(int display_id, int width, int height, bool fullscreen) {
     log_line('*', "screen open fatal: couldn't create GL context: ", SDL_GetError());
     return -1;
   }
+  // The driver now stays until the process ends, whatever closes the window
+  // or quits SDL before that.
+  keep_gl_driver_loaded();
 
   log_line('-', "screen open: querying GL info... ");
   log_line('-', "screen open: vendor: ", gl_text(GL_VENDOR));

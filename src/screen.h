@@ -8,15 +8,10 @@
 #include <string>
 #include <utility>
 
+#include "util/viewport.h"
+
 extern SDL_Window* screen_window;
 extern SDL_GLContext screen_gl_context;
-extern int window_width;
-extern int window_height;
-// GL window coordinates, from the lower left corner.
-extern int view_x;
-extern int view_y;
-extern int view_width;
-extern int view_height;
 extern double ui_scale;
 extern int ui_width;
 extern int ui_height;

@@ -1,9 +1,20 @@
 #pragma once
-// Registration of the game API's globals, one function per API area. Each
+// The game API: the Lua globals that scripts call, registered one API area
+// at a time, each area's handlers in its own script_api_<area>.cpp. Each
 // handler is game::script_<global name>, a C function without upvalues.
+#include <array>
 #include <lua.hpp>
+#include <string>
 
 namespace game {
+
+// The script library, included from "game/lib/" in this order.
+inline constexpr std::array<const char*, 9> library_scripts = {"std",   "rn",      "debug",  "class", "matrix",
+                                                               "color", "memoize", "bitops", "crc32"};
+
+// Registers the API's globals, sets LIB to a new table and includes the
+// script library.
+void register_script_api(lua_State* L);
 
 // Sets each entry of the list (ended by a null name) as a global.
 void register_globals(lua_State* L, const luaL_Reg* functions);
@@ -11,5 +22,15 @@ void register_globals(lua_State* L, const luaL_Reg* functions);
 void register_script_api_rn(lua_State* L);
 void register_script_api_log(lua_State* L);
 void register_script_api_files(lua_State* L);
+void register_script_api_daytime(lua_State* L);
+
+// Handler argument readers: an absent or nil argument gives the default; a
+// value of an unconvertible kind raises Lua's argument error.
+std::string arg_string(lua_State* L, int index);
+double arg_number(lua_State* L, int index, double fallback = 0);
+// A number truncated toward zero, saturated to 32 bits (NaN gives 0).
+int arg_integer(lua_State* L, int index, int fallback = 0);
+// Lua truth: absent, nil and false are false.
+bool arg_bool(lua_State* L, int index);
 
 }  // namespace game

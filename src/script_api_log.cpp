@@ -4,7 +4,6 @@
 #include "game.h"
 #include "script_api.h"
 #include "shell_flags.h"
-#include "startup.h"
 #include "util/commandline.h"
 #include "util/loader.h"
 #include "util/log.h"
@@ -44,7 +43,7 @@ int script_include(lua_State* L) {
 }
 
 int script_dofile(lua_State* L) {
-  std::string path = "game/" + arg_string(L, 1) + ".lua";
+  std::string path = script_path(arg_string(L, 1));
   std::vector<char> bytes;
   if (!loader_instance || loader_instance->read(bytes, path) != 0) {
     log_line('!', "script dofile fatal: couldn't load block for  ``", path, "''");

@@ -5,4 +5,3 @@ bool cloudsonly_flag = false;
 bool dump_screenshots_flag = false;
 bool dumpaudio_flag = false;
 bool goslow_flag = false;
-bool shadows_enabled_flag = true;

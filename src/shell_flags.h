@@ -5,4 +5,3 @@ extern bool cloudsonly_flag;
 extern bool dump_screenshots_flag;
 extern bool dumpaudio_flag;
 extern bool goslow_flag;
-extern bool shadows_enabled_flag;

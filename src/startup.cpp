@@ -28,8 +28,6 @@
 #include "util/shadowmap.h"
 #include "util/tracer.h"
 
-commandline* the_commandline = nullptr;
-
 namespace {
 
 // A start-up failure: one '*' line and -1 from main, nothing closed.
@@ -82,7 +80,8 @@ bool run_launcher_and_reload_options(const commandline& args, int argc, char** a
   return true;
 }
 
-// Steps 14 to 18: the loader, the expansion, the archives, the user folder and the music.
+// Creates the loader, sets the expansion archive before data.glob and
+// world.glob, opens the user folder for the save version and the music archive.
 int open_archives(const commandline& args) {
   bool transparent = args.has("-transparent");
   log_line('-', "main: initializing file glob managers; transparent? ", transparent);
@@ -120,7 +119,7 @@ void open_platform_api() {
   }
 }
 
-// Steps 20 to 23: SDL, the key tables, the window and its first GL state.
+// Starts SDL, builds the key tables, opens the window and sets its first GL state.
 int open_sdl_and_screen(const commandline& args) {
   log_line('-', "main: initializing SDL");
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0)
@@ -151,7 +150,7 @@ int open_sdl_and_screen(const commandline& args) {
   return 0;
 }
 
-// Steps 24 and 25: the audio switches, then the mixer, the music and the device.
+// Reads the audio switches, then opens the mixer, the music player and the device.
 void open_sound(const commandline& args) {
   if (args.has("-dumpaudio")) {
     log_line('-', "main: audio dumping enabled");
@@ -188,8 +187,11 @@ void set_window_chrome() {
 
 int main_startup(int argc, char** argv) {
   find_data_and_user_folders();
+  // A first run has no user folder yet; without it the trace would be lost.
+  make_user_folder_base();
   open_trace_file(user_folder_base + "trace.txt");
   log_banner();
+  log_folder_warnings();
 
   log_line('-', "main: initializing RN");
   game::init_RN();

@@ -3,11 +3,6 @@
 #include <ostream>
 #include <utility>
 
-class commandline;
-
-// The parsed command line; null before start-up parses it.
-extern commandline* the_commandline;
-
 int main_startup(int argc, char** argv);
 
 // Writes "(x,y)".

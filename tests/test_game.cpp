@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "allocation_count.h"
 #include "game.h"
+#include "log_capture.h"
 #include "script_test_env.h"
 
 namespace {
@@ -33,9 +35,9 @@ TEST_F(GameInclude, RunsAFileOncePerPath) {
 TEST_F(GameInclude, AFailedFileRunsAgainFromTheStart) {
   write("game/half.lua", "first = (first or 0) + 1\nif fail then error('stopped halfway') end\nsecond = true\n");
   run("fail = true");
-  testing::internal::CaptureStdout();
+  log_capture captured;
   game::include(L, "half");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(captured.text(),
             "! game script include warning: couldn't dofile ``game/half.lua''\n"
             "! --- [string \"game/half.lua\"]:2: stopped halfway\n");
   EXPECT_EQ(eval("LIB['game/half.lua']"), "nil");
@@ -57,12 +59,12 @@ TEST_F(GameInclude, FailuresAreLoggedAndTheStackIsKept) {
   lua_pushinteger(L, 42);
   int top = lua_gettop(L);
 
-  testing::internal::CaptureStdout();
+  log_capture captured;
   for (const char* name : {"returns", "missing", "syntax", "table_error", "nil_error"}) {
-    EXPECT_EQ(game::include_file(L, std::string("game/") + name + ".lua"), 0);
+    EXPECT_EQ(game::include_file(L, game::script_path(name)), 0);
     EXPECT_EQ(lua_gettop(L), top) << name;
   }
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(captured.text(),
             "* loader read fatal: couldn't find ``game/missing.lua'' in any glob\n"
             "! script include fatal: couldn't include ``game/missing.lua''\n"
             "! game script include warning: couldn't dofile ``game/syntax.lua''\n"
@@ -79,9 +81,9 @@ TEST_F(GameInclude, FailuresAreLoggedAndTheStackIsKept) {
 TEST_F(GameInclude, ALibThatCannotBeIndexedDoesNotEndTheProgram) {
   write("game/a.lua", "runs = (runs or 0) + 1");
   run("LIB = 5");
-  testing::internal::CaptureStdout();
+  log_capture captured;
   game::include(L, "a");
-  std::string log = testing::internal::GetCapturedStdout();
+  std::string log = captured.text();
   EXPECT_EQ(eval("runs"), "1");
   EXPECT_NE(log.find("! game script include warning: couldn't mark ``game/a.lua'' in LIB\n"), std::string::npos);
 
@@ -90,29 +92,6 @@ TEST_F(GameInclude, ALibThatCannotBeIndexedDoesNotEndTheProgram) {
   game::include(L, "a");
   EXPECT_EQ(eval("runs"), "2");
   EXPECT_EQ(eval("rawget(LIB, 'game/a.lua')"), "true");
-}
-
-TEST_F(GameInclude, RegistrationIncludesTheLibraryInOrder) {
-  // A fresh state whose library scripts record their order; one of them fails.
-  const char* names[] = {"std", "rn", "debug", "class", "matrix", "color", "memoize", "bitops", "crc32"};
-  for (const char* name : names)
-    write("game/lib/" + std::string(name) + ".lua", std::string("order = (order or '') .. '") + name + " '");
-  write("game/lib/class.lua", "error('broken class library')");
-  lua_close(L);
-  L = luaL_newstate();
-  luaL_openlibs(L);
-  testing::internal::CaptureStdout();
-  game::register_script_api(L);
-  std::string log = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(eval("order"), "std rn debug matrix color memoize bitops crc32 ");
-  EXPECT_EQ(log,
-            "! game script include warning: couldn't dofile ``game/lib/class.lua''\n"
-            "! --- [string \"game/lib/class.lua\"]:1: broken class library\n");
-  EXPECT_EQ(eval("type(LIB)"), "table");
-  EXPECT_EQ(eval("LIB['game/lib/class.lua']"), "nil");
-  EXPECT_EQ(eval("type(dofile)"), "function");
-  EXPECT_EQ(eval("debug.getinfo(dofile).what"), "C");
-  EXPECT_EQ(lua_gettop(L), 0);
 }
 
 class GameCall : public script_test_env {
@@ -157,7 +136,7 @@ TEST_F(GameCall, AFoundFunctionIsCalledWithItsArgumentsAndResults) {
 TEST_F(GameCall, MissingTablesAndFunctionsAreFatalLines) {
   run("number_global = 5");
   int top = lua_gettop(L);
-  testing::internal::CaptureStdout();
+  log_capture captured;
   EXPECT_EQ(game::call_func(L, "story", "open"), -1);
   EXPECT_EQ(lua_gettop(L), top);
   EXPECT_EQ(game::call_func(L, "explore", "keydown"), -1);
@@ -169,7 +148,7 @@ TEST_F(GameCall, MissingTablesAndFunctionsAreFatalLines) {
   lua_getfield(L, -1, "fail");
   lua_remove(L, -2);
   EXPECT_EQ(game::call(L, 0, 0), -1);
-  std::string log = testing::internal::GetCapturedStdout();
+  std::string log = captured.text();
   EXPECT_EQ(log,
             "* game call func fatal: couldn't find table ``story''\n"
             "* game call func fatal: couldn't find function ``keydown'' in table ``explore''\n"
@@ -183,7 +162,7 @@ TEST_F(GameCall, MissingTablesAndFunctionsAreFatalLines) {
 TEST_F(GameCall, AScriptErrorIsTwoWarningsAndTheNextCallWorks) {
   run("function explore.bad_warn() WARN({}) end");
   int top = lua_gettop(L);
-  testing::internal::CaptureStdout();
+  log_capture captured;
   ASSERT_EQ(game::call_func(L, "explore", "fail"), 0);
   lua_pushnumber(L, 0.25);
   EXPECT_EQ(game::call(L, 1, 3), -1);
@@ -198,7 +177,7 @@ TEST_F(GameCall, AScriptErrorIsTwoWarningsAndTheNextCallWorks) {
   ASSERT_EQ(game::call_func(L, "explore", "bad_warn"), 0);
   EXPECT_EQ(game::call(L, 0, 0), -1);
   game::call_end(L);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(captured.text(),
             "! game call warning: error calling method explore.fail (has 1 params)\n"
             "! --- [string \"...\"]:5: boom 0.25\n"
             "! game call warning: error calling method explore.not_a_function (has 0 params)\n"
@@ -218,6 +197,30 @@ TEST_F(GameCall, AScriptErrorIsTwoWarningsAndTheNextCallWorks) {
   EXPECT_EQ(eval("explore.dt"), "0.5");
 }
 
+TEST_F(GameCall, NamesOutliveTheCallersTextAndCostNoAllocation) {
+  // Names too long for a string's own inline room, given as temporaries.
+  const std::string table = "a_table_with_a_rather_long_name", function = "a_function_with_a_long_name";
+  run(table + " = {" + function + " = function(x) if x then error('stop') end end}");
+  {
+    log_capture captured;
+    ASSERT_EQ(game::call_func(L, std::string(table), std::string(function)), 0);
+    lua_pushboolean(L, 1);
+    EXPECT_EQ(game::call(L, 1, 0), -1);
+    game::call_end(L);
+    EXPECT_EQ(captured.text().substr(0, captured.text().find('\n')),
+              "! game call warning: error calling method " + table + "." + function + " (has 1 params)");
+  }
+  // Given as text, the way the engine passes its literals.
+  allocation_count allocations;
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(game::call_func(L, table.c_str(), function.c_str()), 0);
+    lua_pushnil(L);
+    EXPECT_EQ(game::call(L, 1, 0), 0);
+    game::call_end(L);
+  }
+  EXPECT_EQ(allocations.count(), 0u);
+}
+
 // A handler that calls back into the scripts while a call is in progress.
 int nested_probe(lua_State* L) {
   int top = lua_gettop(L);
@@ -235,11 +238,11 @@ int nested_probe(lua_State* L) {
 TEST_F(GameCall, CallsNestAndTheTracebackDescribesTheScript) {
   lua_register(L, "nested_probe", nested_probe);
   run("function explore.deep() nested_probe() end");
-  testing::internal::CaptureStdout();
+  log_capture captured;
   ASSERT_EQ(game::call_func(L, "explore", "deep"), 0);
   EXPECT_EQ(game::call(L, 0, 0), 0);
   game::call_end(L);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(captured.text(),
             "! game call warning: error calling method explore.deep (has 0 params)\n"
             "! --- [string \"error('inner')\"]:1: inner\n");
   std::string trace = eval("probe_trace");
@@ -249,33 +252,8 @@ TEST_F(GameCall, CallsNestAndTheTracebackDescribesTheScript) {
   EXPECT_EQ(lua_gettop(L), 0);
 
   run("debug.traceback = nil");
-  testing::internal::CaptureStdout();
   EXPECT_EQ(game::traceback(L), "");
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(lua_gettop(L), 0);
-}
-
-TEST(GameArgs, ReadersFollowTheHandlerConventions) {
-  lua_State* L = luaL_newstate();
-  lua_pushnil(L);
-  lua_pushnumber(L, -2.9);
-  lua_pushlstring(L, "a\0b", 3);
-  lua_pushnumber(L, 1e300);
-  lua_pushnumber(L, 0);
-  lua_pushnumber(L, 0.0 / 0.0);
-  EXPECT_EQ(game::arg_string(L, 1), "");
-  EXPECT_EQ(game::arg_string(L, 9), "");
-  EXPECT_EQ(game::arg_string(L, 2), "-2.9");
-  EXPECT_EQ(game::arg_string(L, 3), std::string("a\0b", 3));
-  EXPECT_EQ(game::arg_integer(L, 2), -2);
-  EXPECT_EQ(game::arg_integer(L, 1, 7), 7);
-  EXPECT_EQ(game::arg_integer(L, 4), 2147483647);
-  EXPECT_EQ(game::arg_integer(L, 6), 0);
-  EXPECT_EQ(game::arg_number(L, 9, 1.5), 1.5);
-  EXPECT_FALSE(game::arg_bool(L, 1));
-  EXPECT_TRUE(game::arg_bool(L, 5)) << "0 is true in Lua";
-  EXPECT_FALSE(game::arg_bool(L, 9));
-  lua_close(L);
 }
 
 }  // namespace

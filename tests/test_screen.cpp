@@ -4,8 +4,10 @@
 
 #include <cmath>
 
+#include "log_capture.h"
 #include "options_struct.h"
 #include "screen.h"
+#include "util/gl_window.h"
 
 namespace {
 
@@ -61,29 +63,31 @@ TEST(Screen, ClearColorIsStoredOnly) {
 }
 
 // A real window with a GL context: on the test display (Xvfb in CI), or on
-// SDL's offscreen driver where there is no display.
-class ScreenWindow : public testing::Test {
+// SDL's offscreen driver where there is no display. screen_open makes them.
+class ScreenWindow : public GlTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    GlTest::SetUp();
     options_instance = &options_;
   }
   void TearDown() override {
+    close_window();
+    options_instance = nullptr;
+  }
+  static void close_window() {
     if (screen_gl_context) SDL_GL_DeleteContext(screen_gl_context);
     if (screen_window) SDL_DestroyWindow(screen_window);
     screen_gl_context = nullptr;
     screen_window = nullptr;
-    options_instance = nullptr;
-    SDL_Quit();
   }
   options_struct options_;
 };
 
 TEST_F(ScreenWindow, OpensWithTheGameGlDefaults) {
   options_.vsync_type = 2;
-  testing::internal::CaptureStdout();
+  log_capture capture;
   ASSERT_EQ(screen_open(3, 1024, 768, false), 0);
-  std::string log = testing::internal::GetCapturedStdout();
+  std::string log = capture.text();
   EXPECT_NE(log.find("- screen open: display 3 1024x768, is fullscreen? 0\n"), std::string::npos);
   EXPECT_NE(log.find("- screen open: setting swap interval for vsync disabled\n"), std::string::npos);
 
@@ -137,14 +141,24 @@ TEST_F(ScreenWindow, OpensWithTheGameGlDefaults) {
 }
 
 TEST_F(ScreenWindow, ZeroSizeOpensTheDefaultWindow) {
-  testing::internal::CaptureStdout();
+  log_capture capture;
   ASSERT_EQ(screen_open(0, 0, 600, false), 0);
-  std::string log = testing::internal::GetCapturedStdout();
+  std::string log = capture.text();
   EXPECT_NE(log.find("- screen open: 0 for screen w or h, setting to default windowed resolution 1280x720\n"),
             std::string::npos);
   EXPECT_EQ(window_width, 1280);
   EXPECT_EQ(window_height, 720);
   EXPECT_EQ(ui_height, 600);
+}
+
+// The game quits SDL after GL at shutdown; the driver must outlive that, or
+// its own blocks show as leaks of an unknown module at exit.
+TEST_F(ScreenWindow, TheGlDriverOutlivesTheWindowAndSdlQuit) {
+  ASSERT_EQ(screen_open(0, 320, 240, false), 0);
+  ASSERT_TRUE(gl_driver_mapped());
+  close_window();
+  SDL_Quit();
+  EXPECT_TRUE(gl_driver_mapped());
 }
 
 }  // namespace

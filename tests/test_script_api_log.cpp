@@ -2,7 +2,6 @@
 
 #include "script_test_env.h"
 #include "shell_flags.h"
-#include "startup.h"
 #include "util/commandline.h"
 #include "util/tracer.h"
 

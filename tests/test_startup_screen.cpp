@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "blackbox/program_run.h"
 
 namespace {
@@ -70,10 +72,19 @@ TEST_F(StartupScreen, OpensTheWindowAndRunsTheDemoScripts) {
 }
 
 TEST_F(StartupScreen, MissingIconIsAWarning) {
-  box_.add_demo_archives();
-  program_result r = box_.run(window_args);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_GT(r.find_line("! main: couldn't load icon.png"), r.find_line("- main: setting window manager chrome"));
+  // A FIFO in its place reads as no icon rather than waiting for a writer.
+  for (bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "missing");
+    program_sandbox box;
+    box.add_demo_archives();
+    if (fifo) run_command({"/usr/bin/mkfifo", box.work() + "icon.png"});
+    program_result r = box.finish(box.start(window_args), 60);
+    EXPECT_EQ(r.status, 0);
+    int chrome = r.find_line("- main: setting window manager chrome");
+    EXPECT_GE(chrome, 0);
+    EXPECT_EQ(r.find_line("* load png from file sdl surface fatal: couldn't load ``icon.png''"), chrome + 1);
+    EXPECT_EQ(r.find_line("! main: couldn't load icon.png"), chrome + 2);
+  }
 }
 
 TEST_F(StartupScreen, AGameScriptSeesTheApiAndEndsTheProgram) {
@@ -86,6 +97,7 @@ TEST_F(StartupScreen, AGameScriptSeesTheApiAndEndsTheProgram) {
       "res=" .. table.concat(get_commandline_args("-res"), ","),
       "rn=" .. type(RN()),
       "exists=" .. tostring(file_exists("game/ui_init.lua")),
+      "ui=" .. type(ui) .. "," .. tostring(ui.a_br) .. "," .. type(ui.add_element),
     }
     local out = io.open("observed.txt", "w")
     out:write(table.concat(seen, "\n"), "\n")
@@ -98,18 +110,39 @@ TEST_F(StartupScreen, AGameScriptSeesTheApiAndEndsTheProgram) {
   program_result r = box_.run(args);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(box_.read_file(box_.work() + "observed.txt"),
-            "ui_init=true\nstd=true,true,nil\nres=1024x768\nrn=number\nexists=true\n");
+            "ui_init=true\nstd=true,true,nil\nres=1024x768\nrn=number\nexists=true\nui=table,8,function\n");
   EXPECT_TRUE(r.has_line("- harness: after exit")) << "exit only asks the program to end";
   EXPECT_TRUE(r.has_line("! script include fatal: couldn't include ``game/lib/rn.lua''"));
 }
 
-TEST_F(StartupScreen, NoWindowIsAFatalStartupFailure) {
+// The switches against options that say 800x600 fullscreen; SDL's dummy video
+// driver then refuses the window, after the size has been logged.
+TEST_F(StartupScreen, SwitchesChooseTheWindowAndNoWindowIsFatal) {
+  struct row {
+    std::vector<std::string> args;
+    std::vector<std::string> lines;
+  };
+  const row rows[] = {
+      {window_args, {"- --- screen res (1024,768) fullscreen? 0"}},
+      {{"-skip", "-windowed", "-fullscreen", "-dumpscreenshots"},
+       {"- --- screen res (800,600) fullscreen? 1",
+        "- main: specified -dump_screenshots; will randomly dump screenshots for you!"}},
+      // "-res" without a word is an empty size, not the option's.
+      {{"-skip", "-res", "-cloudsonly"},
+       {"- --- screen res (0,0) fullscreen? 1", "- main: -cloudsonly specified; only showing clouds"}},
+  };
   box_.add_demo_archives();
-  program_result r = box_.run_with_env(window_args, {{"SDL_VIDEODRIVER", "dummy"}});
-  EXPECT_EQ(r.status, 255);
-  ASSERT_FALSE(r.lines.empty());
-  EXPECT_EQ(r.lines.back(), "* screen open fatal: couldn't set GL mode");
-  EXPECT_FALSE(r.has_line("- main: opening script"));
+  run_command({"/bin/mkdir", "-p", box_.user_folder_base()});
+  std::ofstream(box_.user_folder_base() + "options.txt") << "screen_res=800x600\nfullscreen_flag=1\n";
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.lines[0]);
+    program_result r = box_.run_with_env(c.args, {{"SDL_VIDEODRIVER", "dummy"}});
+    EXPECT_EQ(r.status, 255);
+    for (const std::string& line : c.lines) EXPECT_TRUE(r.has_line(line)) << line;
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back(), "* screen open fatal: couldn't set GL mode");
+    EXPECT_FALSE(r.has_line("- main: opening script"));
+  }
 }
 
 }  // namespace

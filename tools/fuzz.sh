@@ -27,7 +27,9 @@ for target in "$build"/bin/fuzz_*; do
   seeds="$top/fuzz/corpus/${name#fuzz_}"
   [ -d "$seeds" ] && cp "$seeds"/* "$corpus"/
   log=$(mktemp)
-  if "$target" "${mode[@]}" -close_fd_mask=1 -print_final_stats=1 \
+  # An input that runs past -timeout seconds is a finding, not a wait of
+  # libFuzzer's default twenty minutes.
+  if "$target" "${mode[@]}" -timeout=30 -close_fd_mask=1 -print_final_stats=1 \
       -artifact_prefix="$findings/$name-" "$corpus" >"$log" 2>&1; then
     tail -5 "$log"
   else

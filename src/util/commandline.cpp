@@ -1,5 +1,7 @@
 #include "util/commandline.h"
 
+commandline* the_commandline = nullptr;
+
 void commandline::parse(int argc, const char* const* argv) {
   std::string key;
   std::vector<std::string> words;

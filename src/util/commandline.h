@@ -18,3 +18,6 @@ class commandline {
  private:
   std::map<std::string, std::vector<std::string>> options_;
 };
+
+// The program's command line; null before start-up parses it.
+extern commandline* the_commandline;

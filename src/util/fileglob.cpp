@@ -1,6 +1,7 @@
 #include "util/fileglob.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -146,15 +147,17 @@ int fileglob::read_transparent_block(std::vector<char>& out, const std::string& 
              ") is out of range");
     return -1;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // A folder, a FIFO or a device is no loose file: it would block or never end.
+  const int fd = open_regular_file(path);
+  if (fd < 0) {
     log_line('*', "fileglob read transparent block fatal: couldn't open file ", path);
     return -1;
   }
-  const std::streamsize size = static_cast<std::streamsize>(st.st_size);
-  resize_for_overwrite(out, static_cast<size_t>(size));
-  if (size > 0) in.read(out.data(), size);
-  if (in.gcount() != size || (size > 0 && !in)) {
+  const size_t size = static_cast<size_t>(st.st_size);
+  resize_for_overwrite(out, size);
+  const size_t got = size > 0 ? read_fd_bytes(fd, out.data(), size) : 0;
+  ::close(fd);
+  if (got != size) {
     log_line('*', "fileglob read transparent block fatal: read past end of file ", path);
     return -1;
   }
@@ -241,6 +244,12 @@ int fileglob::open(const std::string& path, bool transparent) {
     log_line('*', "fileglob open fatal: already open");
     return -1;
   }
+  // Every failure below leaves the archive closed, as it was before the call.
+  auto fail = [this](const auto&... parts) {
+    log_line('*', "fileglob open fatal: ", parts...);
+    reset_closed();
+    return -1;
+  };
   path_ = path;
   transparent_flag_ = transparent;
   if (transparent) {
@@ -249,43 +258,21 @@ int fileglob::open(const std::string& path, bool transparent) {
     return 0;
   }
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) {
-    log_line('*', "fileglob open fatal: can't stat file ", path);
-    reset_closed();
-    return -1;
-  }
-  if (st.st_size > INT32_MAX) {
-    log_line('*', "fileglob open fatal: glob file ``", path, "'' is larger than 2147483647 bytes");
-    reset_closed();
-    return -1;
-  }
+  if (stat(path.c_str(), &st) != 0) return fail("can't stat file ", path);
+  if (st.st_size > INT32_MAX) return fail("glob file ``", path, "'' is larger than 2147483647 bytes");
   file_size_ = static_cast<int32_t>(st.st_size);
-  if (file_size_ <= 3) {
-    log_line('*', "fileglob open fatal: empty glob file ``", path, "''");
-    reset_closed();
-    return -1;
-  }
+  if (file_size_ <= 3) return fail("empty glob file ``", path, "''");
   stream_.clear();
   stream_.open(path, std::ios::in | std::ios::binary);
-  if (!stream_) {
-    log_line('*', "fileglob open fatal: couldn't open ", path);
-    reset_closed();
-    return -1;
-  }
+  if (!stream_) return fail("couldn't open ", path);
   const int32_t index_offset = read_int32(stream_);
   const int32_t index_checksum = read_int32(stream_);
   stream_.clear();
-  if (index_offset == -1) {
-    log_line('*', "fileglob open fatal: glob file index not present");
-    reset_closed();
-    return -1;
-  }
+  if (index_offset == -1) return fail("glob file index not present");
   std::vector<char> index;
   if (read_block_at(index, index_offset, index_checksum) != 0) {
     record_serious_error("cannot read block for " + path);
-    log_line('*', "fileglob open fatal: couldn't read index block for ", path);
-    reset_closed();
-    return -1;
+    return fail("couldn't read index block for ", path);
   }
 
   offsets_.clear();
@@ -294,26 +281,16 @@ int fileglob::open(const std::string& path, bool transparent) {
   // is left of it before it is used.
   const char* p = index.data();
   size_t left = index.size();
-  if (left < 4) {
-    log_line('*', "fileglob open fatal: index block of ", path, " is too short to hold its count");
-    reset_closed();
-    return -1;
-  }
+  if (left < 4) return fail("index block of ", path, " is too short to hold its count");
   const int32_t count = get_le32(p);
   p += 4;
   left -= 4;
-  if (static_cast<uint32_t>(count) > static_cast<uint32_t>(max_index_count)) {
-    log_line('*', "fileglob open fatal: number of index blocks (", count, ") is out of range");
-    reset_closed();
-    return -1;
-  }
+  if (static_cast<uint32_t>(count) > static_cast<uint32_t>(max_index_count))
+    return fail("number of index blocks (", count, ") is out of range");
   for (int32_t i = 0; i < count; ++i) {
     int32_t name_len = left >= 4 ? get_le32(p) : -1;
-    if (name_len < 0 || static_cast<size_t>(name_len) + 12 > left) {
-      log_line('*', "fileglob open fatal: index entry ", i, " of ", count, " is truncated in ", path);
-      reset_closed();
-      return -1;
-    }
+    if (name_len < 0 || static_cast<size_t>(name_len) + 12 > left)
+      return fail("index entry ", i, " of ", count, " is truncated in ", path);
     p += 4;
     // As `read_string` reads it: a stored NUL ends the name.
     std::string name(p, static_cast<size_t>(name_len));

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "screen.h"
-#include "shell_flags.h"
+#include "util/shadowmap.h"
+#include "util/viewport.h"
 
 void rstate::set_target(const vecco<double, 3>& position, double d) {
   target = position;

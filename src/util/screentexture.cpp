@@ -2,7 +2,7 @@
 
 #include <GL/glew.h>
 
-#include "screen.h"
+#include "util/viewport.h"
 
 namespace {
 

@@ -5,10 +5,11 @@
 
 #include <cmath>
 
-#include "screen.h"
+#include "util/viewport.h"
 
 double polygon_offset_factor = 0.75;
 double polygon_offset_units = 0;
+bool shadows_enabled_flag = true;
 
 namespace {
 

@@ -12,6 +12,8 @@ class rstate;
 // Depth-offset settings of the shadow pass, copied from the options at start-up.
 extern double polygon_offset_factor;
 extern double polygon_offset_units;
+// Off when the player turned shadows off: the second texture unit stays unused.
+extern bool shadows_enabled_flag;
 
 class shadowmap {
  public:

@@ -1,15 +1,44 @@
 #pragma once
-// A real SDL window with a GL context for tests that draw or query GL state.
+// The one fixture of every test that opens a GL window. SDL's video starts
+// with the first such test and is never shut down by it, and the GL driver
+// is pinned as soon as a context exists: a driver unloaded before exit (by
+// SDL_Quit, or on EGL by closing the last GL window) leaves its own blocks
+// to the leak checker as leaks of an unknown module.
 #include <GL/glew.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <fstream>
+#include <string>
 
 #include "screen.h"
+#include "util/gl_driver.h"
 
-class GlWindow : public testing::Test {
+// For tests whose code under test makes the window and context itself
+// (screen_open, which pins the driver on its own).
+class GlTest : public testing::Test {
+ public:
+  // A DRI driver is mapped into this process.
+  static bool gl_driver_mapped() {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+      if (line.size() >= 7 && line.compare(line.size() - 7, 7, "_dri.so") == 0) return true;
+    return false;
+  }
+
+ protected:
+  void SetUp() override {
+    // Once for the process; again only if a test in between quit SDL.
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+      ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    }
+  }
+};
+
+// A small hidden window with a current GL context, fresh for every test.
+class GlWindow : public GlTest {
  public:
   static constexpr int size = 64;
 
@@ -54,21 +83,27 @@ class GlWindow : public testing::Test {
   }
 
  protected:
-  void SetUp() override {
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+void SetUp() override { open_window(size, size); }
+
+  // A window of another size, for a fixture whose SetUp calls this instead.
+  void open_window(int width, int height) {
+    GlTest::SetUp();
+    if (HasFatalFailure()) return;
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    window_ = SDL_CreateWindow("test", 0, 0, size, size, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    window_ = SDL_CreateWindow("test", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     ASSERT_NE(window_, nullptr) << SDL_GetError();
     context_ = SDL_GL_CreateContext(window_);
     ASSERT_NE(context_, nullptr) << SDL_GetError();
+    ASSERT_GT(keep_gl_driver_loaded(), 0) << "no DRI driver behind the context";
     // On an EGL context GLEW reports the missing GLX display after loading every entry point.
     const GLenum status = glewInit();
     ASSERT_TRUE(status == GLEW_OK || status == 4) << status;
-    window_width = window_height = view_width = view_height = size;
+    window_width = view_width = width;
+    window_height = view_height = height;
     view_x = view_y = 0;
-    glViewport(0, 0, size, size);
+    glViewport(0, 0, width, height);
     glDrawBuffer(GL_BACK);
     glReadBuffer(GL_BACK);
   }
@@ -77,9 +112,8 @@ class GlWindow : public testing::Test {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
-    // SDL's video stays up: closing the display unloads the GL driver, and
-    // the leak checker at exit can then no longer tell the driver's own
-    // blocks from ours.
+    context_ = nullptr;
+    window_ = nullptr;
   }
 
   SDL_Window* window_ = nullptr;

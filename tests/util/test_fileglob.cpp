@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "bounded_child.h"
+#include "log_capture.h"
 #include "temp_folder.h"
 #include "util/fileglob.h"
 #include "util/log.h"
@@ -124,9 +126,9 @@ class Fileglob : public testing::Test {
   // Runs `f` and returns what it logged.
   template <typename F>
   static std::string logged(F&& f) {
-    testing::internal::CaptureStdout();
+    log_capture captured;
     f();
-    return testing::internal::GetCapturedStdout();
+    return captured.text();
   }
 
   temp_folder tmp_;
@@ -272,6 +274,8 @@ TEST_F(Fileglob, OpenRefusesDamagedArchives) {
       {"entry without its checksum", true, archive("", block_of(le32(1) + le32(1) + "a" + le32(8))),
        "* fileglob open fatal: index entry 0 of 1 is truncated in t.glob\n", false},
   };
+  // An archive without entries, opened after each refusal by the same reader.
+  write_file("empty.glob", archive("", good_index));
   for (const auto& c : cases) {
     std::filesystem::remove("t.glob");
     if (c.present) write_file("t.glob", c.file);
@@ -283,6 +287,8 @@ TEST_F(Fileglob, OpenRefusesDamagedArchives) {
     EXPECT_FALSE(glob.is_open()) << c.label;
     EXPECT_EQ(io_failure_flag, c.serious) << c.label;
     EXPECT_EQ(get_serious_error_message(), c.serious ? "cannot read block for t.glob" : "") << c.label;
+    EXPECT_EQ(logged([&] { EXPECT_EQ(glob.open("empty.glob", false), 0) << c.label; }), "") << c.label;
+    EXPECT_TRUE(glob.entry_names().empty()) << c.label;
   }
 }
 
@@ -668,12 +674,22 @@ TEST_F(Fileglob, TransparentModeReadsLooseFiles) {
        "* fileglob read transparent block fatal: file size (20000001) is out of range\n"
        "* fileglob read fatal: error reading big.bin\n"},
       {"data",
-       "* fileglob read transparent block fatal: read past end of file data\n"
+       "* fileglob read transparent block fatal: couldn't open file data\n"
        "* fileglob read fatal: error reading data\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(logged([&] { EXPECT_EQ(glob.read(out, c.name), -1); }), c.log) << c.name;
     EXPECT_FALSE(io_failure_flag) << "no serious error in transparent mode";
+  }
+  // Only regular files are loose files: a FIFO or a device would block or never end.
+  ASSERT_TRUE(make_fifo("fifo"));
+  for (std::string name : {"fifo", "/dev/zero"}) {
+    EXPECT_TRUE(passes_in_child([&] {
+      log_capture log;
+      return glob.read(out, name) == -1 &&
+             log.text() == "* fileglob read transparent block fatal: couldn't open file " + name +
+                               "\n* fileglob read fatal: error reading " + name + "\n";
+    })) << name;
   }
   EXPECT_EQ(logged([&] { EXPECT_EQ(glob.validate(), 0); }), "");
   glob.close();

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
 
+#include "bounded_child.h"
+#include "log_capture.h"
 #include "temp_folder.h"
 #include "util/filesys.h"
 
@@ -49,6 +52,23 @@ TEST_F(Filesys, ReadFileIntoString) {
   EXPECT_EQ(read_file_into_string(dir_ + "bin"), std::string("a\0b", 3));
 }
 
+TEST_F(Filesys, OnlyRegularFilesAreOpenedForReading) {
+  touch("file", "bytes");
+  mkdir_recurse(dir_ + "folder/");
+  ASSERT_TRUE(make_fifo(dir_ + "fifo"));
+  int fd = open_regular_file(dir_ + "file");
+  ASSERT_GE(fd, 0);
+  char got[8] = {};
+  EXPECT_EQ(read_fd_bytes(fd, got, sizeof got), 5u);
+  EXPECT_EQ(std::string(got), "bytes");
+  close(fd);
+  // A FIFO, a folder and a device read as unreadable files, and nothing blocks.
+  for (std::string path : {dir_ + "fifo", dir_ + "folder", std::string("/dev/zero"), dir_ + "missing"}) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(passes_in_child([&] { return open_regular_file(path) < 0 && read_file_into_string(path).empty(); }));
+  }
+}
+
 TEST_F(Filesys, MkdirRecurse) {
   EXPECT_EQ(mkdir_recurse(dir_ + "p/q/r/"), 0);
   EXPECT_TRUE(path_exists(dir_ + "p/q/r"));
@@ -57,18 +77,18 @@ TEST_F(Filesys, MkdirRecurse) {
   EXPECT_EQ(mkdir_recurse(""), 0);
 
   touch("file");
-  testing::internal::CaptureStdout();
+  log_capture captured;
   EXPECT_EQ(mkdir_recurse(dir_ + "file"), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(captured.text(),
             "* mkdir recurse fatal: can't make " + dir_ + "file because " + dir_ + "file exists and isn't a dir\n");
 }
 
 TEST_F(Filesys, MkdirThatFailsIsReported) {
   touch("file");
-  testing::internal::CaptureStdout();
+  log_capture captured;
   // The prefix "file/" fails stat and mkdir cannot create it.
   EXPECT_EQ(mkdir_recurse(dir_ + "file/sub/"), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("* mkdir recurse fatal: can't make ", 0), 0u);
+  EXPECT_EQ(captured.text().rfind("* mkdir recurse fatal: can't make ", 0), 0u);
 }
 
 TEST_F(Filesys, ListDir) {
@@ -85,9 +105,9 @@ TEST_F(Filesys, ListDir) {
   EXPECT_EQ(full, std::vector<std::string>{dir_ + "f"});
 
   std::vector<std::string> untouched{"kept"};
-  testing::internal::CaptureStdout();
+  log_capture captured;
   list_dir_files(dir_ + "nope/", untouched, false);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "* get dir filenames fatal: couldn't opendir " + dir_ + "nope/\n");
+  EXPECT_EQ(captured.text(), "* get dir filenames fatal: couldn't opendir " + dir_ + "nope/\n");
   EXPECT_EQ(untouched, std::vector<std::string>{"kept"});
 }
 

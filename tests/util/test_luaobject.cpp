@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <ios>
 #include <sstream>
 #include <string>
 
+#include "log_capture.h"
 #include "lua_test_state.h"
+#include "temp_folder.h"
 #include "util/luaobject.h"
 
 namespace {
@@ -112,15 +117,14 @@ TEST_F(LuaObjectTest, NestedRoundTrip) {
 
 TEST_F(LuaObjectTest, FunctionsAreWrittenAsBareTagsAndReadAsNil) {
   lua.push("{f = print}");
-  testing::internal::CaptureStdout();
+  log_capture captured;
   std::string bytes = write_top();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "! fput lua object warning: unsupported object type 6\n");
+  EXPECT_EQ(captured.take(), "! fput lua object warning: unsupported object type 6\n");
   EXPECT_EQ(hex(bytes), hex(table(1) + str("f") + i32(6)));
   lua_pop(lua.L, 1);
 
-  testing::internal::CaptureStdout();
   expect_reads_as(bytes + str("next"), "{}", "f is absent");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "! fget lua object warning: unsupported object type 6\n");
+  EXPECT_EQ(captured.text(), "! fget lua object warning: unsupported object type 6\n");
 }
 
 TEST_F(LuaObjectTest, StringWithAZeroByte) {
@@ -141,9 +145,9 @@ TEST_F(LuaObjectTest, TableThatContainsItselfIsCutWithNil) {
              loop.inner.up = loop
              loop[loop] = true)");
   lua_getglobal(lua.L, "loop");
-  testing::internal::CaptureStdout();
+  log_capture captured;
   std::string bytes = write_top();
-  std::string log = testing::internal::GetCapturedStdout();
+  std::string log = captured.text();
   lua_pop(lua.L, 1);
   const std::string warning = "! fput lua object warning: table contains itself, writing nil\n";
   EXPECT_EQ(log, warning + warning + warning);
@@ -174,15 +178,12 @@ TEST_F(LuaObjectTest, HostileStreamsGiveOneValue) {
       {"negative tag", i32(-1), "nil"},
   };
   for (const hostile_case& c : cases) {
-    testing::internal::CaptureStdout();
     expect_reads_as(c.bytes, c.expected, c.what);
-    testing::internal::GetCapturedStdout();
   }
 
-  testing::internal::CaptureStdout();
+  log_capture captured;
   read(i32(4) + i32(100) + "abc");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "! fget lua object warning: string length 100 is beyond the data, stopping\n");
+  EXPECT_EQ(captured.text(), "! fget lua object warning: string length 100 is beyond the data, stopping\n");
   lua_pop(lua.L, 1);
 }
 
@@ -195,11 +196,10 @@ TEST_F(LuaObjectTest, NestingIsCappedOnBothSides) {
   chain += i32(0);
   for (int i = 0; i < too_deep; ++i) chain += str("s") + i32(1) + i32(1);
   std::string bytes = table(2) + str("deep") + chain + str("after") + i32(3) + num(1);
-  testing::internal::CaptureStdout();
+  log_capture captured;
   read(bytes);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "! fget lua object warning: tables nested deeper than " +
-                                                        std::to_string(luahelp::lua_object_max_depth) +
-                                                        ", reading nil\n");
+  EXPECT_EQ(captured.take(), "! fget lua object warning: tables nested deeper than " +
+                                 std::to_string(luahelp::lua_object_max_depth) + ", reading nil\n");
   lua_getfield(lua.L, -1, "after");
   EXPECT_EQ(lua_tonumber(lua.L, -1), 1);
   lua_pop(lua.L, 1);
@@ -218,15 +218,12 @@ TEST_F(LuaObjectTest, NestingIsCappedOnBothSides) {
   // written reads back whole.
   lua.run("chain = {} local t = chain for i = 1, " + std::to_string(too_deep) + " do t[1] = {} t = t[1] end");
   lua_getglobal(lua.L, "chain");
-  testing::internal::CaptureStdout();
   std::string written = write_top();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "! fput lua object warning: tables nested deeper than " +
-                                                        std::to_string(luahelp::lua_object_max_depth) +
-                                                        ", writing nil\n");
+  EXPECT_EQ(captured.take(), "! fput lua object warning: tables nested deeper than " +
+                                 std::to_string(luahelp::lua_object_max_depth) + ", writing nil\n");
   lua_pop(lua.L, 1);
-  testing::internal::CaptureStdout();
   read(written);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(captured.text(), "");
   lua_pop(lua.L, 1);
 }
 
@@ -303,6 +300,56 @@ TEST_F(LuaObjectTest, ReadingStopsRightAfterTheValue) {
   }
 }
 
+// Fails as a file's buffer does at an input error: it throws once its bytes
+// are used up. A seekable one promises more bytes than it holds.
+struct failing_buffer : std::streambuf {
+  failing_buffer(std::string bytes, bool seekable) : data(std::move(bytes)), seekable(seekable) {
+    setg(data.data(), data.data(), data.data() + data.size());
+  }
+  int_type underflow() override { throw std::ios_base::failure("input error"); }
+  pos_type seekoff(off_type off, std::ios::seekdir dir, std::ios::openmode) override {
+    if (!seekable) return pos_type(off_type(-1));
+    const off_type size = static_cast<off_type>(data.size());
+    off_type to = off + (dir == std::ios::beg ? 0 : dir == std::ios::cur ? gptr() - eback() : size + 100);
+    if (to < 0) return pos_type(off_type(-1));
+    setg(eback(), eback() + std::min(to, size), egptr());
+    return pos_type(to);
+  }
+  pos_type seekpos(pos_type to, std::ios::openmode which) override {
+    return seekoff(off_type(to), std::ios::beg, which);
+  }
+  std::string data;
+  bool seekable;
+};
+
+TEST_F(LuaObjectTest, AnInputErrorEndsTheValueWithoutThrowing) {
+  const std::string cut = table(3) + str("a") + i32(3) + num(1) + str("b");
+  failing_buffer forward_buffer(cut, false), seekable_buffer(cut, true);
+  std::istream forward(&forward_buffer), seekable(&seekable_buffer);
+  temp_folder tmp;
+  std::ifstream folder(tmp.path(), std::ios::binary);  // opens, but every read fails
+  ASSERT_TRUE(folder.is_open());
+  const struct {
+    const char* what;
+    std::istream& in;
+    const char* expected;
+  } cases[] = {
+      {"forward only: the pairs before the error", forward, "{a = 1}"},
+      {"seekable: its first fetch fails", seekable, "nil"},
+      {"a folder opened as a file", folder, "nil"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_capture quiet;
+    int before = lua_gettop(lua.L);
+    EXPECT_NO_THROW(luahelp::fget_lua_object(lua.L, c.in));
+    ASSERT_EQ(lua_gettop(lua.L), before + 1);
+    lua.push(c.expected);
+    EXPECT_TRUE(lua.pop_equal_pair());
+    EXPECT_TRUE(c.in.bad());
+  }
+}
+
 TEST_F(LuaObjectTest, UnseekableStreamStillBoundsStrings) {
   // Long lengths are read in chunks and a short string reads as empty.
   forward_only buffer(str("hello") + i32(4) + i32(2000000000) + "short");
@@ -337,18 +384,16 @@ TEST_F(LuaObjectTest, TextDump) {
   }
   lua.push("print");
   std::ostringstream out;
-  testing::internal::CaptureStdout();
+  log_capture captured;
   luahelp::dump_lua_object(lua.L, -1, out, 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "! fput lua object warning: unsupported object type 6\n");
+  EXPECT_EQ(captured.text(), "! fput lua object warning: unsupported object type 6\n");
   EXPECT_EQ(out.str(), "");
   lua_pop(lua.L, 1);
 
   lua.run("loop = {} loop.me = loop");
   lua_getglobal(lua.L, "loop");
   std::ostringstream looped;
-  testing::internal::CaptureStdout();
   luahelp::dump_lua_object(lua.L, -1, looped, 0);
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(looped.str(), "{\n[\"me\"] = nil,\n}");
   lua_pop(lua.L, 1);
 }

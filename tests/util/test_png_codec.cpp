@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <jpeglib.h>
 #include <zlib.h>
 
+#include "log_capture.h"
 #include "png_fixture.h"
 #include "temp_folder.h"
 #include "util/filesys.h"
@@ -28,9 +30,9 @@ struct decoded {
 decoded decode(const std::string& file) {
   decoded d;
   unsigned char* pixels = nullptr;
-  testing::internal::CaptureStdout();
+  log_capture captured;
   d.status = load_png_from_memory_raw_rgba32(file.data(), file.size(), &pixels, &d.width, &d.height);
-  d.log = testing::internal::GetCapturedStdout();
+  d.log = captured.text();
   if (pixels) {
     d.pixels.assign(pixels, pixels + static_cast<size_t>(d.width) * d.height * 4);
     std::free(pixels);
@@ -177,10 +179,9 @@ TEST(PngSurface, ColoursComeOutMultipliedByAlpha) {
   EXPECT_EQ(std::vector<int>(p + 8, p + 12), (std::vector<int>{0, 0, 0, 0}));
   SDL_FreeSurface(s);
 
-  testing::internal::CaptureStdout();
+  log_capture captured;
   EXPECT_EQ(load_png_from_memory_sdl_surface("xx", 2), nullptr);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find(
-                "* load png from memory sdl surface fatal: could not load png from data\n"),
+  EXPECT_NE(captured.text().find("* load png from memory sdl surface fatal: could not load png from data\n"),
             std::string::npos);
 }
 
@@ -193,9 +194,9 @@ class PngFiles : public testing::Test {
 TEST_F(PngFiles, ColoursAreClampedAndTruncatedToBytes) {
   const std::string path = dir_ + "shot.png";
   std::vector<vecco<float, 4>> colors = {{{1.0f, 1.5f, -0.2f, 0.999f}}, {{0.5f, 0, 1e30f, -1e30f}}};
-  testing::internal::CaptureStdout();
+  log_capture captured;
   save_png_file_from_colors(path, 2, 1, colors);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(captured.text(), "");
   decoded d = decode(read_file_into_string(path));
   ASSERT_EQ(d.status, 0);
   EXPECT_EQ(d.pixels, (std::vector<unsigned char>{255, 255, 0, 254, 127, 0, 255, 0}));
@@ -203,26 +204,24 @@ TEST_F(PngFiles, ColoursAreClampedAndTruncatedToBytes) {
 
 TEST_F(PngFiles, WrongColourCountWritesNothing) {
   const std::string path = dir_ + "shot.png";
-  testing::internal::CaptureStdout();
+  log_capture captured;
   save_png_file_from_colors(path, 2, 2, std::vector<vecco<float, 4>>(3));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "* save png file: W * H does not equal color data size\n");
+  EXPECT_EQ(captured.text(), "* save png file: W * H does not equal color data size\n");
   EXPECT_FALSE(path_exists(path));
 }
 
 TEST_F(PngFiles, FailedWritesLeaveNoFile) {
   const uint32_t pixels[4] = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0};
   const std::string missing = dir_ + "nowhere/shot.png";
-  testing::internal::CaptureStdout();
+  log_capture captured;
   save_png_file(missing, 2, 2, pixels);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "* save png file: could not open ``" + missing + "'' for writing\n");
+  EXPECT_EQ(captured.take(), "* save png file: could not open ``" + missing + "'' for writing\n");
   EXPECT_FALSE(path_exists(missing));
 
   // libpng refuses a zero width; its error comes back to the writer, which removes the partial file.
   const std::string empty = dir_ + "empty.png";
-  testing::internal::CaptureStdout();
   save_png_file(empty, 0, 2, pixels);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "* save png file fatal: error writing ``" + empty + "''\n");
+  EXPECT_EQ(captured.text(), "* save png file fatal: error writing ``" + empty + "''\n");
   EXPECT_FALSE(path_exists(empty));
 
   const std::string good = dir_ + "good.png";
@@ -230,6 +229,51 @@ TEST_F(PngFiles, FailedWritesLeaveNoFile) {
   decoded d = decode(read_file_into_string(good));
   ASSERT_EQ(d.status, 0);
   EXPECT_EQ(d.pixels, (std::vector<unsigned char>{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 0, 0, 0, 0}));
+}
+
+// Everything written to the process's stderr while it lives.
+class stderr_capture {
+ public:
+  explicit stderr_capture(const std::string& path) : path_(path) {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, STDERR_FILENO);
+    close(fd);
+  }
+  ~stderr_capture() { restore(); }
+  std::string text() {
+    restore();
+    return read_file_into_string(path_);
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    saved_ = -1;
+  }
+  std::string path_;
+  int saved_ = -1;
+};
+
+TEST_F(PngFiles, LibpngPrintsNothingOfItsOwn) {
+  std::string bad_crc = rgba_png(2, 1, {1, 2, 3, 255, 4, 5, 6, 255});
+  bad_crc[29] ^= 0x55;  // IHDR's checksum
+  const uint32_t pixels[2] = {0, 0};
+  stderr_capture errors(dir_ + "stderr.txt");
+  {
+    log_capture quiet;
+    for (const std::string& file : {std::string("GIF89a this is not it"), bad_crc}) {
+      unsigned char* out = nullptr;
+      int width = 0, height = 0;
+      EXPECT_EQ(load_png_from_memory_raw_rgba32(file.data(), file.size(), &out, &width, &height), -1);
+    }
+    save_png_file(dir_ + "zero.png", 0, 2, pixels);
+  }
+  EXPECT_EQ(errors.text(), "");
 }
 
 TEST_F(PngFiles, SurfaceFromFile) {
@@ -241,10 +285,9 @@ TEST_F(PngFiles, SurfaceFromFile) {
   SDL_FreeSurface(s);
 
   const std::string missing = dir_ + "missing.png";
-  testing::internal::CaptureStdout();
+  log_capture captured;
   EXPECT_EQ(load_png_from_file_sdl_surface(missing), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "* load png from file sdl surface fatal: couldn't load ``" + missing + "''\n");
+  EXPECT_EQ(captured.text(), "* load png from file sdl surface fatal: couldn't load ``" + missing + "''\n");
 }
 
 // Reads a JPEG back: its size and its scan lines, top first.
@@ -278,9 +321,9 @@ TEST_F(PngFiles, JpegFramesStartWithTheUpperRow) {
   std::vector<unsigned char> frame(16 * 16 * 3, 0);
   std::fill(frame.begin() + 8 * 16 * 3, frame.end(), 255);
   const std::string path = dir_ + "frame1.jpg";
-  testing::internal::CaptureStdout();
+  log_capture captured;
   save_jpeg(path, 16, 16, frame.data());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(captured.text(), "");
   int w = 0, h = 0;
   auto lines = read_jpeg(path, w, h);
   ASSERT_EQ(lines.size(), 16u);
@@ -292,16 +335,14 @@ TEST_F(PngFiles, JpegFramesStartWithTheUpperRow) {
 TEST_F(PngFiles, FailedJpegWritesLeaveNoFile) {
   const unsigned char frame[12] = {};
   const std::string missing = dir_ + "nowhere/frame.jpg";
-  testing::internal::CaptureStdout();
+  log_capture captured;
   save_jpeg(missing, 2, 2, frame);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "* save jpeg fatal: can't open " + missing + " for binary writing\n");
+  EXPECT_EQ(captured.take(), "* save jpeg fatal: can't open " + missing + " for binary writing\n");
 
   // libjpeg refuses an empty image; its error exit must come back here, not return into libjpeg.
   const std::string empty = dir_ + "empty.jpg";
-  testing::internal::CaptureStdout();
   save_jpeg(empty, 0, 2, frame);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "* save jpeg fatal: error writing " + empty + "\n");
+  EXPECT_EQ(captured.text(), "* save jpeg fatal: error writing " + empty + "\n");
   EXPECT_FALSE(path_exists(empty));
 }
 

@@ -6,8 +6,8 @@
 // After GLEW, which must come first.
 #include <GL/glu.h>
 
-#include "shell_flags.h"
 #include "util/rstate.h"
+#include "util/shadowmap.h"
 
 namespace {
 

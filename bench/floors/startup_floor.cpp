@@ -1,0 +1,46 @@
+// The least a start-up can do before it could draw and play: SDL with the
+// game's subsystems, a window of the given size with a GL context made as the
+// game makes it, and the audio device opened and started the game's way
+// (silence); then the device is closed. Usage: startup_floor <width> <height>.
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void silence(void*, Uint8* stream, int length) { std::memset(stream, 0, static_cast<size_t>(length)); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  const int width = std::atoi(argv[1]), height = std::atoi(argv[2]);
+  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) return 1;
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_Window* window = SDL_CreateWindow("Loading...", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                        SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+  if (!window) return 1;
+  if (!SDL_GL_CreateContext(window)) return 1;
+  SDL_GL_SetSwapInterval(1);
+
+  SDL_AudioSpec wanted, obtained;
+  SDL_zero(wanted);
+  SDL_zero(obtained);
+  wanted.freq = 44100;
+  wanted.format = AUDIO_S16LSB;
+  wanted.channels = 2;
+  wanted.samples = 1024;
+  wanted.callback = silence;
+  SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (device == 0) return 1;
+  SDL_PauseAudioDevice(device, 0);
+  SDL_PauseAudioDevice(device, 1);
+  SDL_CloseAudioDevice(device);
+  return 0;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The body of a sprite: where it is, how fast it moves, which way it faces,
+// where it was one step ago, and the sway force the sway physics feeds.
+// Movers write it; renderables, soundables and triggers read it.
+#include "util/tracer.h"
+#include "util/vecco.h"
+
+class particle {
+ public:
+  TRACED_CLASS(particle);
+
+  particle();
+
+  // R(face_angle) * point + p: a point of the body's own frame into area coordinates.
+  void local_to_world(vecco<double, 3>& point) const;
+  // The same for the pose before the last step.
+  void prev_local_to_world(vecco<double, 3>& point) const;
+  // R(-face_angle) * (point - p): the inverse of local_to_world.
+  void rotate_to_local(vecco<double, 3>& point) const;
+
+  vecco<double, 3> p;  // area tile coordinates; z grows downward
+  vecco<double, 3> v;  // per second
+  double radius;
+  double face_angle;  // radians about the z axis
+  vecco<double, 3> prev_p;
+  double prev_face_angle;
+  vecco<double, 3> sway_f;
+};

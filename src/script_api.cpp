@@ -1,0 +1,49 @@
+#include "script_api.h"
+
+#include <cmath>
+#include <limits>
+
+#include "game.h"
+
+namespace game {
+
+void register_script_api(lua_State* L) {
+  register_script_api_rn(L);
+  register_script_api_log(L);
+  register_script_api_files(L);
+  register_script_api_daytime(L);
+
+  lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+  lua_newtable(L);
+  lua_setfield(L, -2, "LIB");
+  lua_pop(L, 1);
+
+  for (const char* name : library_scripts) include_lib(L, name);
+}
+
+void register_globals(lua_State* L, const luaL_Reg* functions) {
+  for (; functions->name; ++functions) {
+    lua_pushcclosure(L, functions->func, 0);
+    lua_setglobal(L, functions->name);
+  }
+}
+
+std::string arg_string(lua_State* L, int index) {
+  size_t length = 0;
+  const char* text = luaL_optlstring(L, index, "", &length);
+  return std::string(text, length);
+}
+
+double arg_number(lua_State* L, int index, double fallback) { return luaL_optnumber(L, index, fallback); }
+
+int arg_integer(lua_State* L, int index, int fallback) {
+  double value = luaL_optnumber(L, index, fallback);
+  if (std::isnan(value)) return 0;
+  value = std::trunc(value);
+  if (value <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  if (value >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  return static_cast<int>(value);
+}
+
+bool arg_bool(lua_State* L, int index) { return lua_toboolean(L, index) != 0; }
+}  // namespace game
