@@ -285,7 +285,7 @@ struct vector_source {
 // The blocks of a plain run from its first whose frames `next<true>` may
 // fetch: a step below 1.875 and 16 frames of data beyond the block's first.
 int64_t narrow_blocks(const aurex_voice_mix& m, int64_t blocks) {
-  if (fraction_mask + 8 * m.step >= 16 * mix_unit) return 0;
+  if (fraction_mask + 8 * m.step >= 16 * mix_unit || m.count <= 16) return 0;
   const int64_t limit = (m.count - 16) << mix_fraction_bits;
   if (m.pos >= limit) return 0;
   if (m.step == 0) return blocks;
