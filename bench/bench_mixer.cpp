@@ -26,6 +26,7 @@
 #include <iostream>
 #include <vector>
 
+#include "aurex_lanes.h"
 #include "aurex_mixer.h"
 #include "paired_ratio.h"
 
@@ -125,28 +126,6 @@ struct add_floor {
   }
 };
 
-// Rows r[0..7] become columns: r[k] then holds element k of every row.
-AVX2 inline void transpose8(__m256i r[8]) {
-  __m256i t[8], u[8];
-#pragma GCC unroll 8
-  for (int i = 0; i < 4; ++i) {
-    t[2 * i] = _mm256_unpacklo_epi32(r[2 * i], r[2 * i + 1]);
-    t[2 * i + 1] = _mm256_unpackhi_epi32(r[2 * i], r[2 * i + 1]);
-  }
-#pragma GCC unroll 8
-  for (int i = 0; i < 2; ++i) {
-    u[4 * i] = _mm256_unpacklo_epi64(t[4 * i], t[4 * i + 2]);
-    u[4 * i + 1] = _mm256_unpackhi_epi64(t[4 * i], t[4 * i + 2]);
-    u[4 * i + 2] = _mm256_unpacklo_epi64(t[4 * i + 1], t[4 * i + 3]);
-    u[4 * i + 3] = _mm256_unpackhi_epi64(t[4 * i + 1], t[4 * i + 3]);
-  }
-#pragma GCC unroll 8
-  for (int k = 0; k < 4; ++k) {
-    r[k] = _mm256_permute2x128_si256(u[k], u[k + 4], 0x20);
-    r[k + 4] = _mm256_permute2x128_si256(u[k], u[k + 4], 0x31);
-  }
-}
-
 // The 20 tones through the voices' filter recursion, y = clamp16((a0 x +
 // a1 y1 + a2 y2) >> 11), eight streams a register, then each result added
 // in turn with saturation into both channels.
@@ -183,14 +162,14 @@ struct filter_floor {
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i)
           r[i] = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(stream(g + i) + f)));
-        transpose8(r);
+        transpose8x8_epi32(r);
 #pragma GCC unroll 8
         for (int k = 0; k < 8; ++k) {
           const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(r[k], input), _mm256_madd_epi16(s, coefficients));
           r[k] = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(sum, 11), low), high);
           s = _mm256_blend_epi16(r[k], _mm256_slli_epi32(s, 16), 0xaa);
         }
-        transpose8(r);
+        transpose8x8_epi32(r);
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) _mm256_store_si256(reinterpret_cast<__m256i*>(y[g + i] + f), r[i]);
         _mm256_store_si256(reinterpret_cast<__m256i*>(state + g), s);

@@ -5,9 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include "aurex_lanes.h"
 
 namespace {
 
@@ -476,28 +474,6 @@ AVX2 void vector_output_blocks(aurex_voice_mix& m, int64_t blocks, const int32_t
   output.finish(m);
 }
 
-// Rows r[0..7] (8 frames of a run each) become columns: c[k] holds frame k of every run.
-AVX2_INLINE void transpose8(__m256i r[8]) {
-  __m256i t[8], u[8];
-#pragma GCC unroll 8
-  for (int i = 0; i < 4; ++i) {
-    t[2 * i] = _mm256_unpacklo_epi32(r[2 * i], r[2 * i + 1]);
-    t[2 * i + 1] = _mm256_unpackhi_epi32(r[2 * i], r[2 * i + 1]);
-  }
-#pragma GCC unroll 8
-  for (int i = 0; i < 2; ++i) {
-    u[4 * i] = _mm256_unpacklo_epi64(t[4 * i], t[4 * i + 2]);
-    u[4 * i + 1] = _mm256_unpackhi_epi64(t[4 * i], t[4 * i + 2]);
-    u[4 * i + 2] = _mm256_unpacklo_epi64(t[4 * i + 1], t[4 * i + 3]);
-    u[4 * i + 3] = _mm256_unpackhi_epi64(t[4 * i + 1], t[4 * i + 3]);
-  }
-#pragma GCC unroll 8
-  for (int k = 0; k < 4; ++k) {
-    r[k] = _mm256_permute2x128_si256(u[k], u[k + 4], 0x20);
-    r[k + 4] = _mm256_permute2x128_si256(u[k], u[k + 4], 0x31);
-  }
-}
-
 // The filters of up to max_rows runs side by side, one run a lane, eight
 // lanes a group, over `blocks` blocks of 8 frames of their rows, in place.
 // A block of each group in turn lets the groups' recursions overlap. A
@@ -520,7 +496,7 @@ AVX2 void vector_filter_blocks(int32_t* const* rows, aurex_voice_mix* const* lan
       __m256i r[8];
 #pragma GCC unroll 8
       for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group_rows[i] + 8 * b));
-      transpose8(r);
+      transpose8x8_epi32(r);
 #pragma GCC unroll 8
       for (int k = 0; k < 8; ++k) {
         const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(r[k], a0), _mm256_madd_epi16(state, coefficients));
@@ -529,7 +505,7 @@ AVX2 void vector_filter_blocks(int32_t* const* rows, aurex_voice_mix* const* lan
         state = _mm256_blend_epi16(y, _mm256_slli_epi32(state, 16), 0xaa);
         r[k] = y;
       }
-      transpose8(r);
+      transpose8x8_epi32(r);
 #pragma GCC unroll 8
       for (int i = 0; i < 8; ++i) _mm256_storeu_si256(reinterpret_cast<__m256i*>(group_rows[i] + 8 * b), r[i]);
       _mm256_store_si256(reinterpret_cast<__m256i*>(states + 8 * group), state);

@@ -2,10 +2,16 @@
 // A voice's mix written out step by step, plainly, in 64-bit integers: the
 // engine's mix must give the same output, sample for sample, whatever path
 // (vector or scalar, alone or beside other voices) it takes.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
+#include <random>
 #include <vector>
 
+#include "audio_fixture.h"
+#include "aurex_voice.h"
 #include "aurex_voice_mix.h"
 
 // Runs the mix on the vector or the scalar path while it lives; on a
@@ -75,3 +81,54 @@ struct reference_voice {
     position = float(t) + float(frac) / 16384.0f;
   }
 };
+
+// Random choices for the mix tests, the same every run.
+struct mix_dice {
+  std::mt19937 rng;
+  explicit mix_dice(unsigned seed) : rng(seed) {}
+
+  float pick(std::initializer_list<float> values) { return values.begin()[rng() % values.size()]; }
+  bool one_in(unsigned n) { return rng() % n == 0; }
+
+  // `length` random frames, looping or not, over a region that starts in
+  // the first `start_range` frames and ends after it starts.
+  reference_voice voice(int length, int start_range, float rate) {
+    reference_voice r;
+    r.data.resize(static_cast<size_t>(length));
+    for (int16_t& d : r.data) d = static_cast<int16_t>(static_cast<int>(rng() % 65536) - 32768);
+    r.loop = rng() % 2;
+    r.loop_start = static_cast<int64_t>(rng() % static_cast<unsigned>(start_range));
+    r.loop_end = r.loop_start + 1 + static_cast<int64_t>(rng() % static_cast<unsigned>(length - r.loop_start));
+    r.rate = rate;
+    return r;
+  }
+
+  // Gives `v` the reference's sample and rate at volume 1 and centre pan,
+  // and, when `filtered`, a filter of random values whose coefficients the
+  // reference takes over.
+  void set_up(aurex_voice& v, reference_voice& r, bool filtered) {
+    v.set_sample(make_sample(r.data, r.loop, static_cast<int32_t>(r.loop_start), static_cast<int32_t>(r.loop_end)));
+    v.set_params(false, r.rate, 1, 0.5f);
+    if (!filtered) return;
+    v.set_filter(true, pick({0.7f, 1.5f, 4.0f}), pick({0.0f, 0.5f, 0.9f}));
+    r.filter_on = true;
+    r.a0 = v.filter_a0;
+    r.a1 = v.filter_a1;
+    r.a2 = v.filter_a2;
+  }
+
+  // A buffer already holding sound, so that the adds and their saturation show.
+  stereo_buffer buffer(int frames) {
+    stereo_buffer b(frames);
+    for (int16_t& v : b.samples) v = static_cast<int16_t>(static_cast<int>(rng() % 40000) - 20000);
+    return b;
+  }
+};
+
+// The voice's state after a mix is the reference's.
+inline void expect_same_state(const aurex_voice& v, const reference_voice& r) {
+  EXPECT_EQ(v.position, r.position);
+  EXPECT_EQ(v.filter_y1, r.y1);
+  EXPECT_EQ(v.filter_y2, r.y2);
+  EXPECT_EQ(v.state == int32_t(voice_state::free), r.ended);
+}

@@ -3,8 +3,6 @@
 // voices mixed together against each voice's own mix in turn.
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "audio_fixture.h"
 #include "aurex_mixer.h"
 #include "mix_reference.h"
@@ -180,64 +178,43 @@ TEST(AurexMixer, VoicesAddInIdOrderSoSaturationFollowsIt) {
 TEST(AurexMixer, MixMatchesEachVoiceInTurnOnEveryPath) {
   for (bool vector : {true, false}) {
     mix_path path(vector);
-    std::mt19937 rng(4711);
-    auto pick = [&](std::initializer_list<float> values) { return values.begin()[rng() % values.size()]; };
+    mix_dice dice(4711);
     for (int scene = 0; scene < 40; ++scene) {
       SCOPED_TRACE(testing::Message() << mix_path::name(vector) << " scene " << scene);
-      const int count = static_cast<int>(pick({1, 2, 9, 20, 30, 53}));
+      const int count = static_cast<int>(dice.pick({1, 2, 9, 20, 30, 53}));
       aurex_mixer m;
       m.init(count);
-      const float master = pick({1.0f, 1.25f, 0.4f, 2.5f, 8.0f}), mix_rate = pick({1.0f, 1.5f, 0.75f});
+      const float master = dice.pick({1.0f, 1.25f, 0.4f, 2.5f, 8.0f}), mix_rate = dice.pick({1.0f, 1.5f, 0.75f});
       m.set_volume(master);
       m.set_sample_rate(mix_rate);
-      std::vector<reference_voice> refs(static_cast<size_t>(count));
+      std::vector<reference_voice> refs;
       for (int i = 0; i < count; ++i) {
-        reference_voice& r = refs[static_cast<size_t>(i)];
-        const int length = static_cast<int>(pick({17, 300, 1500, 5000}));
-        r.data.resize(static_cast<size_t>(length));
-        for (int16_t& d : r.data) d = static_cast<int16_t>(static_cast<int>(rng() % 65536) - 32768);
-        r.loop = rng() % 2;
-        r.loop_start = static_cast<int64_t>(rng() % static_cast<unsigned>(length / 2));
-        r.loop_end = r.loop_start + 1 + static_cast<int64_t>(rng() % static_cast<unsigned>(length - r.loop_start));
-        r.rate = pick({1.0f, 0.6f, 1.55f, 3.0f, 0.0f});
+        const int length = static_cast<int>(dice.pick({17, 300, 1500, 5000}));
+        refs.push_back(dice.voice(length, length / 2, dice.pick({1.0f, 0.6f, 1.55f, 3.0f, 0.0f})));
         ref<aurex_voice> v = m.allocate_voice();
-        v->set_sample(
-            make_sample(r.data, r.loop, static_cast<int32_t>(r.loop_start), static_cast<int32_t>(r.loop_end)));
-        v->set_params(false, r.rate, 1, 0.5f);
-        if (rng() % 4 != 0) {
-          v->set_filter(true, pick({0.7f, 1.5f, 4.0f}), pick({0.0f, 0.5f, 0.9f}));
-          // Now and then coefficients too large for 32-bit sums.
-          if (rng() % 5 == 0) v->filter_a0 = 700000;
-          r.filter_on = true;
-          r.a0 = v->filter_a0;
-          r.a1 = v->filter_a1;
-          r.a2 = v->filter_a2;
-        }
+        dice.set_up(*v, refs.back(), !dice.one_in(4));
+        // Now and then coefficients too large for 32-bit sums.
+        if (refs.back().filter_on && dice.one_in(5)) refs.back().a0 = v->filter_a0 = 700000;
         v->ready();
       }
       for (int b = 0; b < 4; ++b) {
         for (int i = 0; i < count; ++i) {
           reference_voice& r = refs[static_cast<size_t>(i)];
-          r.volume = pick({1.0f, 0.2f, 0.0f, 0.7f});
-          r.pan = pick({0.5f, 0.0f, 1.0f, 0.3f});
+          r.volume = dice.pick({1.0f, 0.2f, 0.0f, 0.7f});
+          r.pan = dice.pick({0.5f, 0.0f, 1.0f, 0.3f});
           m.voices[static_cast<size_t>(i)]->set_volume(r.volume);
           m.voices[static_cast<size_t>(i)]->set_pan(r.pan);
         }
-        const int frames = static_cast<int>(pick({1024, 1000, 130, 7, 0}));
-        stereo_buffer engine(frames);
-        for (int16_t& v : engine.samples) v = static_cast<int16_t>(static_cast<int>(rng() % 40000) - 20000);
+        const int frames = static_cast<int>(dice.pick({1024, 1000, 130, 7, 0}));
+        stereo_buffer engine = dice.buffer(frames);
         stereo_buffer expected = engine;
         m.mix(engine.data(), frames);
         for (reference_voice& r : refs)
           if (!r.ended) r.mix(expected.data(), frames, master, mix_rate);
         ASSERT_EQ(engine.samples, expected.samples) << "buffer " << b << " of " << count << " voices";
         for (int i = 0; i < count; ++i) {
-          const aurex_voice& v = *m.voices[static_cast<size_t>(i)];
-          const reference_voice& r = refs[static_cast<size_t>(i)];
-          ASSERT_EQ(v.position, r.position) << "voice " << i;
-          ASSERT_EQ(v.filter_y1, r.y1) << "voice " << i;
-          ASSERT_EQ(v.filter_y2, r.y2) << "voice " << i;
-          ASSERT_EQ(v.state == int32_t(voice_state::free), r.ended) << "voice " << i;
+          SCOPED_TRACE(testing::Message() << "voice " << i);
+          expect_same_state(*m.voices[static_cast<size_t>(i)], refs[static_cast<size_t>(i)]);
         }
       }
     }

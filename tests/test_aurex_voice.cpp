@@ -6,7 +6,6 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
-#include <random>
 
 #include "audio_fixture.h"
 #include "aurex_voice.h"
@@ -34,60 +33,33 @@ struct playing_voice {
 };
 
 TEST(AurexVoice, MixMatchesTheStepByStepArithmeticOnEveryPath) {
-  const float rates[] = {1.0f, 0.6f, 1.55f, 1.87f, 1.9f, 3.7f, 0.001f, 0.25f, 16.0f};
   for (bool vector : {true, false}) {
     mix_path path(vector);
-    std::mt19937 rng(20240607);
-    auto pick = [&](std::initializer_list<float> values) { return values.begin()[rng() % values.size()]; };
+    mix_dice dice(20240607);
     for (int scenario = 0; scenario < 400; ++scenario) {
       SCOPED_TRACE(testing::Message() << mix_path::name(vector) << " scenario " << scenario);
-      const int length = static_cast<int>(pick({37, 100, 5000, 17, 2}));
-      std::vector<int16_t> data(static_cast<size_t>(length));
-      for (int16_t& d : data) d = static_cast<int16_t>(static_cast<int>(rng() % 65536) - 32768);
-      const bool loop = rng() % 2;
-      const int32_t loop_start = static_cast<int32_t>(rng() % static_cast<unsigned>(length));
-      const int32_t loop_end =
-          loop_start + 1 + static_cast<int32_t>(rng() % static_cast<unsigned>(length - loop_start));
-
+      const int length = static_cast<int>(dice.pick({37, 100, 5000, 17, 2}));
+      reference_voice ref =
+          dice.voice(length, length, dice.pick({1.0f, 0.6f, 1.55f, 1.87f, 1.9f, 3.7f, 0.001f, 0.25f, 16.0f}));
       aurex_voice voice(0);
-      voice.set_sample(make_sample(data, loop, loop_start, loop_end));
-      reference_voice ref;
-      ref.data = data;
-      ref.loop = loop;
-      ref.loop_start = loop_start;
-      ref.loop_end = loop_end;
-      const float rate = rates[rng() % (sizeof rates / sizeof *rates)];
-      voice.set_params(false, rate, 1, 0.5f);
-      ref.rate = rate;
-      if (rng() % 4 == 0) {
-        voice.set_filter(true, pick({0.7f, 1.5f, 4.0f}), pick({0.0f, 0.5f, 0.9f}));
-        ref.filter_on = true;
-        ref.a0 = voice.filter_a0;
-        ref.a1 = voice.filter_a1;
-        ref.a2 = voice.filter_a2;
-      }
+      dice.set_up(voice, ref, dice.one_in(4));
       voice.ready();
       // Below 2, from 2 and from 4 the vector code forms its products differently.
-      const float master = pick({1.0f, 1.25f, 0.3f, 1.999f, 2.0f, 2.5f, 3.3f, 4.7f, 7.999f, 8.0f});
-      const float mix_rate = pick({1.0f, 1.5f, 0.5f});
+      const float master = dice.pick({1.0f, 1.25f, 0.3f, 1.999f, 2.0f, 2.5f, 3.3f, 4.7f, 7.999f, 8.0f});
+      const float mix_rate = dice.pick({1.0f, 1.5f, 0.5f});
 
       for (int b = 0; b < 4 && !ref.ended; ++b) {
-        const float volume = pick({1.0f, 0.2f, 0.0f, 0.7f}), pan = pick({0.5f, 0.0f, 1.0f, 0.3f});
-        voice.set_volume(volume);
-        voice.set_pan(pan);
-        ref.volume = volume;
-        ref.pan = pan;
-        const int frames = static_cast<int>(pick({1024, 1000, 7, 513, 0, 64}));
-        stereo_buffer engine(frames);
-        for (int16_t& v : engine.samples) v = static_cast<int16_t>(static_cast<int>(rng() % 40000) - 20000);
+        ref.volume = dice.pick({1.0f, 0.2f, 0.0f, 0.7f});
+        ref.pan = dice.pick({0.5f, 0.0f, 1.0f, 0.3f});
+        voice.set_volume(ref.volume);
+        voice.set_pan(ref.pan);
+        const int frames = static_cast<int>(dice.pick({1024, 1000, 7, 513, 0, 64}));
+        stereo_buffer engine = dice.buffer(frames);
         stereo_buffer expected = engine;
         voice.mix_stereo_data(engine.data(), frames, false, master, mix_rate);
         ref.mix(expected.data(), frames, master, mix_rate);
-        ASSERT_EQ(engine.samples, expected.samples) << "buffer " << b << " rate " << rate << " master " << master;
-        ASSERT_EQ(voice.position, ref.position);
-        ASSERT_EQ(voice.is_free(), ref.ended);
-        ASSERT_EQ(voice.filter_y1, ref.y1);
-        ASSERT_EQ(voice.filter_y2, ref.y2);
+        ASSERT_EQ(engine.samples, expected.samples) << "buffer " << b << " rate " << ref.rate << " master " << master;
+        expect_same_state(voice, ref);
       }
     }
   }
