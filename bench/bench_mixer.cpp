@@ -145,12 +145,17 @@ struct filter_floor {
       feed[i] = static_cast<int32_t>((uint32_t(v.filter_a1) & 0xffff) | (uint32_t(v.filter_a2) << 16));
     }
   }
-  const int16_t* stream(int lane) const {
-    return (lane < voice_count ? streams[static_cast<size_t>(lane)] : silence).data() + at;
-  }
   AVX2 void mix_one() {
     std::fill(buffer.begin(), buffer.end(), 0);
     if (at + buffer_frames > source_frames) at = 0;
+    // Each lane's stretch of its stream, asked of the cache first as the
+    // mixer does: eight streams read side by side are too short for the
+    // processor to see.
+    const int16_t* in[floor_lanes];
+    for (int lane = 0; lane < floor_lanes; ++lane) {
+      in[lane] = (lane < voice_count ? streams[static_cast<size_t>(lane)] : silence).data() + at;
+      for (int f = 0; f < buffer_frames; f += 32) __builtin_prefetch(in[lane] + f, 0, 2);
+    }
     const __m256i low = _mm256_set1_epi32(-32768), high = _mm256_set1_epi32(32767);
     // A block of each group in turn, so that the groups' recursions overlap.
     for (int f = 0; f < buffer_frames; f += 8)
@@ -161,7 +166,7 @@ struct filter_floor {
         __m256i r[8];
 #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i)
-          r[i] = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(stream(g + i) + f)));
+          r[i] = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in[g + i] + f)));
         transpose8x8_epi32(r);
 #pragma GCC unroll 8
         for (int k = 0; k < 8; ++k) {

@@ -493,10 +493,19 @@ AVX2 void vector_filter_blocks(int32_t* const* rows, aurex_voice_mix* const* lan
       const __m256i a0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(input + 8 * group));
       const __m256i coefficients = _mm256_load_si256(reinterpret_cast<const __m256i*>(feed + 8 * group));
       __m256i state = _mm256_load_si256(reinterpret_cast<const __m256i*>(states + 8 * group));
+      // Half h of r[i] holds four frames of run i + 4 h, so that the 4 by 4
+      // transposes within the halves make r[k] frame k of every run; the
+      // halves come from memory and go back there, with no shuffle across.
       __m256i r[8];
-#pragma GCC unroll 8
-      for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group_rows[i] + 8 * b));
-      transpose8x8_epi32(r);
+#pragma GCC unroll 4
+      for (int i = 0; i < 4; ++i) {
+        r[i] = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(group_rows[i + 4] + 8 * b),
+                                   reinterpret_cast<const __m128i*>(group_rows[i] + 8 * b));
+        r[i + 4] = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(group_rows[i + 4] + 8 * b + 4),
+                                       reinterpret_cast<const __m128i*>(group_rows[i] + 8 * b + 4));
+      }
+      transpose4x4_halves_epi32(r);
+      transpose4x4_halves_epi32(r + 4);
 #pragma GCC unroll 8
       for (int k = 0; k < 8; ++k) {
         const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(r[k], a0), _mm256_madd_epi16(state, coefficients));
@@ -505,9 +514,15 @@ AVX2 void vector_filter_blocks(int32_t* const* rows, aurex_voice_mix* const* lan
         state = _mm256_blend_epi16(y, _mm256_slli_epi32(state, 16), 0xaa);
         r[k] = y;
       }
-      transpose8x8_epi32(r);
-#pragma GCC unroll 8
-      for (int i = 0; i < 8; ++i) _mm256_storeu_si256(reinterpret_cast<__m256i*>(group_rows[i] + 8 * b), r[i]);
+      transpose4x4_halves_epi32(r);
+      transpose4x4_halves_epi32(r + 4);
+#pragma GCC unroll 4
+      for (int i = 0; i < 4; ++i) {
+        _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(group_rows[i + 4] + 8 * b),
+                             reinterpret_cast<__m128i*>(group_rows[i] + 8 * b), r[i]);
+        _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(group_rows[i + 4] + 8 * b + 4),
+                             reinterpret_cast<__m128i*>(group_rows[i] + 8 * b + 4), r[i + 4]);
+      }
       _mm256_store_si256(reinterpret_cast<__m256i*>(states + 8 * group), state);
     }
   }
