@@ -8,8 +8,6 @@
 //     the terrain's main display list directly (target at most 1.1); both
 //     end each frame with glFinish
 // Each prints the median of its paired runs.
-#include <GL/glew.h>
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +15,7 @@
 #include <lua.hpp>
 #include <vector>
 
+#include "bench_gl_window.h"
 #include "paired_ratio.h"
 #include "terrain.h"
 #include "terrasurf.h"
@@ -31,17 +30,8 @@ constexpr int window_side = 256;
 constexpr int frames_per_stretch = 20;
 constexpr int refreshes_per_stretch = 5;
 
-struct gl_window {
-  SDL_Window* window = nullptr;
-  SDL_GLContext context = nullptr;
-  gl_window() {
-    SDL_Init(SDL_INIT_VIDEO);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    window = SDL_CreateWindow("bench", 0, 0, window_side, window_side, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    context = SDL_GL_CreateContext(window);
-    glewInit();
-    glViewport(0, 0, window_side, window_side);
+struct gl_window : bench_gl_window {
+  gl_window() : bench_gl_window(window_side) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, side, side, 0, 10, -10);

@@ -24,6 +24,13 @@ add_generated_data(gen_fonts
   DEPENDS ${DEJAVU_DIR}/DejaVuSans.ttf ${DEJAVU_DIR}/DejaVuSerif-Bold.ttf)
 target_link_libraries(gen_fonts PRIVATE Freetype::Freetype)
 
+# Textures of the demo's renderables: the house, the lantern and the sign of
+# data/game/demo_renderables.lua.
+add_generated_data(gen_renderables
+  SOURCES ${CMAKE_SOURCE_DIR}/tools/gen/gen_renderables.cpp
+  OUTPUTS data/demo/house_wall.png data/demo/house_roof.png data/demo/house_door.png
+          data/demo/lantern_0.png data/demo/lantern_1.png data/demo/sign_board.png)
+
 # The demo area's ground: hills from noise around a pond basin, as the
 # altimap of its terrain "ground", and the ground and water textures. The
 # area and its size are the demo scripts' (data/game/demo_area.lua).
