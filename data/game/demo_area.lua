@@ -2,9 +2,9 @@
 -- named places, a trigger at the well that tells the log when the player
 -- walks in, and the sprites that live there. A new game opens it and makes
 -- it current. Its places come from "world/vale/places.dat" when the area
--- has been saved before; otherwise they are laid out here and the area is
--- saved at once (in transparent mode into the working folder), so the next
--- opening restores them.
+-- has been saved before; otherwise they are laid out here, and in a
+-- transparent run (loose files in the working folder) the area is saved at
+-- once, so the next opening restores them.
 demo_area = demo_area or {}
 
 demo_area.name = "vale"
@@ -65,7 +65,8 @@ function demo_area.open()
 
   if next(get_places(area)) == nil then
     lay_out_places(area)
-    demo_area.save()
+    -- Loose files are the ones being worked on: keep what was laid out.
+    if get_commandline_args("-transparent") then demo_area.save() end
   end
   TRACE("demo area: " .. area .. " is open with its places")
 end
