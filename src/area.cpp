@@ -186,6 +186,8 @@ ref<sprite> area::find_sprite_by_pick(int pick_name) const {
 }
 
 void area::transfer_sprite(const ref<sprite>& s, area* target, const vecco<double, 3>& position) {
+  // Without a target the sprite would be dropped from every list, still open.
+  if (!target) return;
   // Held here: the lists below may hold the only other handles.
   const ref<sprite> moving = s;
   moving->parent = target;
@@ -193,7 +195,7 @@ void area::transfer_sprite(const ref<sprite>& s, area* target, const vecco<doubl
   moving->deleted = true;
   clean_sprites();
   moving->deleted = false;
-  if (target) target->add_sprite(moving);
+  target->add_sprite(moving);
 }
 
 void area::clean_sprites() {
