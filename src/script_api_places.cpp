@@ -40,6 +40,18 @@ ref<place> lookup_place(const area& a, const std::string& name, const char* pref
   return p;
 }
 
+// (area, place, x, y, z, add): every argument is read before the lookups.
+int change_place_tiles(lua_State* L, const char* prefix, void (place::*change)(const vecco<double, 3>&, bool)) {
+  const std::string area_name = arg_string(L, 1), name = arg_string(L, 2);
+  const vecco<double, 3> tile = arg_position(L, 3);
+  const bool add = arg_bool(L, 6);
+  ref<area> a = lookup_area(prefix, "can't find area", area_name);
+  if (!a) return 0;
+  ref<place> p = lookup_place(*a, name, prefix);
+  if (p) (p.get()->*change)(tile, add);
+  return 0;
+}
+
 }  // namespace
 
 int script_add_place(lua_State* L) {
@@ -62,25 +74,11 @@ int script_del_place(lua_State* L) {
 }
 
 int script_set_place_tile(lua_State* L) {
-  const std::string area_name = arg_string(L, 1), name = arg_string(L, 2);
-  const vecco<double, 3> tile = arg_position(L, 3);
-  const bool add = arg_bool(L, 6);
-  ref<area> a = lookup_area("script set place tile fatal: ", "can't find area", area_name);
-  if (!a) return 0;
-  ref<place> p = lookup_place(*a, name, "script set place tile fatal: ");
-  if (p) p->set_tile(tile, add);
-  return 0;
+  return change_place_tiles(L, "script set place tile fatal: ", &place::set_tile);
 }
 
 int script_fill_place_tiles(lua_State* L) {
-  const std::string area_name = arg_string(L, 1), name = arg_string(L, 2);
-  const vecco<double, 3> start = arg_position(L, 3);
-  const bool add = arg_bool(L, 6);
-  ref<area> a = lookup_area("script fill place tiles fatal: ", "can't find area", area_name);
-  if (!a) return 0;
-  ref<place> p = lookup_place(*a, name, "script fill place tiles fatal: ");
-  if (p) p->fill_tiles(start, add);
-  return 0;
+  return change_place_tiles(L, "script fill place tiles fatal: ", &place::fill_tiles);
 }
 
 int script_set_place_render(lua_State* L) {
