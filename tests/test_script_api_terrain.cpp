@@ -115,6 +115,18 @@ TEST_F(ScriptTerrain, TopTerrainAndFillSet) {
   EXPECT_EQ(eval("#get_terrain_fill_set('cove', 0, 0)"), "8") << "no terrains: all four tiles";
 }
 
+TEST_F(ScriptTerrain, CopyMapEdgeCopiesTheTerrainsOfOneName) {
+  run("add_terrain('bay', 'ground', {init_altitude = 1}) add_terrain('cove', 'ground', {init_altitude = 5})"
+      "set_terrain_altitude('ground', 1, 2, -3)");
+  // The bay's east edge has 3 tiles, the cove's west edge 2.
+  EXPECT_EQ(logged("copy_map_edge('bay', 1, 'cove', 3)"), "* world copy map edge fatal: mismatched edge sizes\n");
+  // Its south edge onto its own north edge and the row inside it.
+  EXPECT_EQ(logged("copy_map_edge('bay', 2, 'bay', 0)"), "");
+  EXPECT_EQ(eval("get_terrain_altitude('ground', 1, 0)"), "-3");
+  EXPECT_EQ(eval("get_terrain_altitude('ground', 1, 1)"), "-3");
+  EXPECT_EQ(eval("get_terrain_altitude('ground', 0, 1)"), "1");
+}
+
 TEST_F(ScriptTerrain, MissingAreaWorldOrCurrentAreaGiveALineAndNoResult) {
   const struct {
     const char* call;
