@@ -32,5 +32,9 @@ int mkdir_for_file(const std::string& path);
 void list_dir_subdirs(const std::string& folder, std::vector<std::string>& list);
 void list_dir_files(const std::string& folder, std::vector<std::string>& list, bool full_paths);
 
+// Whether a name from a script or a data file may be used as one file name
+// inside a folder: no '/', '\\' or NUL byte, and neither "." nor "..".
+bool is_plain_file_name(const std::string& name);
+
 // Removes each "../" segment together with the segment before it.
 std::string resolve_parent_segments(const std::string& path);
