@@ -43,7 +43,7 @@ TEST_F(BlockSurf, StandingLevelsGiveTopNearestAndDropAltitudes) {
   } rows[] = {
       {"", {{'t', 0, 0}, {'n', 0, 0}, {'n', -900, 0}, {'n', 900, 0}, {'d', 0, 0}, {'d', -7, 0}}},
       {"##", {{'t', 0, -1.0}, {'n', 0, -1.0}, {'d', -2.0, -1.0}, {'d', 0, 0}}},
-      {"#...#", {{'t', 0, -2.5}, {'n', -0.6, -0.5}, {'d', -3.0, -2.5}, {'d', -1.9, -0.5}}},
+      {"#...#", {{'t', 0, -2.5}, {'n', -0.6, -0.5}, {'d', -3.0, -2.5}, {'d', -1.9, -0.5}, {'d', -0.5, -0.5}}},
       // Standing levels 1 and 3 lie equally near -1.0: the lower one wins.
       {"#.#", {{'n', -1.0, -0.5}, {'t', 0, -1.5}}},
       // Air counts as free: a roof over air over a wall.
