@@ -393,7 +393,7 @@ void blockgrid::load_stackmap(std::istream& in) {
   std::vector<std::string> names;
   if (name_count > 0) {
     if (!fits(name_count)) return ends_early();
-    names.reserve(static_cast<size_t>(name_count));
+    if (left >= 0) names.reserve(static_cast<size_t>(name_count));
     for (int32_t k = 0; k < name_count; ++k) {
       names.push_back(read_string(in));
       if (!in) return ends_early();
@@ -410,10 +410,14 @@ void blockgrid::load_stackmap(std::istream& in) {
     if (n <= 0) continue;
     if (!fits(n)) return ends_early();
     std::vector<int32_t>& record = indices[cell];
-    record.resize(static_cast<size_t>(n));
-    for (int32_t& index : record) index = read_int32(in);
+    // Grown as read: a stream that cannot tell its length gets no larger
+    // list than the words it really holds.
+    if (left >= 0) record.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+      record.push_back(read_int32(in));
+      if (!in) return ends_early();
+    }
     took(4 * static_cast<std::streamoff>(n));
-    if (!in) return ends_early();
   }
 
   // Type names, not ids, are stored: ids follow the traversal order of the
