@@ -29,18 +29,16 @@ struct forward_only : std::streambuf {
   std::string data;
 };
 
-// One state for the whole run: the grid's types and their texgen functions.
-lua_State* script_state() {
-  static lua_State* L = [] {
-    lua_State* state = luaL_newstate();
-    luaL_openlibs(state);
-    return state;
-  }();
-  return L;
-}
+// A state of its own per input: whatever a run leaves is freed with it, so
+// the leak checker sees every input balanced.
+struct fresh_state {
+  fresh_state() : L(luaL_newstate()) { luaL_openlibs(L); }
+  ~fresh_state() { lua_close(L); }
+  lua_State* L;
+};
 
-ref<blockgrid> make_grid(const char* name) {
-  lua_State* L = script_state();
+// The grid's types, one of them with a texgen function that gives a bad v.
+ref<blockgrid> make_grid(lua_State* L, const char* name) {
   luaL_dostring(L,
                 "return {air = {walkthrough_flag = true}, wall = {}, floor = {floor_flag = true},"
                 " glass = {transparent_flag = true, texgen = function(c, r, l, u, v) return l, 'x' end}}");
@@ -68,8 +66,9 @@ bool same_stacks(const blockgrid& a, const blockgrid& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  ref<blockgrid> seeking = make_grid("fuzz_a");
-  ref<blockgrid> forward = make_grid("fuzz_b");
+  fresh_state state;
+  ref<blockgrid> seeking = make_grid(state.L, "fuzz_a");
+  ref<blockgrid> forward = make_grid(state.L, "fuzz_b");
   const std::string before = saved(*seeking);
   seeking->dirty = forward->dirty = false;
 
@@ -88,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!seeking->dirty) check(saved(*seeking) == before, "a refused file changed the grid");
 
   const std::string first = saved(*seeking);
-  ref<blockgrid> again = make_grid("fuzz_c");
+  ref<blockgrid> again = make_grid(state.L, "fuzz_c");
   std::istringstream in_again(first, std::ios::binary);
   again->load_stackmap(in_again);
   check(saved(*again) == first, "a reload saves other bytes");
