@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "area.h"
 #include "blockgrid.h"
 #include "blockgrid_fixture.h"
 #include "log_capture.h"
@@ -201,6 +202,34 @@ TEST_F(BlockGridDraw, BuildModeDrawsTexturedTypesAsTheyAre) {
   look_down(5, 5);
   draw();
   expect_pixels({{32, 32, red}, {45, 30, black}}, "invisible again");
+}
+
+TEST_F(BlockGridDraw, TheAreaDrawsItsGridsInTheirPassesUnderTheirPickNames) {
+  area a;
+  a.init(nullptr, "bgd_area", {{10, 10}});
+  for (const char* name : {"bgd_a", "bgd_b"}) {
+    grid_ = make_blockgrid(lua_.L, name, 10, 10, house_types);
+    a.blockgrids.push_back(grid_);
+  }
+  put_stack(*a.blockgrids[0], 4, 5, {"wall"});
+  put_stack(*a.blockgrids[1], 5, 5, {"wall"});
+  grid_ = ref<blockgrid>();
+  look_down(5, 5, 12);
+  a.render(&rs_, 12);
+  glDisable(GL_LIGHTING);
+  expect_pixels({{30, 30, {200, 0, 0}}, {34, 30, {201, 0, 0}}}, "pass 12");
+  for (int pass : {1, 10}) {
+    look_down(5, 5);
+    rs_.pass = pass;
+    a.render(&rs_, pass);
+    expect_pixels({{30, 30, {255, 255, 255}}, {34, 30, {255, 255, 255}}}, "untextured walls");
+  }
+  for (int pass : {0, 2, 3, 8}) {
+    look_down(5, 5);
+    rs_.pass = pass;
+    a.render(&rs_, pass);
+    expect_pixels({{30, 30, black}, {34, 30, black}}, "no grids in the other passes");
+  }
 }
 
 }  // namespace
