@@ -57,8 +57,8 @@ class area {
   // The two terrain surfaces join here.
   std::vector<ref<blockgrid>> blockgrids;  // in the order added; pick names 200 + index
   ref<::blocksurf> blocksurf;              // walkability of the block grids; made by init
-  bool closing = false;      // closed; the world drops it at its next clean-up
-  std::string place_render;  // written by the scripts, read by nothing here
+  bool closing = false;                    // closed; the world drops it at its next clean-up
+  std::string place_render;                // written by the scripts, read by nothing here
 
   area() = default;
   virtual ~area() = default;

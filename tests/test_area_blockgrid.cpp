@@ -76,10 +76,13 @@ TEST_F(AreaBlockGrid, EditsNameTheirGridAndRefreshTheCellTheyTouch) {
     void (*call)(area&);
     const char* line;
   } rows[] = {
-      {[](area& x) { x.push_block("ab_none", 7, 7, "wall"); }, "* area push block fatal: couldn't find grid ``ab_none''\n"},
+      {[](area& x) { x.push_block("ab_none", 7, 7, "wall"); },
+       "* area push block fatal: couldn't find grid ``ab_none''\n"},
       {[](area& x) { x.pop_block("ab_none", 7, 7); }, "* area pop block fatal: couldn't find grid ``ab_none''\n"},
-      {[](area& x) { x.copy_block("ab_none", 1, 1, 7, 7); }, "* area copy block fatal: couldn't find grid ``ab_none''\n"},
-      {[](area& x) { x.fill_blocks("ab_none", 1, 1, 7, 7); }, "* area fill blocks fatal: couldn't find grid ``ab_none''\n"},
+      {[](area& x) { x.copy_block("ab_none", 1, 1, 7, 7); },
+       "* area copy block fatal: couldn't find grid ``ab_none''\n"},
+      {[](area& x) { x.fill_blocks("ab_none", 1, 1, 7, 7); },
+       "* area fill blocks fatal: couldn't find grid ``ab_none''\n"},
       {[](area& x) { x.set_stack("ab_none", 7, 7, {}); }, "* area set stack fatal: couldn't find grid ``ab_none''\n"},
       {[](area& x) {
          std::vector<std::string> names;
@@ -109,7 +112,7 @@ TEST_F(AreaBlockGrid, ThePlayerIsInsideWhenAnyGridFindsAFloorOrARoof) {
 
   a->add_blockgrid(grid("ab_low"));
   a->add_blockgrid(grid("ab_high"));
-  put_stack(*a->find_blockgrid("ab_low"), 3, 3, {"air", "air", "floor"});                // roof at 2: cut 3
+  put_stack(*a->find_blockgrid("ab_low"), 3, 3, {"air", "air", "floor"});                 // roof at 2: cut 3
   put_stack(*a->find_blockgrid("ab_high"), 3, 3, {"air", "air", "air", "air", "floor"});  // roof at 4: cut 5
   put_player(*a, {{3.5, 3.5, 0}});
   EXPECT_TRUE(a->get_player_inside());
