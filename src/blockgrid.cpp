@@ -86,17 +86,19 @@ void blockgrid::init(const std::string& grid_name, int width, int height, lua_St
     while (lua_next(L, -2)) {
       // The key is read as text from a copy: converting the key itself would
       // break the traversal.
-      lua_pushvalue(L, -2);
+      const int key_type = lua_type(L, -2);
       std::string key;
-      if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER) {
+      if (key_type == LUA_TSTRING || key_type == LUA_TNUMBER) {
+        lua_pushvalue(L, -2);
         size_t length = 0;
         const char* text = lua_tolstring(L, -1, &length);
         key.assign(text, length);
-      } else {
-        key = lua_typename(L, lua_type(L, -1));
+        lua_pop(L, 1);
       }
-      lua_pop(L, 1);
-      if (lua_istable(L, -1)) {
+      if (key_type != LUA_TSTRING && key_type != LUA_TNUMBER) {
+        log_line('!', "blockgrid init warning: a block type key that is a ", lua_typename(L, key_type),
+                 " names no type; skipped");
+      } else if (lua_istable(L, -1)) {
         if (key == "air") air_type = static_cast<int>(types.size());
         types.emplace_back();
         init_type(types.back(), key);
@@ -135,9 +137,10 @@ void blockgrid::init_type(block_type& type, const std::string& type_name) {
 
   // texgen_table[type name] = the type's "texgen" value, whatever it is.
   lua_getglobal(L, texgen_table.c_str());
-  lua_getfield(L, -2, "texgen");
+  lua_pushlstring(L, type_name.data(), type_name.size());
+  lua_getfield(L, -3, "texgen");
   type.has_texgen = lua_isfunction(L, -1);
-  lua_setfield(L, -2, type_name.c_str());
+  lua_settable(L, -3);
   lua_pop(L, 1);
 
   const size_t count = static_cast<size_t>(sections_across()) * sections_down();

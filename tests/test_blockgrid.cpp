@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -33,8 +34,13 @@ class BlockGrid : public testing::Test {
 TEST_F(BlockGrid, TypesComeFromTheTableWithTheirFlagsAndLabels) {
   log_capture log;
   ref<blockgrid> g = make("bg_types", 10, 10, R"({air = {walkthrough_flag = true}, wall = 5, roof = {floor_flag = true,
-      skip_faces = {"top", "bottom"}, step_sample = "tile.wav", walkthrough_flag = 1}})");
-  EXPECT_EQ(log.text(), "! blockgrid init warning: block type ``wall'' not specified with a table\n");
+      skip_faces = {"top", "bottom"}, step_sample = "tile.wav", walkthrough_flag = 1}, [true] = {}})");
+  const std::string lines = log.text();
+  EXPECT_NE(lines.find("! blockgrid init warning: block type ``wall'' not specified with a table\n"),
+            std::string::npos);
+  EXPECT_NE(lines.find("! blockgrid init warning: a block type key that is a boolean names no type; skipped\n"),
+            std::string::npos);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2);
   ASSERT_EQ(g->types.size(), 2u);
   ASSERT_GE(g->air_type, 0);
   EXPECT_EQ(g->types[g->air_type].name, "air");
