@@ -20,29 +20,6 @@ namespace game {
 
 namespace {
 
-// The open area of that name, or empty after a '*' line: `prefix` + "no
-// current world", or `prefix` + `missing` + " ``<name>''".
-ref<area> named_area(const std::string& prefix, const char* missing, const std::string& name) {
-  if (!cur_world) {
-    log_line('*', prefix, "no current world");
-    return ref<area>();
-  }
-  ref<area> a = cur_world->find_area(name);
-  if (!a) log_line('*', prefix, missing, " ``", name, "''");
-  return a;
-}
-
-// The world's current area, which the grid handlers act on; empty after a
-// '*' line when there is no world or no current area.
-ref<area> current_area(const char* handler) {
-  if (!cur_world) {
-    log_line('*', "script ", handler, " fatal: no current world");
-    return ref<area>();
-  }
-  if (!cur_world->cur_area) log_line('*', "script ", handler, " fatal: no current area");
-  return cur_world->cur_area;
-}
-
 // The main script state: a grid keeps it for its texgen calls beyond this
 // one, and a coroutine that called in may be collected.
 lua_State* main_state(lua_State* L) {
@@ -66,10 +43,10 @@ int script_add_blockgrid(lua_State* L) {
   const std::string area_name = arg_string(L, 1);
   const std::string grid_name = arg_string(L, 2);
   const std::string prefix = "script add blockgrid fatal: ";
-  ref<area> a = named_area(prefix, "couldn't find area", area_name);
+  ref<area> a = lookup_area(prefix, "couldn't find area", area_name);
   if (!a) return 0;
   // The name becomes the grid's file in the area folder.
-  if (!is_plain_file_name(grid_name)) {
+  if (!is_name_within_folder(grid_name)) {
     log_line('*', prefix, "grid name ``", grid_name, "'' can't be a file name");
     return 0;
   }
@@ -99,28 +76,28 @@ int script_blockgrid_push(lua_State* L) {
   const std::string grid = arg_string(L, 1);
   const int x = arg_integer(L, 2), y = arg_integer(L, 3);
   const std::string type = arg_string(L, 4);
-  if (ref<area> a = current_area("blockgrid push")) a->push_block(grid, x, y, type);
+  if (ref<area> a = lookup_cur_area("script blockgrid push fatal: ")) a->push_block(grid, x, y, type);
   return 0;
 }
 
 int script_blockgrid_pop(lua_State* L) {
   const std::string grid = arg_string(L, 1);
   const int x = arg_integer(L, 2), y = arg_integer(L, 3);
-  if (ref<area> a = current_area("blockgrid pop")) a->pop_block(grid, x, y);
+  if (ref<area> a = lookup_cur_area("script blockgrid pop fatal: ")) a->pop_block(grid, x, y);
   return 0;
 }
 
 int script_blockgrid_copy(lua_State* L) {
   const std::string grid = arg_string(L, 1);
   const int x1 = arg_integer(L, 2), y1 = arg_integer(L, 3), x2 = arg_integer(L, 4), y2 = arg_integer(L, 5);
-  if (ref<area> a = current_area("blockgrid copy")) a->copy_block(grid, x1, y1, x2, y2);
+  if (ref<area> a = lookup_cur_area("script blockgrid copy fatal: ")) a->copy_block(grid, x1, y1, x2, y2);
   return 0;
 }
 
 int script_blockgrid_fill(lua_State* L) {
   const std::string grid = arg_string(L, 1);
   const int x1 = arg_integer(L, 2), y1 = arg_integer(L, 3), x2 = arg_integer(L, 4), y2 = arg_integer(L, 5);
-  if (ref<area> a = current_area("blockgrid fill")) a->fill_blocks(grid, x1, y1, x2, y2);
+  if (ref<area> a = lookup_cur_area("script blockgrid fill fatal: ")) a->fill_blocks(grid, x1, y1, x2, y2);
   return 0;
 }
 
@@ -146,14 +123,14 @@ int script_blockgrid_set_stack(lua_State* L) {
     }
     lua_pop(L, 1);
   }
-  if (ref<area> a = current_area("blockgrid set stack")) a->set_stack(grid, x, y, names);
+  if (ref<area> a = lookup_cur_area("script blockgrid set stack fatal: ")) a->set_stack(grid, x, y, names);
   return 0;
 }
 
 int script_blockgrid_get_stack(lua_State* L) {
   const std::string grid = arg_string(L, 1);
   const int x = arg_integer(L, 2), y = arg_integer(L, 3);
-  ref<area> a = current_area("blockgrid get stack");
+  ref<area> a = lookup_cur_area("script blockgrid get stack fatal: ");
   if (!a) return 0;
   std::vector<std::string> names;
   a->get_stack(grid, x, y, names);
@@ -164,7 +141,7 @@ int script_blockgrid_get_stack(lua_State* L) {
 int script_blockgrid_get_fill_set(lua_State* L) {
   const std::string grid = arg_string(L, 1);
   const int x = arg_integer(L, 2), y = arg_integer(L, 3);
-  ref<area> a = current_area("blockgrid get fill set");
+  ref<area> a = lookup_cur_area("script blockgrid get fill set fatal: ");
   if (!a) return 0;
   std::set<std::pair<int, int>> tiles;
   a->get_fill_set(grid, x, y, tiles);
@@ -181,7 +158,7 @@ int script_blockgrid_get_fill_set(lua_State* L) {
 
 int script_blockgrid_transform_loc(lua_State* L) {
   const std::string grid_name = arg_string(L, 1);
-  ref<area> a = current_area("blockgrid transform loc");
+  ref<area> a = lookup_cur_area("script blockgrid transform loc fatal: ");
   if (!a) return 0;
   ref<blockgrid> grid = a->find_blockgrid(grid_name);
   if (!grid) {
@@ -195,7 +172,7 @@ int script_blockgrid_transform_loc(lua_State* L) {
 
 int script_is_solid(lua_State* L) {
   const std::string area_name = arg_string(L, 1);
-  ref<area> a = named_area("int game::script_is_solid(lua_State*) fatal: ", "can't find area", area_name);
+  ref<area> a = lookup_area("int game::script_is_solid(lua_State*) fatal: ", "can't find area", area_name);
   if (!a) return 0;
   const int x = arg_integer(L, 2), y = arg_integer(L, 3);
   const double z = arg_number(L, 4);
@@ -207,7 +184,7 @@ int script_inc_barrier(lua_State* L) {
   const std::string area_name = arg_string(L, 1);
   const int x = arg_integer(L, 2), y = arg_integer(L, 3), level = arg_integer(L, 4);
   const std::string label = arg_string(L, 5), barrier = arg_string(L, 6);
-  ref<area> a = named_area("script inc barrier fatal: ", "couldn't find area", area_name);
+  ref<area> a = lookup_area("script inc barrier fatal: ", "couldn't find area", area_name);
   if (a && a->solid_blocksurf()) a->solid_blocksurf()->inc_barrier(x, y, level, label, barrier);
   return 0;
 }
@@ -216,7 +193,7 @@ int script_dec_barrier(lua_State* L) {
   const std::string area_name = arg_string(L, 1);
   const int x = arg_integer(L, 2), y = arg_integer(L, 3), level = arg_integer(L, 4);
   const std::string barrier = arg_string(L, 5);
-  ref<area> a = named_area("script dec barrier fatal: ", "couldn't find area", area_name);
+  ref<area> a = lookup_area("script dec barrier fatal: ", "couldn't find area", area_name);
   if (a && a->solid_blocksurf()) a->solid_blocksurf()->dec_barrier(x, y, level, barrier);
   return 0;
 }

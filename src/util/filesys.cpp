@@ -178,8 +178,3 @@ std::string resolve_parent_segments(const std::string& path) {
   for (const std::string& s : segments) joined += s;
   return joined;
 }
-
-bool is_plain_file_name(const std::string& name) {
-  if (name == "." || name == "..") return false;
-  return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
-}

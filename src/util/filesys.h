@@ -39,9 +39,5 @@ bool list_dir_entries(const std::string& folder, std::vector<std::string>& list)
 // folder: one holding '/', '\\' or a zero byte, and the names "." and "..".
 bool is_name_within_folder(const std::string& name);
 
-// Whether a name from a script or a data file may be used as one file name
-// inside a folder: no '/', '\\' or NUL byte, and neither "." nor "..".
-bool is_plain_file_name(const std::string& name);
-
 // Removes each "../" segment together with the segment before it.
 std::string resolve_parent_segments(const std::string& path);

@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[1], area = argv[2], grid_name = argv[3];
   const int w = std::atoi(argv[4]), h = std::atoi(argv[5]), x0 = std::atoi(argv[6]), y0 = std::atoi(argv[7]);
-  if (!is_plain_file_name(area) || !is_plain_file_name(grid_name) || w <= 0 || h <= 0 || x0 < 0 || y0 < 0 ||
+  if (!is_name_within_folder(area) || !is_name_within_folder(grid_name) || w <= 0 || h <= 0 || x0 < 0 || y0 < 0 ||
       x0 + house_w > w || y0 + house_h > h) {
     std::fprintf(stderr, "gen_house: the house does not fit the grid\n");
     return 1;
