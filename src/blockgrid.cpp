@@ -163,28 +163,22 @@ bool blockgrid::is_block_walkthrough(const block& b) const {
   return types[b.type].walkthrough_flag;
 }
 
-bool blockgrid::is_block_floor(const block& b) const {
+bool blockgrid::type_flag(const block& b, bool block_type::*flag, const char* query) const {
   if (!type_in_range(b.type)) {
-    log_line('*', "blockgrid is block floor fatal: type id ", b.type, " of block out of range");
+    log_line('*', "blockgrid is block ", query, " fatal: type id ", b.type, " of block out of range");
     return false;
   }
-  return types[b.type].floor_flag;
+  return types[b.type].*flag;
 }
 
+bool blockgrid::is_block_floor(const block& b) const { return type_flag(b, &block_type::floor_flag, "floor"); }
+
 bool blockgrid::is_block_transparent(const block& b) const {
-  if (!type_in_range(b.type)) {
-    log_line('*', "blockgrid is block transparent fatal: type id ", b.type, " of block out of range");
-    return false;
-  }
-  return types[b.type].transparent_flag;
+  return type_flag(b, &block_type::transparent_flag, "transparent");
 }
 
 bool blockgrid::is_block_invisible(const block& b) const {
-  if (!type_in_range(b.type)) {
-    log_line('*', "blockgrid is block invisible fatal: type id ", b.type, " of block out of range");
-    return false;
-  }
-  return types[b.type].invisible_flag;
+  return type_flag(b, &block_type::invisible_flag, "invisible");
 }
 
 void blockgrid::init_block(block& b, int type, int col, int row, int level) {

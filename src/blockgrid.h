@@ -151,6 +151,8 @@ class blockgrid {
 
  private:
   bool type_in_range(int type) const { return type >= 0 && type < static_cast<int>(types.size()); }
+  // The flag of the block's type; false after the query's fatal line for an unknown type.
+  bool type_flag(const block& b, bool block_type::*flag, const char* query) const;
   void init_type(block_type& type, const std::string& type_name);
   // The texgen function's offsets for a block; U and V stay on a failure.
   void call_texgen(const block_type& type, int col, int row, int level, float& u, float& v);
