@@ -52,7 +52,7 @@ int truncated(double value) {
   return static_cast<int>(value);
 }
 
-bool build_mode() { return cur_playmode == playmode_build; }
+bool in_build_mode() { return cur_playmode == playmode_build; }
 
 }  // namespace
 
@@ -317,7 +317,7 @@ bool blockgrid::update_cutaway(const vecco<double, 3>& position) {
 double blockgrid::get_cutaway_altitude() const { return cut_level * -0.5; }
 
 void blockgrid::refresh_visibility() {
-  const bool building = build_mode();
+  const bool building = in_build_mode();
   for (int row = 0; row < h; ++row) {
     for (int col = 0; col < w; ++col) {
       stack& s = stack_at(col, row);
@@ -445,7 +445,7 @@ void blockgrid::load_stackmap(std::istream& in) {
 }
 
 void blockgrid::render(rstate* rs) {
-  if (build_mode()) {
+  if (in_build_mode()) {
     // Build mode draws every block as it is, in immediate mode, so that edits show at once.
     refresh_visibility();
     update_face_skips();
@@ -489,7 +489,7 @@ void blockgrid::draw_sections(rstate* rs, bool plain) {
 }
 
 void blockgrid::update_face_skips() {
-  const bool building = build_mode();
+  const bool building = in_build_mode();
   // Whether the block at level k of cell (col, row) hides the face of a
   // neighbour: opaque blocks hide every face, transparent ones only faces of
   // transparent blocks.
