@@ -8,10 +8,13 @@
 #include "area.h"
 #include "blockgrid.h"
 #include "blockgrid_fixture.h"
+#include "blocksurf.h"
+#include "game.h"
 #include "log_capture.h"
 #include "lua_test_state.h"
 #include "play.h"
 #include "scene_window.h"
+#include "util/loader.h"
 #include "util/rstate.h"
 #include "util/texture.h"
 
@@ -230,6 +233,51 @@ TEST_F(BlockGridDraw, TheAreaDrawsItsGridsInTheirPassesUnderTheirPickNames) {
     a.render(&rs_, pass);
     expect_pixels({{30, 30, black}, {34, 30, black}}, "no grids in the other passes");
   }
+}
+
+// The demo's house as the build made it: its stackmap from world.glob read
+// with the block types of the demo script, from data.glob.
+TEST_F(BlockGridDraw, TheDemoHouseHasWallsADoorAndARoofThatCutsAway) {
+  loader archives;
+  ASSERT_EQ(archives.add_glob(std::string(MARROWVALE_SHARE_DIR) + "/data.glob"), 0);
+  ASSERT_EQ(archives.add_glob(std::string(MARROWVALE_SHARE_DIR) + "/world.glob"), 0);
+  loader* const saved = loader_instance;
+  loader_instance = &archives;
+  std::vector<char> script, map;
+  ASSERT_EQ(archives.read(script, "game/house.lua"), 0);
+  ASSERT_EQ(archives.read(map, "world/vale/house.stackmap"), 0);
+  std::string error;
+  ASSERT_TRUE(game::run_chunk(lua_.L, script, "house", error)) << error;
+  lua_.run("house_types = house.types");
+  log_capture log;
+  lua_getglobal(lua_.L, "house_types");
+  grid_ = blockgrid::create("house", 49, 49, lua_.L);
+  lua_pop(lua_.L, 1);
+  load_stackmap_bytes(*grid_, std::string(map.begin(), map.end()));
+  loader_instance = saved;
+  EXPECT_EQ(log.text(), "") << "every type of the file is known, every texture and texgen call works";
+
+  EXPECT_EQ(stack_names(*grid_, 33, 13), (std::vector<std::string>{"floor", "air", "air", "air", "wall", "roof"}));
+  blocksurf surf;
+  surf.resize(49, 49);
+  surf.refresh({grid_});
+  // From the ground (z 0) a walker steps onto the door's threshold, not onto a wall.
+  EXPECT_EQ(surf.get_nearest_altitude(33, 13, {}, 0), -0.5);
+  EXPECT_EQ(surf.get_nearest_altitude(31, 13, {}, 0), -3.0);
+  EXPECT_EQ(surf.get_nearest_altitude(33, 10, {}, -0.5), -0.5);
+
+  look_down(33.5, 11);
+  draw();
+  const std::array<int, 4> roof = pixel(32, 32);
+  EXPECT_GT(roof[0], 2 * roof[1]) << "red tiles";
+  EXPECT_FALSE(grid_->update_cutaway({{20.5, 20.5, 0}}));
+  ASSERT_TRUE(grid_->update_cutaway({{33.5, 10.5, -0.5}}));
+  EXPECT_EQ(grid_->cut_level, 6);
+  look_down(33.5, 11);
+  draw();
+  const std::array<int, 4> floor = pixel(32, 32);
+  EXPECT_LT(floor[0], 2 * floor[1]) << "brown planks";
+  EXPECT_GT(floor[0], floor[2]);
 }
 
 }  // namespace
