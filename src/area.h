@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "blockgrid.h"
+#include "blocksurf.h"
 #include "place.h"
 #include "simulation.h"
 #include "sprite.h"
@@ -64,9 +66,10 @@ class area {
   std::vector<ref<place>> places;
   // [0] solid: answers the ground queries; [1] visible: decides whose mesh is on top.
   std::array<ref<terrasurf>, 2> terrasurfs;
-  // The block grids and the block surface join here.
-  bool closing = false;      // closed; the world drops it at its next clean-up
-  std::string place_render;  // written by the scripts, read by nothing here
+  std::vector<ref<blockgrid>> blockgrids;  // in the order added; pick names 200 + index
+  ref<::blocksurf> blocksurf;              // walkability of the block grids; made by init
+  bool closing = false;                    // closed; the world drops it at its next clean-up
+  std::string place_render;                // written by the scripts, read by nothing here
 
   area() = default;
   virtual ~area() = default;
@@ -144,6 +147,48 @@ class area {
   // One "<name>.altimap" per terrain; -1 when one could not be written.
   int save_altimaps();
   bool in_area(int x, int y) const { return x >= 0 && x < size[0] && y >= 0 && y < size[1]; }
+
+  // Ground: the block surface's standing level first; where it has none (0)
+  // the solid terrain surface. Positions give their tile by truncation.
+  // The one walkability test: the tile lies in columns 0 to w - 2 and rows 0
+  // to h - 2, its top terrain does not block, and its ground lies within
+  // 1.25 of the position's z, which is replaced by the ground altitude.
+  bool check_path_step(vecco<double, 3>& position, const std::set<std::string>& barriers) const;
+  // The ground a step onto the tile reaches from altitude z; z - 2 (out of
+  // reach) outside tiles 0 to 48 or onto a blocking terrain.
+  double get_step_altitude(int x, int y, const std::set<std::string>& barriers, double z) const;
+  // The standing level nearest to z, or else the terrain's ground: z is set
+  // only in the second case.
+  void ground_altitude(const vecco<double, 3>& position, double& z) const;
+  // Where something let fall from the position comes to rest.
+  double get_drop_altitude(const vecco<double, 3>& position) const;
+  // Where something is put on the tile: while the player is inside a block
+  // grid, the standing level nearest that grid's floor; else the highest one.
+  double get_placement_altitude(int x, int y) const;
+  // A unit vector in the x-y plane away from the tiles around (x, y), within
+  // rx and ry, that fail the path step; (1, 0, 0) when none pull or a radius is negative.
+  vecco<double, 3> sense_barrier(int x, int y, int rx, int ry, double z) const;
+  // The block surface's label at the position, or the terrain surface's where that is 0.
+  int get_block_label(const vecco<double, 3>& position, bool skip_air) const;
+
+  // Block grids. The edits and queries name a grid; a missing one is
+  // reported as fatal and nothing changes.
+  // Appends the grid, loads its "<grid>.stackmap" when there is one and
+  // refreshes the block surface from every grid.
+  void add_blockgrid(const ref<blockgrid>& grid);
+  ref<blockgrid> find_blockgrid(const std::string& grid_name) const;
+  void push_block(const std::string& grid_name, int x, int y, const std::string& block_name);
+  void pop_block(const std::string& grid_name, int x, int y);
+  void copy_block(const std::string& grid_name, int x1, int y1, int x2, int y2);
+  void get_stack(const std::string& grid_name, int x, int y, std::vector<std::string>& names);
+  void set_stack(const std::string& grid_name, int x, int y, const std::vector<std::string>& type_names);
+  void fill_blocks(const std::string& grid_name, int x1, int y1, int x2, int y2);
+  void get_fill_set(const std::string& grid_name, int x, int y, std::set<std::pair<int, int>>& tiles);
+  // Whether the block surface has a solid block at the level of z.
+  bool is_solid(int x, int y, double z) const;
+  ::blocksurf* solid_blocksurf() const { return blocksurf.get(); }
+  // One "<grid>.stackmap" per grid; -1 after a fatal line when one could not be written.
+  int save_stackmaps();
 
   // Update and render.
   void update(sstate* listener, double dt);

@@ -1,5 +1,6 @@
 // Script API: an area's terrains, their altitudes, the top terrain of a
-// tile and the regions that share one.
+// tile and the regions that share one, and the drop and placement heights
+// that the terrain and block surfaces give together.
 #include <lua.hpp>
 #include <string>
 
@@ -94,6 +95,24 @@ int script_get_terrain_fill_set(lua_State* L) {
   return 1;
 }
 
+int script_get_drop_altitude(lua_State* L) {
+  const std::string name = arg_string(L, 1);
+  const vecco<double, 3> position{{arg_number(L, 2), arg_number(L, 3), arg_number(L, 4)}};
+  ref<area> a = lookup_area("script get drop altitude fatal: ", "couldn't find area", name);
+  if (!a) return 0;
+  lua_pushnumber(L, a->get_drop_altitude(position));
+  return 1;
+}
+
+int script_get_placement_altitude(lua_State* L) {
+  const std::string name = arg_string(L, 1);
+  const int x = arg_integer(L, 2), y = arg_integer(L, 3);
+  ref<area> a = lookup_area("script get placement altitude fatal: ", "couldn't find area", name);
+  if (!a) return 0;
+  lua_pushnumber(L, a->get_placement_altitude(x, y));
+  return 1;
+}
+
 void register_script_api_terrain(lua_State* L) {
   static const luaL_Reg functions[] = {
       {"add_terrain", script_add_terrain},
@@ -104,6 +123,8 @@ void register_script_api_terrain(lua_State* L) {
       {"get_top_terrain_altitude", script_get_top_terrain_altitude},
       {"get_top_terrain_blocking", script_get_top_terrain_blocking},
       {"get_terrain_fill_set", script_get_terrain_fill_set},
+      {"get_drop_altitude", script_get_drop_altitude},
+      {"get_placement_altitude", script_get_placement_altitude},
       {nullptr, nullptr},
   };
   register_globals(L, functions);

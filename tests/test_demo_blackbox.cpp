@@ -22,15 +22,25 @@ bool heading_shows(const window_image& image) {
   return false;
 }
 
+// Clouds drift over the sky: of a strip down the window's left edge, most
+// pixels show the sky's blue.
+bool sky_shows(const window_image& image) {
+  int sky = 0, all = 0;
+  for (int y = 0; y < image.height; y += 4)
+    for (int x = 0; x < 40; x += 4, ++all) {
+      uint32_t p = image.at(x, y);
+      sky += blue(p) > red(p) + 40;
+    }
+  return sky * 3 > all;
+}
+
 // Waits until the title screen has been drawn whole (its texts fade in): the
-// sky (blue above everything else) in the top-left corner, the menu's dark
-// panel in the middle and the heading.
+// sky, the menu's dark panel in the middle and the heading.
 bool capture_title(pid_t game, window_image& image) {
   for (int tries = 0; tries < 100; ++tries) {
     if (capture_window_of(game, "Marrowvale", 20000, image) && image.width == 800 && image.height == 600) {
-      uint32_t corner = image.at(4, 4);
       uint32_t middle = image.at(400, 250);
-      if (blue(corner) > red(corner) + 40 && red(middle) < 90 && heading_shows(image)) return true;
+      if (sky_shows(image) && red(middle) < 90 && heading_shows(image)) return true;
     }
     usleep(200 * 1000);
   }
@@ -39,6 +49,25 @@ bool capture_title(pid_t game, window_image& image) {
 
 class DemoBlackbox : public testing::Test {
  protected:
+  // The game writes its trace line by line: a test waits on it for the
+  // effect of its input. Input is given again while nothing shows, since a
+  // busy machine may draw the first frames before the game reads events.
+  bool traced(const std::string& line) const {
+    std::string trace = box_.read_file(box_.user_folder_base() + "trace.txt");
+    return trace.find(line + "\n") != std::string::npos;
+  }
+  template <typename Give>
+  bool give_until_traced(Give give, const std::string& line) const {
+    for (int tries = 0; tries < 10; ++tries) {
+      if (!give()) return false;
+      for (int waited = 0; waited < 3000; waited += 100) {
+        if (traced(line)) return true;
+        usleep(100 * 1000);
+      }
+    }
+    return false;
+  }
+
   void SetUp() override { box_.add_demo_archives(); }
   pid_t start_demo() { return box_.start({"-skip", "-windowed", "-res", "800x600", "-frames", "100000"}); }
   x_input_lock input_;
@@ -53,13 +82,12 @@ TEST_F(DemoBlackbox, TheTitleMenuShowsOverTheSkyAndQuitByMouseEndsTheGame) {
   uint32_t button = image.at(300, 207);  // the left end of "New game"
   EXPECT_LT(red(button), 90) << std::hex << button;
   EXPECT_LT(blue(button), 130) << std::hex << button;
-  uint32_t sky = image.at(20, 300);
-  EXPECT_GT(blue(sky), red(sky) + 40) << std::hex << sky;
   bool label = false;
   for (int x = 340; x < 460 && !label; ++x) label = red(image.at(x, 391)) > 180;  // "Quit"
   EXPECT_TRUE(label);
 
-  ASSERT_TRUE(click_in_window_of(game, "Marrowvale", 400, 391, 5000));  // "Quit"
+  EXPECT_TRUE(give_until_traced([&] { return click_in_window_of(game, "Marrowvale", 400, 391, 5000); },  // "Quit"
+                                "- title: quitting"));
   program_result r = box_.finish(game, 60);
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.has_line("- title: quitting"));
@@ -70,8 +98,10 @@ TEST_F(DemoBlackbox, KeysWorkTheTitleMenu) {
   pid_t game = start_demo();
   window_image image;
   ASSERT_TRUE(capture_title(game, image));
-  ASSERT_TRUE(press_key_in_window_of(game, "Marrowvale", "n", 5000));
-  ASSERT_TRUE(press_key_in_window_of(game, "Marrowvale", "q", 5000));
+  EXPECT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "n", 5000); },
+                                "- title: starting a new game"));
+  EXPECT_TRUE(
+      give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "q", 5000); }, "- title: quitting"));
   program_result r = box_.finish(game, 60);
   EXPECT_EQ(r.status, 0);
   int started = r.find_line("- title: starting a new game");

@@ -1,11 +1,15 @@
-// Builds the demo's ground: rolling hills from noise around a pond basin,
-// written as the altimap of the terrain "ground", and draws the textures of
-// the ground and the pond's water.
+// Builds the demo's ground: rolling hills from noise around a pond basin and
+// a level plot for a building, written as the altimap of the terrain
+// "ground", and draws the textures of the ground and the pond's water.
 //   gen_terrain <output folder> <area> <width> <height> <pond x> <pond y> <pond radius>
+//               <plot x> <plot y> <plot width> <plot height>
 // writes world/<area>/ground.altimap for a terrain of width x height tiles
 // and data/terrain/grass.png and data/terrain/water.png. The ground dips
 // below altitude 0 (z grows downward) inside the basin, where the pond's
-// flat water at 0 covers it, and rises to about -2.5 on the hilltops.
+// flat water at 0 covers it, and rises to about -2.5 on the hilltops; the
+// plot's tiles and a tile around them lie level at -0.3, just below the top
+// of a block floor at level 0, and the hills meet it over three tiles.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -71,13 +75,17 @@ bool written(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 8) {
-    std::fprintf(stderr, "usage: gen_terrain <output folder> <area> <width> <height> <pond x> <pond y> <radius>\n");
+  if (argc != 12) {
+    std::fprintf(stderr,
+                 "usage: gen_terrain <output folder> <area> <width> <height> <pond x> <pond y> <radius>"
+                 " <plot x> <plot y> <plot width> <plot height>\n");
     return 2;
   }
   const std::string folder = argv[1], area_name = argv[2];
   const int w = std::atoi(argv[3]), h = std::atoi(argv[4]);
   const double pond_x = std::atof(argv[5]), pond_y = std::atof(argv[6]), radius = std::atof(argv[7]);
+  const int plot_x = std::atoi(argv[8]), plot_y = std::atoi(argv[9]);
+  const int plot_w = std::atoi(argv[10]), plot_h = std::atoi(argv[11]);
   if (w <= 0 || h <= 0 || w > 1024 || h > 1024 || radius <= 0) {
     std::fprintf(stderr, "gen_terrain: the size must be 1 to 1024 a side and the radius positive\n");
     return 2;
@@ -101,6 +109,11 @@ int main(int argc, char** argv) {
       const double bowl = 0.6 - 0.9 * d * d;
       const double t = smoothstep(0.6, 1.5, d);
       z = bowl * (1 - t) + z * t;
+      // Steps from the plot's edge (with its margin of one tile) out into the hills.
+      const int out_x = std::max({plot_x - 1 - col, col - (plot_x + plot_w), 0});
+      const int out_y = std::max({plot_y - 1 - row, row - (plot_y + plot_h), 0});
+      const double level = smoothstep(0, 4, std::max(out_x, out_y));
+      z = -0.3 * (1 - level) + z * level;
       ground.points[static_cast<size_t>(col) + static_cast<size_t>(row) * w].altitude = static_cast<float>(z);
     }
   const std::string altimap = folder + "/world/" + area_name + "/ground.altimap";
