@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "area.h"
 #include "area_fixture.h"
+#include "blocklabel.h"
 #include "util/filesys.h"
 #include "util/rawio.h"
 #include "world.h"
@@ -203,6 +207,136 @@ TEST_F(AreaGround, CopyMapEdgeCopiesOntoTheEdgeAndTheLineInside) {
     EXPECT_FLOAT_EQ(top->get_altitude(0, 9), 7);
   }
   cur_world = saved;
+}
+
+// A 6 x 5 area on ground at -1: a high tile (2, 1) at -3, a blocking rock at
+// (3, 2), low ground at (4, 1) under a barrier "door" on levels 0 and 1, and
+// a pillar of four levels of the barrier "" at (1, 3).
+class AreaGroundQueries : public AreaGround {
+ protected:
+  void SetUp() override {
+    AreaGround::SetUp();
+    a_ = make("bay", 6, 5);
+    ground_ = add(*a_, "ground", "{init_altitude = -1}");
+    ground_->set_altitude(2, 1, -3);
+    ground_->set_altitude(4, 1, 0.5);
+    rock_ = add(*a_, "rock", "{init_altitude = 2, blocking_flag = true}");
+    rock_->set_altitude(3, 2, -1.25);
+    a_->refresh_terrasurfs();
+    for (int level = 0; level < 2; ++level) a_->blocksurf->inc_barrier(4, 1, level, "gate", "door");
+    for (int level = 0; level < 4; ++level) a_->blocksurf->inc_barrier(1, 3, level, "wall", "");
+  }
+  void TearDown() override {
+    a_.release();
+    AreaGround::TearDown();
+  }
+  ref<area> a_;
+  ref<terrain> ground_, rock_;
+};
+
+TEST_F(AreaGroundQueries, PathStepIsTheOneWalkabilityTest) {
+  const std::set<std::string> none, door{"door"};
+  const struct {
+    double x, y, z;
+    const std::set<std::string>* barriers;
+    bool passes;
+    double z_after;
+  } cases[] = {
+      {0.5, 0.5, -1, &none, true, -1},
+      {-0.5, 0.5, -1, &none, true, -1},  // truncated onto tile 0
+      {0.5, 0.5, 0.25, &none, true, -1},  // exactly 1.25 below
+      {0.5, 0.5, -2.25, &none, true, -1},
+      {0.5, 0.5, 0.26, &none, false, -1},
+      {2.5, 1.5, -1, &none, false, -3},  // two units up
+      {3.5, 2.5, -1.25, &none, false, -1.25},  // a blocking top terrain
+      {1.5, 3.5, -1, &none, true, -2},  // onto the pillar's top
+      {4.5, 1.5, -1, &none, true, -1},  // on top of the door barrier
+      {4.5, 1.5, -1, &door, false, 0.5},  // through it, down to the low ground
+      {5.5, 0.5, -1, &none, false, -1},  // the last column
+      {0.5, 4.5, -1, &none, false, -1},  // the last row
+      {NAN, 0.5, -1, &none, false, -1},
+  };
+  for (const auto& c : cases) {
+    vecco<double, 3> p{{c.x, c.y, c.z}};
+    EXPECT_EQ(a_->check_path_step(p, *c.barriers), c.passes) << c.x << "," << c.y << " from " << c.z;
+    EXPECT_DOUBLE_EQ(p[2], c.z_after) << c.x << "," << c.y << " from " << c.z;
+  }
+}
+
+TEST_F(AreaGroundQueries, StepGroundDropAndLabel) {
+  const std::set<std::string> none, door{"door"};
+  EXPECT_EQ(a_->get_step_altitude(0, 0, none, -1), -1);
+  EXPECT_EQ(a_->get_step_altitude(2, 1, none, -1), -3);
+  EXPECT_EQ(a_->get_step_altitude(3, 2, none, -1), -3) << "blocking: two above the asker";
+  EXPECT_EQ(a_->get_step_altitude(1, 3, none, -1), -2);
+  EXPECT_EQ(a_->get_step_altitude(4, 1, door, -1), 0.5);
+  EXPECT_EQ(a_->get_step_altitude(-1, 0, none, -1), -3);
+  ref<area> wide = make("wide", 60, 2);
+  add(*wide, "ground", "{init_altitude = -1}");
+  wide->refresh_terrasurfs();
+  EXPECT_EQ(wide->get_step_altitude(48, 0, none, 0), -1);
+  EXPECT_EQ(wide->get_step_altitude(49, 0, none, 0), -2) << "tile 48 is the last one stepped to, whatever the size";
+
+  // Ground: a standing level leaves z alone, the terrain sets it.
+  double z = -1.7;
+  a_->ground_altitude({{1.5, 3.5, 0}}, z);
+  EXPECT_EQ(z, -1.7);
+  a_->ground_altitude({{2.5, 1.5, 0}}, z);
+  EXPECT_EQ(z, -3);
+
+  // Drop: onto the pillar from above it; from below its top, the terrain.
+  EXPECT_EQ(a_->get_drop_altitude({{1.5, 3.5, -3}}), -2);
+  EXPECT_EQ(a_->get_drop_altitude({{1.5, 3.5, -1}}), -1);
+  EXPECT_EQ(a_->get_drop_altitude({{2.5, 1.5, -5}}), -3);
+
+  // Labels: the block surface's, else the terrain surface's.
+  EXPECT_EQ(blocklabel::get_label(a_->get_block_label({{1.5, 3.5, -0.2}}, false)).name, "wall");
+  EXPECT_EQ(a_->get_block_label({{0.5, 0.5, -1}}, false), ground_->label);
+  EXPECT_EQ(a_->get_block_label({{3.5, 2.5, -1}}, true), rock_->label);
+}
+
+TEST_F(AreaGroundQueries, PlacementStandsOnTheFloorOfTheGridThePlayerIsIn) {
+  luaL_dostring(L, "return {floor = {floor_flag = true}, air = {walkthrough_flag = true}, roof = {}}");
+  ref<blockgrid> hut = blockgrid::create("hut", 6, 5, L);
+  lua_pop(L, 1);
+  blockgrid::stack& column = hut->stack_at(2, 2);
+  for (const char* type : {"floor", "air", "air", "air", "roof"}) {
+    column.emplace_back();
+    hut->init_block(column.back(), hut->find_type(type), 2, 2, static_cast<int>(column.size() - 1));
+  }
+  {
+    log_capture quiet;
+    a_->add_blockgrid(hut);
+  }
+  EXPECT_EQ(a_->get_placement_altitude(2, 2), -2.5) << "outside: on the roof";
+  EXPECT_EQ(a_->get_placement_altitude(0, 0), 0) << "no blocks: the ground level of the block surface";
+  a_->player_inside = true;
+  hut->inside = true;
+  EXPECT_EQ(a_->get_placement_altitude(2, 2), -0.5) << "inside: on the floor";
+}
+
+TEST_F(AreaGroundQueries, BarrierSensePointsAwayFromWhatFailsTheStep) {
+  EXPECT_EQ(a_->sense_barrier(0, 0, -1, 1, -1)[0], 1) << "a negative radius";
+  const vecco<double, 3> open = make("open", 9, 9)->sense_barrier(4, 4, 1, 1, 10);
+  EXPECT_EQ(open[0], 1) << "no terrain: nothing fails within 1.25 of 10";
+  EXPECT_EQ(open[1], 0);
+
+  // Of the tiles beside (1, 1) only the high one east of it fails: the sense points west.
+  const vecco<double, 3> west = a_->sense_barrier(1, 1, 1, 0, -1);
+  EXPECT_DOUBLE_EQ(west[0], -1);
+  EXPECT_DOUBLE_EQ(west[1], 0);
+  EXPECT_EQ(west[2], 0);
+
+  // In a corner the outside pulls inward; a window beyond the area, however
+  // wide, sees the same tiles.
+  ref<area> small = make("small", 3, 3);
+  add(*small, "ground", "{init_altitude = 0}");
+  small->refresh_terrasurfs();
+  for (int r : {1, 5, std::numeric_limits<int>::max()}) {
+    const vecco<double, 3> in = small->sense_barrier(0, 0, r, r, 0);
+    EXPECT_DOUBLE_EQ(in[0], std::sqrt(0.5)) << r;
+    EXPECT_DOUBLE_EQ(in[1], std::sqrt(0.5)) << r;
+  }
 }
 
 }  // namespace
