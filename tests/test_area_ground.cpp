@@ -242,18 +242,16 @@ TEST_F(AreaGroundQueries, PathStepIsTheOneWalkabilityTest) {
     bool passes;
     double z_after;
   } cases[] = {
-      {0.5, 0.5, -1, &none, true, -1},
-      {-0.5, 0.5, -1, &none, true, -1},  // truncated onto tile 0
-      {0.5, 0.5, 0.25, &none, true, -1},  // exactly 1.25 below
-      {0.5, 0.5, -2.25, &none, true, -1},
-      {0.5, 0.5, 0.26, &none, false, -1},
-      {2.5, 1.5, -1, &none, false, -3},  // two units up
+      {0.5, 0.5, -1, &none, true, -1},        {-0.5, 0.5, -1, &none, true, -1},  // truncated onto tile 0
+      {0.5, 0.5, 0.25, &none, true, -1},                                         // exactly 1.25 below
+      {0.5, 0.5, -2.25, &none, true, -1},     {0.5, 0.5, 0.26, &none, false, -1},
+      {2.5, 1.5, -1, &none, false, -3},        // two units up
       {3.5, 2.5, -1.25, &none, false, -1.25},  // a blocking top terrain
-      {1.5, 3.5, -1, &none, true, -2},  // onto the pillar's top
-      {4.5, 1.5, -1, &none, true, -1},  // on top of the door barrier
-      {4.5, 1.5, -1, &door, false, 0.5},  // through it, down to the low ground
-      {5.5, 0.5, -1, &none, false, -1},  // the last column
-      {0.5, 4.5, -1, &none, false, -1},  // the last row
+      {1.5, 3.5, -1, &none, true, -2},         // onto the pillar's top
+      {4.5, 1.5, -1, &none, true, -1},         // on top of the door barrier
+      {4.5, 1.5, -1, &door, false, 0.5},       // through it, down to the low ground
+      {5.5, 0.5, -1, &none, false, -1},        // the last column
+      {0.5, 4.5, -1, &none, false, -1},        // the last row
       {NAN, 0.5, -1, &none, false, -1},
   };
   for (const auto& c : cases) {

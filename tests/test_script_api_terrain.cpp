@@ -127,6 +127,39 @@ TEST_F(ScriptTerrain, CopyMapEdgeCopiesTheTerrainsOfOneName) {
   EXPECT_EQ(eval("get_terrain_altitude('ground', 0, 1)"), "1");
 }
 
+TEST_F(ScriptTerrain, GroundHandlersAskBothSurfaces) {
+  run("add_terrain('bay', 'ground', {init_altitude = -1}) last_terrain_added('bay')"
+      "inc_barrier('bay', 2, 1, 0, 'crate', '') inc_barrier('bay', 2, 1, 1, 'crate', '')");
+  EXPECT_EQ(eval("get_drop_altitude('bay', 2.5, 1.5, -3)"), "-1") << "onto the crate's top";
+  EXPECT_EQ(eval("get_drop_altitude('bay', 0.5, 0.5, -3)"), "-1") << "onto the terrain";
+  EXPECT_EQ(eval("get_placement_altitude('bay', 2, 1)"), "-1");
+  EXPECT_EQ(eval("table.concat({get_block_label('bay', 2.5, 1.5, -0.6)}, ' ')"), "3 crate");
+  EXPECT_EQ(eval("table.concat({get_block_label('bay', 0.5, 0.5, -1, true)}, ' ')"), "1 ground");
+  // East of (2, 1) lies the last column, which never passes: the sense points west.
+  EXPECT_EQ(eval("table.concat({sense_barrier('bay', 2, 1, 0, 1, 0)}, ' ')"), "-1 0");
+  // Around (1, 1) the last row fails, and the crate's top at -1 passes.
+  EXPECT_EQ(eval("table.concat({sense_barrier('bay', 1, 1, -1)}, ' ')"), "0 -1");
+
+  const struct {
+    const char* call;
+    const char* line;
+  } missing[] = {
+      {"get_drop_altitude('nowhere', 1, 1, 0)", "* script get drop altitude fatal: couldn't find area ``nowhere''\n"},
+      {"get_placement_altitude('nowhere', 1, 1)",
+       "* script get placement altitude fatal: couldn't find area ``nowhere''\n"},
+      {"get_block_label('nowhere', 1, 1, 0)", "* script get step surface fatal: couldn't find area name ``nowhere''\n"},
+      {"sense_barrier('nowhere', 1, 1)",
+       "* int game::script_sense_barrier(lua_State*) fatal: can't find area ``nowhere''\n"},
+  };
+  for (const auto& c : missing) {
+    EXPECT_EQ(logged(std::string("result = ") + c.call), c.line) << c.call;
+    EXPECT_EQ(eval("result"), "nil") << c.call;
+  }
+  // Drop and placement read their numbers first.
+  EXPECT_NE(run_error("get_drop_altitude('nowhere', {})").find("bad argument #2"), std::string::npos);
+  EXPECT_NE(run_error("get_placement_altitude('nowhere', 1, {})").find("bad argument #3"), std::string::npos);
+}
+
 TEST_F(ScriptTerrain, MissingAreaWorldOrCurrentAreaGiveALineAndNoResult) {
   const struct {
     const char* call;
