@@ -2,10 +2,13 @@
 // own scripts over the packed ground altimap, with its hills and its pond.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "area_fixture.h"
+#include "blackbox/program_run.h"
 #include "packed_data.h"
 #include "world.h"
 
@@ -73,6 +76,46 @@ TEST_F(DemoTerrain, TheValeHasHillsAroundABlockingPond) {
   EXPECT_TRUE(ground->points[36 + 49 * 34].on_top);
   EXPECT_TRUE(ground->points[24 + 49 * 2].on_top);
   EXPECT_FALSE(pond->points[24 + 49 * 2].on_top);
+}
+
+// The real program walks the vale's ground from the road to the pond's middle
+// along row 34 and logs the height at which something comes to rest on
+// each tile, with the top terrain and whether it blocks.
+TEST(DemoTerrainRun, GroundHeightsFollowTheHillsDownToThePond) {
+  program_sandbox box;
+  const std::string altimap = packed_file("world", "world/vale/ground.altimap");
+  ASSERT_EQ(altimap.size(), 12u + 8u * 49 * 49);
+  box.write_work_file("world/vale/ground.altimap", altimap);
+  for (const char* name :
+       {"game/terrain.lua", "game/demo_area.lua", "data/terrain/grass.png", "data/terrain/water.png"})
+    box.write_work_file(name, packed_file("data", name));
+  box.write_work_file("game/ui_init.lua", "explore = {}");
+  box.write_work_file("game/game.lua", R"(
+    include("terrain")
+    include("demo_area")
+    demo_area.open()
+    for x = 20, 36 do
+      TRACE(string.format("walk: %d %s %.3f %s", x, get_top_terrain("vale", x, 34),
+                          get_drop_altitude("vale", x + 0.5, 34.5, -10),
+                          tostring(get_top_terrain_blocking("vale", x, 34))))
+    end
+    exit()
+  )");
+  const program_result r = box.run({"-skip", "-windowed", "-res", "800x600", "-transparent"});
+  EXPECT_EQ(r.status, 0);
+  int dry = 0;
+  for (int x = 20; x <= 36; ++x) {
+    double stored;
+    std::memcpy(&stored, altimap.data() + 12 + 8 * (x + 49 * 34), 8);
+    const bool water = stored >= 0;
+    dry += !water;
+    char line[128];
+    std::snprintf(line, sizeof line, "- walk: %d %s %.3f %s", x, water ? "pond" : "ground",
+                  water ? 0.0 : static_cast<float>(stored), water ? "true" : "false");
+    EXPECT_TRUE(r.has_line(line)) << line;
+  }
+  EXPECT_GT(dry, 5) << "the walk starts on the hills";
+  EXPECT_LT(dry, 17) << "and ends in the pond";
 }
 
 }  // namespace
