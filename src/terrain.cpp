@@ -72,7 +72,7 @@ void terrain::init(::area* parent, const std::string& name_, int w_, int h_, lua
   rng.seed(25);
 
   // Settings come from the table on top; anything else reads as an empty table.
-  const bool own_table = !lua_istable(L, -1);
+  const bool own_table = lua_gettop(L) == 0 || !lua_istable(L, -1);
   if (own_table) lua_newtable(L);
   using namespace luahelp;
   const std::string texture_name = table_get_string(L, "texture", "");

@@ -69,6 +69,12 @@ TEST_F(ScriptTerrain, AddTerrainMakesOneOfTheAreasSizeOncePerName) {
   EXPECT_EQ(logged("last_terrain_added('bay')"), "");
   EXPECT_FLOAT_EQ(bay_->terrasurfs[0]->get_altitude(1, 1), -1);
   EXPECT_EQ(ground->mesh.size(), 9u * 7u);
+
+  // Without a settings table every setting takes its default.
+  run("add_terrain('bay', 'plain')");
+  ASSERT_EQ(bay_->terrains.size(), 2u);
+  EXPECT_FLOAT_EQ(bay_->terrains[1]->get_altitude(0, 0), 0);
+  EXPECT_DOUBLE_EQ(bay_->terrains[1]->min_altitude, -1);
 }
 
 TEST_F(ScriptTerrain, TerrainNamesThatWouldLeaveTheAreaFolderAreRefused) {
