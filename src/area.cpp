@@ -140,20 +140,40 @@ void area::load_places() {
   read_places(in, path, places);
 }
 
-int area::save_places() {
-  const std::string path = get_dir() + "/places.dat";
+namespace {
+
+// Replaces the file in one step with what `write` puts in the stream; -1
+// after a fatal line "<operation> fatal: ..." when it could not be written.
+template <typename Write>
+int save_file(const std::string& path, const char* operation, Write&& write) {
   ofstream_atomic out(path, std::ios::out | std::ios::binary);
   if (!out) {
-    log_line('*', "area save places fatal: couldn't open ``", path, "''");
+    log_line('*', operation, " fatal: couldn't open ``", path, "''");
     return -1;
   }
-  write_places(out, places);
+  write(out);
   out.close();
   if (out.fail()) {
-    log_line('*', "area save places fatal: couldn't write ``", path, "''");
+    log_line('*', operation, " fatal: couldn't write ``", path, "''");
     return -1;
   }
   return 0;
+}
+
+}  // namespace
+
+int area::save_places() {
+  return save_file(get_dir() + "/places.dat", "area save places",
+                   [&](std::ostream& out) { write_places(out, places); });
+}
+
+int area::save_altimaps() {
+  int result = 0;
+  for (const ref<terrain>& t : terrains)
+    if (save_file(get_dir() + "/" + t->name + ".altimap", "area save altimaps",
+                  [&](std::ostream& out) { t->save_altimap(out); }) != 0)
+      result = -1;
+  return result;
 }
 
 // Sprites.
@@ -452,20 +472,9 @@ bool area::is_solid(int x, int y, double z) const { return blocksurf && blocksur
 
 int area::save_stackmaps() {
   int result = 0;
-  for (const ref<blockgrid>& g : blockgrids) {
-    const std::string path = get_dir() + "/" + g->name + ".stackmap";
-    ofstream_atomic out(path, std::ios::out | std::ios::binary);
-    if (!out) {
-      log_line('*', "area save stackmaps fatal: couldn't open ``", path, "''");
+  for (const ref<blockgrid>& g : blockgrids)
+    if (save_file(get_dir() + "/" + g->name + ".stackmap", "area save stackmaps",
+                  [&](std::ostream& out) { g->save_stackmap(out); }) != 0)
       result = -1;
-      continue;
-    }
-    g->save_stackmap(out);
-    out.close();
-    if (out.fail()) {
-      log_line('*', "area save stackmaps fatal: couldn't write ``", path, "''");
-      result = -1;
-    }
-  }
   return result;
 }

@@ -10,7 +10,7 @@
 #include "area.h"
 #include "util/loader.h"
 #include "util/log.h"
-#include "util/ofstream_atomic.h"
+#include "util/luahelp.h"
 
 void area::add_terrain(const ref<terrain>& t) {
   if (!t) return;
@@ -110,35 +110,11 @@ void area::get_terrain_fill_set(int x, int y, tile_set& result) const {
   }
 }
 
-int area::save_altimaps() {
-  int result = 0;
-  for (const ref<terrain>& t : terrains) {
-    const std::string path = get_dir() + "/" + t->name + ".altimap";
-    ofstream_atomic out(path, std::ios::out | std::ios::binary);
-    if (!out) {
-      log_line('*', "area save altimaps fatal: couldn't open ``", path, "''");
-      result = -1;
-      continue;
-    }
-    t->save_altimap(out);
-    out.close();
-    if (out.fail()) {
-      log_line('*', "area save altimaps fatal: couldn't write ``", path, "''");
-      result = -1;
-    }
-  }
-  return result;
-}
-
 namespace {
 
 // The tile of a coordinate, truncated toward zero; NaN and values beyond an
 // int land outside every area.
-int tile_of(double c) {
-  if (std::isnan(c) || c <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  if (c >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  return static_cast<int>(c);
-}
+int tile_of(double c) { return std::isnan(c) ? std::numeric_limits<int>::min() : luahelp::truncate_to_int(c); }
 
 const std::set<std::string> no_barriers;
 

@@ -6,7 +6,6 @@
 #include <cassert>
 #include <cmath>
 #include <istream>
-#include <limits>
 #include <ostream>
 
 #include "area.h"
@@ -24,15 +23,6 @@ constexpr int noise_seed_bound = 10000000;
 
 // (dx, dy) around a point, clockwise from north.
 constexpr int neighbour_offsets[8][2] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
-
-// Truncated toward zero and saturated to an int; NaN gives 0.
-int whole_number(double value) {
-  if (std::isnan(value)) return 0;
-  value = std::trunc(value);
-  if (value <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  if (value >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  return static_cast<int>(value);
-}
 
 ref<fastnoise> make_noise(rngen& rng) {
   ref<fastnoise> noise(new fastnoise);
@@ -77,7 +67,7 @@ void terrain::init(::area* parent, const std::string& name_, int w_, int h_, lua
   using namespace luahelp;
   const std::string texture_name = table_get_string(L, "texture", "");
   reflection_flag = table_get_bool(L, "reflection_flag", false);
-  reflection_value = whole_number(table_get_number(L, "reflection_value", 0));
+  reflection_value = table_get_int(L, "reflection_value", 0);
   const std::string reflection_name = table_get_string(L, "reflection_texture", "");
   reflection_drift_rate = table_get_vec3(L, "reflection_drift_rate", {{0, 0, 0}});
   const double init_altitude = table_get_number(L, "init_altitude", 0);

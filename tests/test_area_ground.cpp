@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -55,6 +56,20 @@ TEST_F(AreaGround, TerrainsReadTheirAltimapWhenAddedAndSaveOneEach) {
     return out.str();
   }());
   EXPECT_TRUE(path_exists("world/bay/rock.altimap"));
+  {
+    // A file that cannot be written fails the save and keeps its old bytes; the others are still written.
+    const std::string rock_before = read("world/bay/rock.altimap");
+    ASSERT_EQ(mkdir_recurse("world/bay/water.altimap.part/"), 0);
+    rock->set_altitude(0, 0, -4);
+    log_capture log;
+    EXPECT_EQ(a->save(), -1);
+    EXPECT_NE(log.text().find("* area save altimaps fatal: couldn't open ``world/bay/water.altimap''"),
+              std::string::npos)
+        << log.text();
+    EXPECT_NE(read("world/bay/rock.altimap"), rock_before);
+    EXPECT_FALSE(read("world/bay/water.altimap").empty());
+    std::filesystem::remove("world/bay/water.altimap.part");
+  }
 
   // A new area of the name picks the stored altitudes up; a terrain without a file keeps its own.
   ref<area> again = make("bay");
