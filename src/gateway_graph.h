@@ -3,11 +3,13 @@
 // and destination places inside areas, joined by walked tile paths within an
 // area and by link edges between facing gateways of neighbouring areas.
 // Stored whole as "gateways.dat".
+#include <functional>
 #include <iosfwd>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "astar.h"
 #include "util/ref.h"
 #include "util/tracer.h"
 #include "util/vecco.h"
@@ -41,6 +43,11 @@ class edge {
 
   void init(const ref<node>& a, const ref<node>& b, const std::vector<vecco<double, 3>>& path,
             const std::set<std::string>& barriers);
+  bool joins(const node* x, const node* y) const {
+    return (a.get() == x && b.get() == y) || (a.get() == y && b.get() == x);
+  }
+  // Every barrier of the path is one the traveller may pass.
+  bool passable(const std::set<std::string>& allowed) const;
 };
 
 class map {
@@ -53,12 +60,20 @@ class map {
   ref<node> find_node(const std::string& name) const;
   // The first edge joining the two node objects in either order; null when none.
   const edge* find_edge(const ref<node>& x, const ref<node>& y) const;
+  // The same among the edges a traveller who may pass `allowed` can walk.
+  const edge* find_edge(const ref<node>& x, const ref<node>& y, const std::set<std::string>& allowed) const;
   // Appends the node; an edge gateway first gets a link edge to the nearest
   // facing gateway of its link area, if there is one.
   void add_node(const ref<node>& n);
   // Replaces every node and edge of the area by the new ones.
   void merge_area(const std::string& area_name, const std::vector<ref<node>>& new_nodes,
                   const std::vector<edge>& new_edges);
+
+  // The route from `from` to `to`, both included, over the edges whose
+  // barriers are all in `allowed`; empty when there is none. Crossing a link
+  // edge between areas costs nothing, an edge inside an area its point count.
+  void find_path(const ref<node>& from, const ref<node>& to, const std::set<std::string>& allowed,
+                 std::vector<ref<node>>& result) const;
 
   void save(std::ostream& out);
   // Replaces the graph with the stream's. A record that is cut short or holds
@@ -68,3 +83,18 @@ class map {
 };
 
 }  // namespace gateway
+
+namespace astar {
+
+// Gateway nodes are the same value only as the same object.
+template <>
+struct value_traits<ref<gateway::node>> {
+  struct less {
+    bool operator()(const ref<gateway::node>& a, const ref<gateway::node>& b) const {
+      return std::less<const gateway::node*>()(a.get(), b.get());
+    }
+  };
+  static bool equal(const ref<gateway::node>& a, const ref<gateway::node>& b) { return a.get() == b.get(); }
+};
+
+}  // namespace astar
