@@ -10,13 +10,13 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <lua.hpp>
 #include <string>
 #include <vector>
 
+#include "bench_frames.h"
 #include "bench_gl_window.h"
 #include "paired_ratio.h"
 #include "particle.h"
@@ -34,8 +34,6 @@ constexpr int side = 256;
 constexpr int count = 1000;
 constexpr int frames_per_stretch = 10;
 constexpr double dt = 1.0 / 60;
-
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 struct gl_window : bench_gl_window {
   gl_window() : bench_gl_window(side) {
@@ -166,18 +164,7 @@ scene& the_scene() {
   return s;
 }
 
-template <void (scene::*frame)()>
-void BM_Frame(benchmark::State& state) {
-  scene& s = the_scene();
-  for (auto _ : state) (s.*frame)();
-  state.SetItemsProcessed(int64_t(state.iterations()) * count);
-}
-
-double stretch(scene& s, void (scene::*frame)()) {
-  const double t0 = now();
-  for (int i = 0; i < frames_per_stretch; ++i) (s.*frame)();
-  return now() - t0;
-}
+double stretch(scene& s, void (scene::*frame)()) { return timed_stretch(s, frame, frames_per_stretch); }
 
 // The sides alternate every ten frames, each stretch timed on the wall clock
 // (the GL driver draws on threads of its own).
@@ -192,10 +179,14 @@ void BM_Paired(benchmark::State& state) {
   state.counters["a_over_b"] = a / b;
 }
 
-BENCHMARK(BM_Frame<&scene::fire_frame>)->Name("BM_FireFrame")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Frame<&scene::bare_fire_frame>)->Name("BM_BareFlamesFrame")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Frame<&scene::grass_frame>)->Name("BM_GrassFrame")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Frame<&scene::bare_grass_frame>)->Name("BM_BareCardsFrame")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame<scene, the_scene, &scene::fire_frame, count>)->Name("BM_FireFrame")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame<scene, the_scene, &scene::bare_fire_frame, count>)
+    ->Name("BM_BareFlamesFrame")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame<scene, the_scene, &scene::grass_frame, count>)->Name("BM_GrassFrame")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame<scene, the_scene, &scene::bare_grass_frame, count>)
+    ->Name("BM_BareCardsFrame")
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Paired<&scene::fire_frame, &scene::bare_fire_frame>)
     ->Name("BM_PairedFire")
     ->Unit(benchmark::kMillisecond)

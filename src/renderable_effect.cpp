@@ -114,26 +114,11 @@ void renderable_effect::render(particle* body, rstate* rs) {
   if (blend_set) glBlendFunc(static_cast<GLenum>(blend_func_src), static_cast<GLenum>(blend_func_dst));
   if (disable_depth_mask) glDepthMask(GL_FALSE);
   if (disable_depth_test) glDisable(GL_DEPTH_TEST);
-  if (sky_stencil_flag) {
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glStencilFunc(GL_ALWAYS, 0, 1);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-    glDepthMask(GL_FALSE);
-    glAlphaFunc(GL_GREATER, 0.2f);
-    glEnable(GL_COLOR_MATERIAL);
-    glEnable(GL_BLEND);
-  }
+  if (sky_stencil_flag) begin_sky_stencil();
 
   base->render(body, rs);
 
-  if (sky_stencil_flag) {
-    glDisable(GL_BLEND);
-    glDisable(GL_COLOR_MATERIAL);
-    glAlphaFunc(GL_GREATER, 0);
-    glDepthMask(GL_TRUE);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glStencilFunc(GL_ALWAYS, 1, 1);
-  }
+  if (sky_stencil_flag) end_sky_stencil();
   if (disable_depth_test) glEnable(GL_DEPTH_TEST);
   if (disable_depth_mask) glDepthMask(GL_TRUE);
   if (blend_set) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -113,13 +113,7 @@ void renderable_ripple::spawn_ripple(const particle& body, double u, double dt) 
 void renderable_ripple::render(particle*, rstate* rs) {
   // Only the main pass's stencil; without its texture a ripple has no shape.
   if (rs->pass != 1 || !texture) return;
-  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-  glStencilFunc(GL_ALWAYS, 0, 1);
-  glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-  glDepthMask(GL_FALSE);
-  glAlphaFunc(GL_GREATER, 0.2f);
-  glEnable(GL_COLOR_MATERIAL);
-  glEnable(GL_BLEND);
+  begin_sky_stencil();
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, texture->gl_name);
   glBegin(GL_QUADS);
@@ -136,12 +130,7 @@ void renderable_ripple::render(particle*, rstate* rs) {
   }
   glEnd();
   glDisable(GL_TEXTURE_2D);
-  glDisable(GL_BLEND);
-  glDisable(GL_COLOR_MATERIAL);
-  glAlphaFunc(GL_GREATER, 0);
-  glDepthMask(GL_TRUE);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glStencilFunc(GL_ALWAYS, 1, 1);
+  end_sky_stencil();
 }
 
 void renderable_ripple::get_bounds(vecco<double, 3>& lo, vecco<double, 3>& hi) {

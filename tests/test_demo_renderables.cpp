@@ -229,6 +229,7 @@ TEST_F(DemoRenderables, TheGrassSwaysOnItsOwn) {
 }
 
 TEST_F(DemoRenderables, RipplesMarkTheWaterBehindAMovingSprite) {
+  game::seed_RN(1);  // the ripples' own stream is seeded from it
   ref<renderable> ripples = build("ripples(0)");
   ref<renderable> splash = build("splash()");
   ASSERT_TRUE(ripples);
@@ -248,7 +249,7 @@ TEST_F(DemoRenderables, RipplesMarkTheWaterBehindAMovingSprite) {
   std::vector<unsigned char> stencil(size * size);
   glReadPixels(0, 0, size, size, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data());
   for (unsigned char v : stencil) marked += v == 0;
-  EXPECT_GT(marked, 8);
+  EXPECT_GT(marked, 12);
   glDisable(GL_ALPHA_TEST);
   glDisable(GL_STENCIL_TEST);
   glClearStencil(0);

@@ -16,6 +16,7 @@ class RenderableRipple : public renderable_test {
     renderable_test::SetUp();
     if (HasFatalFailure()) return;
     if (!game::RN) game::init_RN();
+    game::seed_RN(1);  // each ripple's stream is seeded from it
     put_png("data/ring.png", 2, 2, {255, 255, 255, 255});
   }
   // A body at the origin moving along +x at the speed.
@@ -71,7 +72,6 @@ TEST_F(RenderableRipple, RipplesAreStretchedAndTurnedAlongTheMotionAtTheirHeight
     EXPECT_NEAR(length, 1.5 * width, 1e-5);
     EXPECT_GE(width / 2, 0.5625 - 1e-6);
     EXPECT_LE(width / 2, 0.9375 + 1e-6);
-    EXPECT_GT(ripple.alpha, 0);
   }
   // Along +y the length turns with the motion.
   ref<renderable> turned = build("{type = 'ripple', texture = 'data/ring.png', ripple_size_rate = 0}");

@@ -175,7 +175,8 @@ end
 -- sprite's own look, not inside a physics renderable.
 function demo_renderables.ripples(water_z)
   return {type = "ripple", texture = "data/demo/ripple.png", ripple_z = water_z or -0.05, min_speed = 1,
-          ripple_rate = 6, ripple_size = 0.4, ripple_size_rate = 0.8, max_ripples = 12}
+          ripple_rate = 6, ripple_size = 0.4, ripple_size_rate = 0.8, ripple_alpha = 0.9, ripple_alpha_rate = -1.2,
+          max_ripples = 12}
 end
 
 -- A splash of drops coloured from the water swatch, fading out in two seconds.
