@@ -5,6 +5,7 @@
 #include "util/loader.h"
 #include "util/log.h"
 #include "util/luahelp.h"
+#include "world.h"
 
 void renderable_sound::lua_init(lua_State* L) {
   const std::string name = luahelp::table_get_string(L, "base_sample", "");
@@ -52,6 +53,8 @@ void renderable_sound::play(particle* body) {
       log_line('*', "renderable sound play fatal: no body particle");
       return;
     }
+    // No ground to step on without a current area: the step is silent.
+    if (!cur_world || !cur_world->cur_area) return;
   }
   if (!sample) return;
   // The held voice is used again while it still sounds, even when another

@@ -12,6 +12,7 @@
 #include "util/filesys.h"
 #include "util/loader.h"
 #include "util/wav_fixture.h"
+#include "world.h"
 
 namespace {
 
@@ -204,6 +205,20 @@ TEST_F(RenderableSound, AReleasedSoundLeavesItsVoicePlaying) {
   ref<aurex_voice> v = as_sound(r).voice;
   r = ref<renderable>();
   EXPECT_TRUE(v->is_ready());
+}
+
+TEST_F(RenderableSound, ATerrainStepNeedsABodyAndACurrentArea) {
+  ref<renderable> r = build("{type = 'sound', base_sample = 'data/tick.wav', terrain_step_flag = true}");
+  log_capture log;
+  r->update(nullptr, 0);
+  EXPECT_EQ(log.take(), "* renderable sound play fatal: no body particle\n");
+  EXPECT_TRUE(as_sound(r).played);  // that play counts as done
+  ref<renderable> repeating =
+      build("{type = 'sound', base_sample = 'data/tick.wav', terrain_step_flag = true, repeat_flag = true}");
+  ASSERT_EQ(cur_world, nullptr);
+  repeating->update(&body_, 1);  // no world, so no ground under the body
+  EXPECT_EQ(log.text(), "");
+  EXPECT_EQ(playing(), 0);
 }
 
 }  // namespace
