@@ -36,3 +36,11 @@ add_generated_data(gen_renderables
           data/demo/grass_card.png data/demo/ripple.png data/demo/brook_water.png data/swatch/water1.png
           data/demo/brook.wav)
 target_include_directories(gen_renderables PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+
+# The demo's house in the vale: its block textures and its stackmap, the
+# house's north-west corner at cell (30, 8) of the 49 x 49 area.
+add_generated_data(gen_house
+  SOURCES ${CMAKE_SOURCE_DIR}/tools/gen/gen_house.cpp
+  OUTPUTS world/vale/house.stackmap data/blocks/stone.png data/blocks/planks.png data/blocks/roof_tiles.png
+          data/blocks/glass.png
+  ARGS vale house 49 49 30 8)
