@@ -2,6 +2,7 @@
 
 #include "aurex_mixer.h"
 #include "particle.h"
+#include "terrain.h"
 #include "util/loader.h"
 #include "util/log.h"
 #include "util/luahelp.h"
@@ -55,6 +56,11 @@ void renderable_sound::play(particle* body) {
     }
     // No ground to step on without a current area: the step is silent.
     if (!cur_world || !cur_world->cur_area) return;
+    const ref<terrain> ground = cur_world->cur_area->get_top_terrain(luahelp::truncate_to_int(body->p[0]),
+                                                                     luahelp::truncate_to_int(body->p[1]));
+    if (!ground) return;
+    // A terrain without a step sample of its own keeps the one played last.
+    if (!ground->step_sample.empty()) sample = loader_instance->load_sample(ground->step_sample);
   }
   if (!sample) return;
   // The held voice is used again while it still sounds, even when another

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <memory>
 
+#include "area_fixture.h"
 #include "audio_fixture.h"
 #include "aurex_mixer.h"
 #include "log_capture.h"
@@ -219,6 +220,68 @@ TEST_F(RenderableSound, ATerrainStepNeedsABodyAndACurrentArea) {
   repeating->update(&body_, 1);  // no world, so no ground under the body
   EXPECT_EQ(log.text(), "");
   EXPECT_EQ(playing(), 0);
+}
+
+// Terrain steps over the current area "vale" of 6 x 4 tiles: grass on top
+// everywhere but at (4, 1), where stone rises above it, and at (2, 2) and
+// (5, 3), where mud without a step sample and a bog whose sample is missing do.
+class RenderableTerrainStep : public world_script_env {
+ protected:
+  void SetUp() override {
+    world_script_env::SetUp();
+    for (const char* name : {"data/grass.wav", "data/stone.wav"})
+      write(name, make_wav(1, 1, 44100, 16, std::string(200, '\1')));
+    quietly(
+        "open_area('vale', 6, 4)"
+        " add_terrain('vale', 'grass', {init_altitude = 0, step_sample = 'data/grass.wav'})"
+        " add_terrain('vale', 'stone', {init_altitude = 1, step_sample = 'data/stone.wav'})"
+        " add_terrain('vale', 'mud', {init_altitude = 1})"
+        " add_terrain('vale', 'bog', {init_altitude = 1, step_sample = 'data/none.wav'})"
+        " last_terrain_added('vale')"
+        " set_cur_area('vale')"
+        " set_terrain_altitude('stone', 4, 1, -1)"
+        " set_terrain_altitude('mud', 2, 2, -1)"
+        " set_terrain_altitude('bog', 5, 3, -1)");
+    mixer_.init(2);
+    old_mixer_ = mixer_instance;
+    mixer_instance = &mixer_;
+  }
+  void TearDown() override {
+    mixer_instance = old_mixer_;
+    world_script_env::TearDown();
+  }
+  // Steps the sound onto the position and tells the sample that played, if any.
+  ref<sample> step(renderable& r, double x, double y) {
+    body_.p = {{x, y, 0}};
+    stereo_buffer out(1000);
+    mixer_.mix(out.data(), out.frames());
+    r.update(&body_, 1);
+    return mixer_.count_ready_voices() ? static_cast<renderable_sound&>(r).voice->sample : ref<sample>();
+  }
+
+  aurex_mixer mixer_;
+  aurex_mixer* old_mixer_ = nullptr;
+  particle body_;
+};
+
+TEST_F(RenderableTerrainStep, EachStepPlaysTheSampleOfTheTopTerrainUnderTheBody) {
+  ASSERT_EQ(cur_world->cur_area->get_top_terrain_name(4, 1), "stone");
+  lua_pushnil(L);
+  luaL_dostring(L, "return {type = 'sound', terrain_step_flag = true, repeat_flag = true}");
+  ref<renderable> r = generate_renderable(L);
+  lua_settop(L, 0);
+  const ref<sample> grass = loader_.load_sample("data/grass.wav"), stone = loader_.load_sample("data/stone.wav");
+  EXPECT_EQ(step(*r, 1.5, 1.5), grass);
+  EXPECT_EQ(step(*r, 4.9, 1.2), stone);
+  EXPECT_EQ(step(*r, 2.5, 2.5), stone);  // the mud has no sample of its own
+  EXPECT_FALSE(step(*r, -1.5, 0));       // off the area: no terrain
+  EXPECT_FALSE(step(*r, 1e300, 0));
+  {
+    log_capture quiet;
+    EXPECT_FALSE(step(*r, 5.5, 3.5));  // a sample that cannot be loaded leaves none
+  }
+  EXPECT_FALSE(step(*r, 2.5, 2.5));
+  EXPECT_EQ(step(*r, 0.5, 0.5), grass);
 }
 
 }  // namespace
