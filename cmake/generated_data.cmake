@@ -1,3 +1,25 @@
 # The demo game's files that our own generators make at build time, declared
 # with add_generated_data (cmake/data_archives.cmake). Generator sources live
 # in tools/gen/.
+
+add_generated_data(gen_environment
+  SOURCES ${CMAKE_SOURCE_DIR}/tools/gen/gen_environment.cpp
+  OUTPUTS data/environment/stars.png data/environment/sky_color.png data/environment/sky_alpha.png
+          data/environment/daylight_diffuse.png data/environment/daylight_ambient.png)
+
+# The UI fonts: glyph atlases and their definition tables, drawn from Debian's
+# DejaVu fonts through FreeType. "simple" serves the message screens and most
+# text; "title" the title screen's heading.
+find_package(Freetype REQUIRED)
+set(DEJAVU_DIR /usr/share/fonts/truetype/dejavu CACHE PATH "Folder of the DejaVu TrueType fonts")
+foreach(font DejaVuSans.ttf DejaVuSerif-Bold.ttf)
+  if(NOT EXISTS ${DEJAVU_DIR}/${font})
+    message(FATAL_ERROR "${DEJAVU_DIR}/${font} is missing: install fonts-dejavu-core")
+  endif()
+endforeach()
+add_generated_data(gen_fonts
+  SOURCES ${CMAKE_SOURCE_DIR}/tools/gen/gen_fonts.cpp
+  OUTPUTS data/fonts/simple.png game/font_simple.lua data/fonts/title.png game/font_title.lua
+  ARGS simple ${DEJAVU_DIR}/DejaVuSans.ttf 40 title ${DEJAVU_DIR}/DejaVuSerif-Bold.ttf 72
+  DEPENDS ${DEJAVU_DIR}/DejaVuSans.ttf ${DEJAVU_DIR}/DejaVuSerif-Bold.ttf)
+target_link_libraries(gen_fonts PRIVATE Freetype::Freetype)

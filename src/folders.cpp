@@ -15,6 +15,10 @@ std::string user_folder;
 std::string world_prefix;
 std::string music_prefix;
 
+namespace {
+bool home_missing = false;
+}  // namespace
+
 std::string install_base_of(const std::string& exe_path) {
   std::string base = string_through_last(exe_path, '/');
   if (base.size() > 1 && base.back() == '/') base.pop_back();
@@ -41,13 +45,17 @@ void find_data_and_user_folders() {
     data_folder = "";
   }
   std::string home = home_folder();
-  if (home.empty()) {
-    // No home: files of the player land in the working folder.
-    log_line('!', "find data and user folders warning: no home folder; using the working folder");
-    user_folder_base = "";
-  } else {
-    user_folder_base = home + "/.marrowvale/";
-  }
+  home_missing = home.empty();
+  // No home: files of the player land in the working folder.
+  user_folder_base = home_missing ? "" : home + "/.marrowvale/";
+}
+
+void make_user_folder_base() {
+  if (!user_folder_base.empty()) mkdir_recurse(user_folder_base);
+}
+
+void log_folder_warnings() {
+  if (home_missing) log_line('!', "find data and user folders warning: no home folder; using the working folder");
 }
 
 void open_user_folder(const std::string& save_version) {

@@ -1,6 +1,7 @@
 #include "script_open.h"
 
 #include "game.h"
+#include "lui/ui_table.h"
 #include "script_api.h"
 #include "util/log.h"
 
@@ -15,8 +16,8 @@ int script_open() {
   }
   log_line('-', "script open: opening lua libs");
   luaL_openlibs(main_lua_state);
-  // The ui table of the script UI library is registered here once that library exists.
   log_line('-', "script open: registering ui callbacks");
+  lui::register_functions(main_lua_state, "ui");
   log_line('-', "script open: registering game callbacks");
   game::register_script_api(main_lua_state);
   log_line('-', "script open: including ui init");

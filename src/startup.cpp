@@ -189,8 +189,11 @@ void set_window_chrome() {
 
 int main_startup(int argc, char** argv) {
   find_data_and_user_folders();
+  // A first run has no user folder yet; without it the trace would be lost.
+  make_user_folder_base();
   open_trace_file(user_folder_base + "trace.txt");
   log_banner();
+  log_folder_warnings();
 
   log_line('-', "main: initializing RN");
   game::init_RN();

@@ -8,17 +8,27 @@
 
 namespace {
 
-// One path per line; a last line that no newline ends is not taken, and a
-// line of any length is read whole.
+constexpr size_t max_list_line = 4095;
+
+// One path per line; a last line that no newline ends is not taken. False
+// when the list cannot be opened or read: an input error (a folder opens but
+// cannot be read) or a line longer than max_list_line (as /dev/zero gives).
 bool read_list_file(const std::string& list_file, std::vector<std::string>& paths) {
   std::ifstream in(list_file, std::ios::binary);
   if (!in) return false;
   std::string line;
-  while (std::getline(in, line)) {
-    if (in.eof()) break;  // no newline after it
-    paths.push_back(line);
+  for (;;) {
+    int c = in.get();
+    if (c == std::char_traits<char>::eof()) return !in.bad();
+    if (c == '\n') {
+      paths.push_back(line);
+      line.clear();
+    } else if (line.size() == max_list_line) {
+      return false;
+    } else {
+      line += static_cast<char>(c);
+    }
   }
-  return true;
 }
 
 }  // namespace

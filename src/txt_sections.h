@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-using txt_sections = std::map<std::string, std::vector<std::string>>;
+// Looked up by any string type, without a copy of the name.
+using txt_sections = std::map<std::string, std::vector<std::string>, std::less<>>;
 
 // The sections of the bytes; `file_name` only labels the warnings. A header
 // never followed by a line is absent; trailing empty lines are dropped.

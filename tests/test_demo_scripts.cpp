@@ -4,6 +4,8 @@
 
 #include "game.h"
 #include "game_rn.h"
+#include "lui/font.h"
+#include "lui/ui_table.h"
 #include "script_api.h"
 #include "util/loader.h"
 
@@ -20,11 +22,13 @@ class DemoScripts : public testing::Test {
     loader_instance = &loader_;
     L = luaL_newstate();
     luaL_openlibs(L);
+    lui::register_functions(L, "ui");
     testing::internal::CaptureStdout();
     game::register_script_api(L);
     library_log_ = testing::internal::GetCapturedStdout();
   }
   void TearDown() override {
+    lui::clear_fonts();
     if (L) lua_close(L);
     loader_instance = nullptr;
   }
@@ -128,6 +132,9 @@ TEST_F(DemoScripts, SeededChoicesRepeatAndRestoreTheStream) {
 }
 
 TEST_F(DemoScripts, UiInitAndGameRunAndGreet) {
+  // A font's atlas is a GL texture and there is no GL context here; the
+  // title-screen test registers the fonts for real.
+  check("ui.register_font = function(name, definition) assert(definition.texture) end");
   testing::internal::CaptureStdout();
   game::include(L, "ui_init");
   game::include(L, "game");

@@ -2,9 +2,11 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "bounded_child.h"
 #include "options_struct.h"
 #include "temp_folder.h"
 #include "util/filesys.h"
@@ -75,6 +77,24 @@ TEST_F(OptionsStruct, FirstSaveCreatesTheUserFolderBase) {
   options.load(fresh);
   options.save(fresh);
   EXPECT_EQ(read_file_into_string(fresh + "options.txt"), default_file);
+}
+
+TEST_F(OptionsStruct, AFolderOrFifoInPlaceOfTheFileGivesTheDefaults) {
+  const std::string out = root_ + "out/";
+  for (const char* kind : {"folder", "fifo"}) {
+    SCOPED_TRACE(kind);
+    std::filesystem::remove_all(base_ + "options.txt");
+    if (std::string(kind) == "folder")
+      mkdir_recurse(base_ + "options.txt/");
+    else
+      ASSERT_TRUE(make_fifo(base_ + "options.txt"));
+    EXPECT_TRUE(passes_in_child([&] {
+      options_struct options;
+      options.load(base_);
+      options.save(out);
+      return read_file_into_string(out + "options.txt") == default_file;
+    }));
+  }
 }
 
 TEST_F(OptionsStruct, OneKeyFileGetsEveryOtherDefault) {

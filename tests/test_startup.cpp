@@ -5,14 +5,21 @@
 
 #include "blackbox/program_run.h"
 #include "util/fileglob.h"
+#include "util/filesys.h"
 
 namespace {
 
 std::vector<char> bytes_of(const std::string& s) { return std::vector<char>(s.begin(), s.end()); }
 
+std::string joined(const program_result& r) {
+  std::string text;
+  for (const std::string& line : r.lines) text += line + "\n";
+  return text;
+}
+
+// A first run: the user folder base does not exist yet, and the trace is kept all the same.
 TEST(Startup, BannerAndFolderLinesReachStdoutAndTrace) {
   program_sandbox box;
-  run_command({"/bin/mkdir", "-p", box.user_folder_base()});
   box.add_demo_archives();
   program_result r = box.run({"-skip"});
   EXPECT_EQ(r.status, 0);
@@ -24,9 +31,45 @@ TEST(Startup, BannerAndFolderLinesReachStdoutAndTrace) {
   EXPECT_TRUE(r.has_line("- main: turning on memleak tracer"));
   EXPECT_TRUE(r.has_line("- tracer enable: all"));
 
-  std::string stdout_text;
-  for (const std::string& line : r.lines) stdout_text += line + "\n";
-  EXPECT_EQ(box.read_file(box.user_folder_base() + "trace.txt"), stdout_text);
+  EXPECT_EQ(box.read_file(box.user_folder_base() + "trace.txt"), joined(r));
+}
+
+TEST(Startup, WithoutAHomeTheWarningFollowsTheBannerAndReachesTheTrace) {
+  program_sandbox box;
+  program_result r = box.run_with_env({"-validate"}, {{"HOME", ""}});
+  ASSERT_GE(r.lines.size(), 6u);
+  EXPECT_EQ(r.lines[0], "- Marrowvale");
+  EXPECT_EQ(r.lines[3], "- --- user folder base: ");
+  EXPECT_EQ(r.lines[5], "! find data and user folders warning: no home folder; using the working folder");
+  EXPECT_EQ(box.read_file(box.work() + "trace.txt"), joined(r));
+}
+
+TEST(Startup, AUserFolderBaseThatCannotBeMadeIsReportedFirst) {
+  program_sandbox box;
+  // A home that is a file: nothing can be made under it.
+  const std::string home = box.work() + "home-file";
+  box.write_work_file("home-file", "");
+  program_result r = box.run_with_env({"-validate"}, {{"HOME", home}});
+  ASSERT_GE(r.lines.size(), 2u);
+  EXPECT_EQ(r.lines[0].rfind("* mkdir recurse fatal: can't make " + home + "/.marrowvale/", 0), 0u) << r.lines[0];
+  EXPECT_EQ(r.lines[1], "- Marrowvale");
+}
+
+TEST(Startup, AnOptionsFileThatCannotBeReadGivesTheDefaults) {
+  // A folder used to abort the program, a FIFO to block it in open.
+  for (const char* kind : {"folder", "fifo"}) {
+    SCOPED_TRACE(kind);
+    program_sandbox box;
+    const std::string options = box.user_folder_base() + "options.txt";
+    run_command({"/bin/mkdir", "-p", box.user_folder_base()});
+    run_command({std::string(kind) == "folder" ? "/bin/mkdir" : "/usr/bin/mkfifo", options});
+    // Without archives start-up ends at the first of them, after the options.
+    program_result r = box.finish(box.start({"-skip"}), 30);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_TRUE(r.has_line("- main: loading options"));
+    EXPECT_TRUE(r.has_line("* main fatal: couldn't load data glob"));
+    for (const std::string& line : r.lines) EXPECT_EQ(line.find("configfile"), std::string::npos) << line;
+  }
 }
 
 TEST(Startup, SecondRunReplacesTheTrace) {
@@ -74,11 +117,56 @@ TEST(GlobMode, PacksEveryLineEndedByANewline) {
 }
 
 TEST(GlobMode, UnreadableListFileWritesNoArchive) {
+  const struct {
+    const char* what;
+    std::string list;
+    void (*make)(const program_sandbox&);
+  } cases[] = {
+      {"missing", "nothing-here.txt", [](const program_sandbox&) {}},
+      {"a folder: opens, but reads fail", "folder",
+       [](const program_sandbox& b) {
+         run_command({"/bin/mkdir", b.work() + "folder"});
+       }},
+      {"a line of 4096 characters", "long.txt",
+       [](const program_sandbox& b) {
+         b.write_work_file("a.txt", "a");
+         b.write_work_file("long.txt", "a.txt\n" + std::string(4096, 'x') + "\n");
+       }},
+      {"one endless line", "/dev/zero", [](const program_sandbox&) {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    program_sandbox box;
+    c.make(box);
+    program_result r = box.finish(box.start({"-glob", c.list}), 30);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_TRUE(r.has_line("* main fatal: couldn't open glob list file ``" + c.list + "''"));
+    EXPECT_FALSE(path_exists(box.work() + "temp.glob"));
+  }
+}
+
+TEST(GlobMode, ListedFilesThatAreNotRegularFilesAreSkipped) {
   program_sandbox box;
-  program_result r = box.run({"-glob", "nothing-here.txt"});
-  EXPECT_EQ(r.status, 255);
-  EXPECT_TRUE(r.has_line("* main fatal: couldn't open glob list file ``nothing-here.txt''"));
-  EXPECT_EQ(box.read_file(box.work() + "temp.glob"), "");
+  box.write_work_file("a.txt", "alpha");
+  run_command({"/usr/bin/mkfifo", box.work() + "fifo"});
+  run_command({"/bin/mkdir", box.work() + "folder"});
+  // The longest line a list may hold names a file too.
+  const std::string longest = std::string(4095 - 4, 'n') + ".txt";
+  box.write_work_file("list.txt", "fifo\nfolder\n/dev/zero\na.txt\n" + longest + "\n");
+  program_result r = box.finish(box.start({"-glob", "list.txt"}), 30);
+  EXPECT_EQ(r.status, 0);
+  for (std::string name : {"fifo", "folder", "/dev/zero"}) {
+    int at = r.find_line("* fileglob read transparent block fatal: couldn't open file " + name);
+    EXPECT_GE(at, 0) << name;
+    EXPECT_EQ(r.find_line("! couldn't read file " + name + "; skipping"), at + 1) << name;
+  }
+  EXPECT_TRUE(r.has_line("- fileglob create: adding " + longest));
+  fileglob glob;
+  ASSERT_EQ(glob.open(box.work() + "temp.glob", false), 0);
+  std::vector<char> out;
+  ASSERT_EQ(glob.read(out, "a.txt"), 0);
+  EXPECT_EQ(out, bytes_of("alpha"));
+  EXPECT_FALSE(glob.exists("fifo"));
 }
 
 TEST(ValidateMode, ChecksAllThreeArchives) {

@@ -70,10 +70,19 @@ TEST_F(StartupScreen, OpensTheWindowAndRunsTheDemoScripts) {
 }
 
 TEST_F(StartupScreen, MissingIconIsAWarning) {
-  box_.add_demo_archives();
-  program_result r = box_.run(window_args);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_GT(r.find_line("! main: couldn't load icon.png"), r.find_line("- main: setting window manager chrome"));
+  // A FIFO in its place reads as no icon rather than waiting for a writer.
+  for (bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "missing");
+    program_sandbox box;
+    box.add_demo_archives();
+    if (fifo) run_command({"/usr/bin/mkfifo", box.work() + "icon.png"});
+    program_result r = box.finish(box.start(window_args), 60);
+    EXPECT_EQ(r.status, 0);
+    int chrome = r.find_line("- main: setting window manager chrome");
+    EXPECT_GE(chrome, 0);
+    EXPECT_EQ(r.find_line("* load png from file sdl surface fatal: couldn't load ``icon.png''"), chrome + 1);
+    EXPECT_EQ(r.find_line("! main: couldn't load icon.png"), chrome + 2);
+  }
 }
 
 TEST_F(StartupScreen, AGameScriptSeesTheApiAndEndsTheProgram) {
@@ -86,6 +95,7 @@ TEST_F(StartupScreen, AGameScriptSeesTheApiAndEndsTheProgram) {
       "res=" .. table.concat(get_commandline_args("-res"), ","),
       "rn=" .. type(RN()),
       "exists=" .. tostring(file_exists("game/ui_init.lua")),
+      "ui=" .. type(ui) .. "," .. tostring(ui.a_br) .. "," .. type(ui.add_element),
     }
     local out = io.open("observed.txt", "w")
     out:write(table.concat(seen, "\n"), "\n")
@@ -98,7 +108,7 @@ TEST_F(StartupScreen, AGameScriptSeesTheApiAndEndsTheProgram) {
   program_result r = box_.run(args);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(box_.read_file(box_.work() + "observed.txt"),
-            "ui_init=true\nstd=true,true,nil\nres=1024x768\nrn=number\nexists=true\n");
+            "ui_init=true\nstd=true,true,nil\nres=1024x768\nrn=number\nexists=true\nui=table,8,function\n");
   EXPECT_TRUE(r.has_line("- harness: after exit")) << "exit only asks the program to end";
   EXPECT_TRUE(r.has_line("! script include fatal: couldn't include ``game/lib/rn.lua''"));
 }

@@ -54,4 +54,35 @@ TEST(TxtSections, ALineLongerThanTheLimitEndsTheReading) {
   EXPECT_EQ(s["s"], (lines{exact, longer}));
 }
 
+TEST(TxtSections, TrailingEmptyLinesAreDroppedAcrossRepeatedHeaders) {
+  const struct {
+    const char* text;
+    lines a;
+  } cases[] = {
+      {"a:\nx\n\nb:\ny\na:\n\n\n", {"x"}},    // the empties of both runs trail
+      {"a:\n\nb:\ny\na:\nz\n\n", {"", "z"}},  // a later line keeps an earlier empty one
+      {"a:\n\na:\n\nb:\ny\n", {}},            // only empty lines: present, but empty
+      {"a:\nb:\ny\na:\nq\n", {"q"}},          // a header without lines makes nothing
+  };
+  for (const auto& c : cases) {
+    std::string log;
+    txt_sections s = parse(c.text, &log);
+    ASSERT_EQ(s.count("a"), 1u) << c.text;
+    EXPECT_EQ(s["a"], c.a) << c.text;
+    EXPECT_EQ(s["b"], (lines{"y"})) << c.text;
+  }
+}
+
+TEST(TxtSections, ListsAreMadeAtTheirFinalSize) {
+  // Lists grown line by line hold up to twice what they return; a file of
+  // short lines then costs many times its size.
+  std::string text = "big:\n";
+  for (int i = 0; i < 1000; ++i) text += "x\n";
+  text += "\n\nsmall:\na\nbig:\ny\n\n";
+  txt_sections s = parse(text);
+  ASSERT_EQ(s["big"].size(), 1003u);
+  EXPECT_EQ(s["big"].back(), "y");
+  for (const auto& [name, section] : s) EXPECT_EQ(section.capacity(), section.size()) << name;
+}
+
 }  // namespace

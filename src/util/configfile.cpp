@@ -1,43 +1,55 @@
 #include "util/configfile.h"
 
-#include <fstream>
+#include <unistd.h>
+
 #include <vector>
 
+#include "util/filesys.h"
 #include "util/log.h"
 #include "util/ofstream_atomic.h"
 #include "util/stringutil.h"
 
 namespace {
 
-constexpr int max_lines = 500;
+constexpr size_t max_lines = 500;
 constexpr size_t max_line_bytes = 1023;
+// The most bytes the kept lines can take, each with its line feed.
+constexpr size_t max_read_bytes = max_lines * (max_line_bytes + 1);
 
-// One line up to its line feed, consumed. False at the end of the file (a
-// last line without a line feed is dropped), on an input error, or for a
-// line longer than max_line_bytes: reading stops there.
-bool read_config_line(std::streambuf& in, std::string& line) {
-  line.clear();
-  for (;;) {
-    int c = in.sbumpc();
-    if (c == std::char_traits<char>::eof()) return false;
-    if (c == '\n') break;
-    if (line.size() == max_line_bytes) return false;
-    line += static_cast<char>(c);
+// The kept lines of the bytes: each up to its line feed, cut at its first
+// zero byte. A last line without a line feed, a line longer than
+// max_line_bytes and every line after it, and lines past max_lines are dropped.
+std::vector<std::string> split_config_lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (lines.size() < max_lines) {
+    size_t end = bytes.find('\n', at);
+    if (end == std::string::npos || end - at > max_line_bytes) break;
+    std::string line = bytes.substr(at, end - at);
+    size_t nul = line.find('\0');
+    if (nul != std::string::npos) line.erase(nul);
+    lines.push_back(std::move(line));
+    at = end + 1;
   }
-  size_t nul = line.find('\0');
-  if (nul != std::string::npos) line.erase(nul);
-  return true;
+  return lines;
+}
+
+// At most max_read_bytes of a regular file; anything else reads as nothing.
+// An input error ends the bytes where it happened, so the line it cut is dropped.
+std::string read_config_bytes(const std::string& path) {
+  std::string bytes;
+  int fd = open_regular_file(path);
+  if (fd < 0) return bytes;
+  bytes.resize(max_read_bytes);
+  bytes.resize(read_fd_bytes(fd, &bytes[0], bytes.size()));
+  ::close(fd);
+  return bytes;
 }
 
 }  // namespace
 
 void configfile::read(const std::string& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path, std::ios::binary);
-  if (in.is_open()) {
-    std::string line;
-    while (static_cast<int>(lines.size()) < max_lines && read_config_line(*in.rdbuf(), line)) lines.push_back(line);
-  }
+  std::vector<std::string> lines = split_config_lines(read_config_bytes(path));
   entries_.clear();
   for (const std::string& line : lines) {
     size_t eq = line.find('=');

@@ -1,6 +1,7 @@
 #include "util/fileglob.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -146,15 +147,17 @@ int fileglob::read_transparent_block(std::vector<char>& out, const std::string& 
              ") is out of range");
     return -1;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // A folder, a FIFO or a device is no loose file: it would block or never end.
+  const int fd = open_regular_file(path);
+  if (fd < 0) {
     log_line('*', "fileglob read transparent block fatal: couldn't open file ", path);
     return -1;
   }
-  const std::streamsize size = static_cast<std::streamsize>(st.st_size);
-  resize_for_overwrite(out, static_cast<size_t>(size));
-  if (size > 0) in.read(out.data(), size);
-  if (in.gcount() != size || (size > 0 && !in)) {
+  const size_t size = static_cast<size_t>(st.st_size);
+  resize_for_overwrite(out, size);
+  const size_t got = size > 0 ? read_fd_bytes(fd, out.data(), size) : 0;
+  ::close(fd);
+  if (got != size) {
     log_line('*', "fileglob read transparent block fatal: read past end of file ", path);
     return -1;
   }

@@ -1,9 +1,12 @@
 #include "util/filesys.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -15,10 +18,52 @@ bool path_exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
+int open_regular_file(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  // Without O_NONBLOCK, a FIFO put there after the check would hold the open
+  // until a writer came; the descriptor is checked again for the same reason.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+size_t read_fd_bytes(int fd, char* out, size_t size, bool* failed) {
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = ::read(fd, out + got, size - got);
+    if (n > 0) {
+      got += static_cast<size_t>(n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      if (failed) *failed = true;
+      break;
+    }
+  }
+  return got;
+}
+
 std::string read_file_into_string(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "";
-  return read_stream_into_string(in);
+  int fd = open_regular_file(path);
+  if (fd < 0) return "";
+  std::string text;
+  struct stat st;
+  // The size is a 32-bit count: a larger file reads as unreadable.
+  if (fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= INT32_MAX) {
+    text.resize(static_cast<size_t>(st.st_size));
+    bool failed = false;
+    text.resize(read_fd_bytes(fd, &text[0], text.size(), &failed));
+    if (failed) text.clear();
+  }
+  ::close(fd);
+  return text;
 }
 
 std::string read_stream_into_string(std::istream& in) {

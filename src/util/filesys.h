@@ -6,7 +6,15 @@
 #include <vector>
 
 bool path_exists(const std::string& path);
-// "" when the file cannot be opened or is empty.
+// A descriptor open for reading when the path names a regular file, else -1
+// (missing, a folder, a FIFO, a device). Never waits for a FIFO's writer.
+// The caller closes it.
+int open_regular_file(const std::string& path);
+// Reads up to `size` bytes at the descriptor's position into `out`, retrying
+// short reads; the count read, which is less only at the end of the file or
+// on an input error (then *failed is set, when given).
+size_t read_fd_bytes(int fd, char* out, size_t size, bool* failed = nullptr);
+// "" when the path is not a regular file, cannot be read or is empty.
 std::string read_file_into_string(const std::string& path);
 std::string read_stream_into_string(std::istream& in);
 int rename_file(const std::string& from, const std::string& to);

@@ -137,10 +137,10 @@ class byte_source {
       ended_ = true;
       return;
     }
-    start_ = buffer_->pubseekoff(0, std::ios::cur, std::ios::in);
+    start_ = seek_off(0, std::ios::cur);
     if (start_ == std::streampos(-1)) return;
-    std::streampos end = buffer_->pubseekoff(0, std::ios::end, std::ios::in);
-    if (buffer_->pubseekpos(start_, std::ios::in) != start_ || end == std::streampos(-1) || end < start_) {
+    std::streampos end = seek_off(0, std::ios::end);
+    if (seek_pos(start_) != start_ || end == std::streampos(-1) || end < start_) {
       start_ = std::streampos(-1);
       return;
     }
@@ -152,9 +152,11 @@ class byte_source {
   // Leaves the stream just after the bytes taken, in the fail state when a
   // read fell short or the reader stopped.
   void finish() {
-    if (seekable()) buffer_->pubseekpos(start_ + std::streamoff(taken_), std::ios::in);
+    if (seekable() && !failed_) seek_pos(start_ + std::streamoff(taken_));
     if (short_) in_.setstate(std::ios::eofbit | std::ios::failbit);
     if (stopped_) in_.setstate(std::ios::failbit);
+    // As the stream's own reads report an error they caught.
+    if (failed_) in_.setstate(std::ios::badbit);
   }
 
   bool ended() const { return ended_; }
@@ -166,7 +168,7 @@ class byte_source {
   bool take(char* out, size_t n) {
     if (ended_) return false;
     if (!seekable()) {
-      size_t got = static_cast<size_t>(buffer_->sgetn(out, static_cast<std::streamsize>(n)));
+      size_t got = fetch(out, n);
       if (got == n) return true;
       end_short();
       return false;
@@ -223,12 +225,41 @@ class byte_source {
 
   bool seekable() const { return start_ != std::streampos(-1); }
 
+  // The stream buffer is used directly, so its errors are caught here as the
+  // stream's own reads would: a file buffer throws on an input error (a
+  // folder opened as a file, a failing disk). The read then ends there.
+  size_t fetch(char* out, size_t n) {
+    if (failed_) return 0;
+    try {
+      return static_cast<size_t>(buffer_->sgetn(out, static_cast<std::streamsize>(n)));
+    } catch (...) {
+      failed_ = true;
+      return 0;
+    }
+  }
+  std::streampos seek_off(std::streamoff off, std::ios::seekdir dir) {
+    try {
+      return buffer_->pubseekoff(off, dir, std::ios::in);
+    } catch (...) {
+      failed_ = true;
+      return std::streampos(-1);
+    }
+  }
+  std::streampos seek_pos(std::streampos pos) {
+    try {
+      return buffer_->pubseekpos(pos, std::ios::in);
+    } catch (...) {
+      failed_ = true;
+      return std::streampos(-1);
+    }
+  }
+
   // Fetches behind what the chunk holds, never past the end the stream reported.
   void refill() {
     if (head_ == tail_) head_ = tail_ = 0;
     size_t want = static_cast<size_t>(std::min<int64_t>(capacity_ - tail_, total_ - fetched_));
     if (want == 0) return;
-    size_t got = static_cast<size_t>(buffer_->sgetn(chunk_.get() + tail_, static_cast<std::streamsize>(want)));
+    size_t got = fetch(chunk_.get() + tail_, want);
     tail_ += got;
     fetched_ += static_cast<int64_t>(got);
     if (got < want) total_ = fetched_;
@@ -242,7 +273,7 @@ class byte_source {
   int64_t total_ = 0, fetched_ = 0, taken_ = 0;
   std::unique_ptr<char[]> chunk_;
   size_t capacity_ = 0, head_ = 0, tail_ = 0;
-  bool ended_ = false, short_ = false, stopped_ = false;
+  bool ended_ = false, short_ = false, stopped_ = false, failed_ = false;
   char scratch_[512];
 };
 

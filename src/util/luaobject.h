@@ -19,7 +19,8 @@ constexpr int lua_object_max_depth = 256;
 void fput_lua_object(lua_State* L, int index, std::ostream& out);
 
 // Reads one value and pushes exactly one value, whatever the bytes are: it
-// stops at the end of the stream, and never raises a Lua error.
+// stops at the end of the stream or at an input error (which leaves the
+// stream bad), and never raises a Lua error.
 void fget_lua_object(lua_State* L, std::istream& in);
 
 // The value as text for people, tables indented by three blanks per depth.

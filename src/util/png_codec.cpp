@@ -40,11 +40,16 @@ bool pixels_fit_data(png_uint_32 width, png_uint_32 height, int channels, size_t
 
 void free_row_table(png_bytep* rows) { std::free(rows); }
 
+// libpng's own handlers print every error and warning to stderr; the codec
+// logs its own line for each failure, so these only return to its setjmp.
+[[noreturn]] void png_quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void png_quiet_warning(png_structp, png_const_charp) {}
+
 }  // namespace
 
 int load_png_from_memory_raw_rgba32(const void* data, size_t size, unsigned char** pixels_out, int* width_out,
                                     int* height_out) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error, png_quiet_warning);
   if (!png) {
     log_line('*', "load png from memory raw rgba32 fatal: png_create_read_struct failed");
     return -1;
@@ -185,7 +190,7 @@ void save_png_file(const std::string& path, int width, int height, const uint32_
     log_line('*', "save png file: could not open ``", path, "'' for writing");
     return;
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet_error, png_quiet_warning);
   if (!png) {
     log_line('*', "save png file fatal: could not create write struct");
     std::fclose(file);

@@ -21,8 +21,9 @@ uint64_t read_le(std::istream& in, int size) {
   return bits;
 }
 
-// Bytes between the read position and the end, or -1 when the stream cannot seek.
-std::streamoff bytes_left(std::istream& in) {
+}  // namespace
+
+std::streamoff stream_bytes_left(std::istream& in) {
   std::streampos here = in.tellg();
   if (here < 0) return -1;
   in.seekg(0, std::ios::end);
@@ -30,8 +31,6 @@ std::streamoff bytes_left(std::istream& in) {
   in.seekg(here);
   return end < 0 ? -1 : std::streamoff(end - here);
 }
-
-}  // namespace
 
 void write_int32(std::ostream& out, int32_t value) { write_le(out, static_cast<uint32_t>(value), 4); }
 
@@ -71,7 +70,7 @@ std::string read_string(std::istream& in) {
     in.setstate(std::ios::failbit);
     return "";
   }
-  std::streamoff left = bytes_left(in);
+  std::streamoff left = stream_bytes_left(in);
   if (left >= 0 && n > left) {
     in.setstate(std::ios::failbit);
     return "";

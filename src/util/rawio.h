@@ -4,6 +4,7 @@
 // strings as a 32-bit byte length and the bytes; nothing between values.
 // A short read leaves the missing bytes 0 and the stream in the fail state.
 #include <cstdint>
+#include <ios>
 #include <iosfwd>
 #include <string>
 
@@ -19,3 +20,6 @@ void write_string(std::ostream& out, const std::string& text);
 // A negative length, or one beyond the bytes left, reads as "" with the
 // stream in the fail state. A stored NUL cuts the result there.
 std::string read_string(std::istream& in);
+// Bytes between the read position and the end; -1 when the stream cannot
+// seek or is in the fail state.
+std::streamoff stream_bytes_left(std::istream& in);

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -68,7 +69,13 @@ std::string format_fixed(int decimals, double value) {
   double magnitude = std::fabs(value);
   double p = std::pow(10.0, decimals);
   double scaled = p * magnitude;
-  std::string fraction = std::isfinite(scaled) ? integral_text(std::fmod(std::trunc(scaled), p)) : "0";
+  // A value read back from its own text (1.1299) scales to a hair below its
+  // last digit (11298.999999999998); truncating that would lose a digit on
+  // every save, so a product within a few units in the last place of the
+  // next integer counts as that integer.
+  double digits = std::trunc(scaled);
+  if (std::isfinite(scaled) && digits + 1 - scaled <= scaled * 4 * std::numeric_limits<double>::epsilon()) digits += 1;
+  std::string fraction = std::isfinite(scaled) ? integral_text(std::fmod(digits, p)) : "0";
   if (fraction.size() < static_cast<size_t>(decimals)) fraction.insert(0, decimals - fraction.size(), '0');
   std::string text = negative ? "-" : "";
   text += integral_text(std::trunc(magnitude));
@@ -103,10 +110,12 @@ std::string format_magnitude(const std::string& unit, double value) {
   return format_fixed(d, y) + suffix + unit;
 }
 
-std::string trim_blanks(const std::string& text) {
+std::string trim_blanks(const std::string& text) { return std::string(trim_blanks_view(text)); }
+
+std::string_view trim_blanks_view(std::string_view text) {
   size_t first = 0;
   while (first < text.size() && is_blank(text[first])) ++first;
-  if (first == text.size()) return "";
+  if (first == text.size()) return {};
   size_t last = text.size() - 1;
   while (is_blank(text[last])) --last;
   return text.substr(first, last - first + 1);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/vecco.h"
@@ -22,6 +23,7 @@ std::string format_magnitude(const std::string& unit, double value);
 
 // Without leading and trailing spaces, tabs and carriage returns (newlines stay).
 std::string trim_blanks(const std::string& text);
+std::string_view trim_blanks_view(std::string_view text);
 // In place: space, tab, newline, vertical tab, form feed and carriage return.
 std::string& ltrim(std::string& text);
 std::string& rtrim(std::string& text);

@@ -83,13 +83,16 @@ class GlWindow : public GlTest {
   }
 
  protected:
-  void SetUp() override {
+void SetUp() override { open_window(size, size); }
+
+  // A window of another size, for a fixture whose SetUp calls this instead.
+  void open_window(int width, int height) {
     GlTest::SetUp();
     if (HasFatalFailure()) return;
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    window_ = SDL_CreateWindow("test", 0, 0, size, size, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    window_ = SDL_CreateWindow("test", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     ASSERT_NE(window_, nullptr) << SDL_GetError();
     context_ = SDL_GL_CreateContext(window_);
     ASSERT_NE(context_, nullptr) << SDL_GetError();
@@ -97,9 +100,10 @@ class GlWindow : public GlTest {
     // On an EGL context GLEW reports the missing GLX display after loading every entry point.
     const GLenum status = glewInit();
     ASSERT_TRUE(status == GLEW_OK || status == 4) << status;
-    window_width = window_height = view_width = view_height = size;
+    window_width = view_width = width;
+    window_height = view_height = height;
     view_x = view_y = 0;
-    glViewport(0, 0, size, size);
+    glViewport(0, 0, width, height);
     glDrawBuffer(GL_BACK);
     glReadBuffer(GL_BACK);
   }

@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "bounded_child.h"
+#include "log_capture.h"
 #include "temp_folder.h"
 #include "util/configfile.h"
 #include "util/filesys.h"
@@ -75,6 +77,36 @@ TEST_F(ConfigFile, KeepsAtMost500Lines) {
   EXPECT_EQ(file.entries().size(), 500u);
   EXPECT_EQ(file.get_string("key499", ""), "499");
   EXPECT_EQ(file.get_string("key500", "absent"), "absent");
+}
+
+TEST_F(ConfigFile, KeepsFiveHundredLinesOfTheLongestLength) {
+  // 500 lines of 1023 bytes are the most the reader ever takes.
+  std::string bytes;
+  for (int i = 0; i < 501; ++i) {
+    char key[8];
+    snprintf(key, sizeof key, "%03d=", i);
+    bytes += key + std::string(1019, 'v') + "\n";
+  }
+  configfile file;
+  read_bytes(file, bytes);
+  EXPECT_EQ(file.entries().size(), 500u);
+  EXPECT_EQ(file.get_string("499", ""), std::string(1019, 'v'));
+}
+
+TEST_F(ConfigFile, AnythingButARegularFileReadsAsNoLines) {
+  mkdir_recurse(folder_ + "folder/");
+  ASSERT_TRUE(make_fifo(folder_ + "fifo"));
+  for (const std::string name : {"folder", "fifo"}) {
+    SCOPED_TRACE(name);
+    // In a child: the fault this guards against aborts or blocks.
+    EXPECT_TRUE(passes_in_child([&] {
+      configfile file;
+      file.set_int("earlier", 1);
+      log_capture log;
+      file.read(folder_ + name);
+      return file.entries().empty() && log.text().empty();
+    }));
+  }
 }
 
 TEST_F(ConfigFile, LineOf1024BytesEndsTheReading) {

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "bounded_child.h"
+#include "log_capture.h"
 #include "temp_folder.h"
 #include "util/fileglob.h"
 #include "util/log.h"
@@ -672,12 +674,22 @@ TEST_F(Fileglob, TransparentModeReadsLooseFiles) {
        "* fileglob read transparent block fatal: file size (20000001) is out of range\n"
        "* fileglob read fatal: error reading big.bin\n"},
       {"data",
-       "* fileglob read transparent block fatal: read past end of file data\n"
+       "* fileglob read transparent block fatal: couldn't open file data\n"
        "* fileglob read fatal: error reading data\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(logged([&] { EXPECT_EQ(glob.read(out, c.name), -1); }), c.log) << c.name;
     EXPECT_FALSE(io_failure_flag) << "no serious error in transparent mode";
+  }
+  // Only regular files are loose files: a FIFO or a device would block or never end.
+  ASSERT_TRUE(make_fifo("fifo"));
+  for (std::string name : {"fifo", "/dev/zero"}) {
+    EXPECT_TRUE(passes_in_child([&] {
+      log_capture log;
+      return glob.read(out, name) == -1 &&
+             log.text() == "* fileglob read transparent block fatal: couldn't open file " + name +
+                               "\n* fileglob read fatal: error reading " + name + "\n";
+    })) << name;
   }
   EXPECT_EQ(logged([&] { EXPECT_EQ(glob.validate(), 0); }), "");
   glob.close();

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
 
+#include "bounded_child.h"
 #include "temp_folder.h"
 #include "util/filesys.h"
 
@@ -47,6 +49,23 @@ TEST_F(Filesys, ReadFileIntoString) {
   EXPECT_EQ(read_file_into_string(dir_ + "empty"), "");
   EXPECT_EQ(read_file_into_string(dir_ + "missing"), "");
   EXPECT_EQ(read_file_into_string(dir_ + "bin"), std::string("a\0b", 3));
+}
+
+TEST_F(Filesys, OnlyRegularFilesAreOpenedForReading) {
+  touch("file", "bytes");
+  mkdir_recurse(dir_ + "folder/");
+  ASSERT_TRUE(make_fifo(dir_ + "fifo"));
+  int fd = open_regular_file(dir_ + "file");
+  ASSERT_GE(fd, 0);
+  char got[8] = {};
+  EXPECT_EQ(read_fd_bytes(fd, got, sizeof got), 5u);
+  EXPECT_EQ(std::string(got), "bytes");
+  close(fd);
+  // A FIFO, a folder and a device read as unreadable files, and nothing blocks.
+  for (std::string path : {dir_ + "fifo", dir_ + "folder", std::string("/dev/zero"), dir_ + "missing"}) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(passes_in_child([&] { return open_regular_file(path) < 0 && read_file_into_string(path).empty(); }));
+  }
 }
 
 TEST_F(Filesys, MkdirRecurse) {

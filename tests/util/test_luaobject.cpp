@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <ios>
 #include <sstream>
 #include <string>
 
+#include "log_capture.h"
 #include "lua_test_state.h"
+#include "temp_folder.h"
 #include "util/luaobject.h"
 
 namespace {
@@ -300,6 +305,56 @@ TEST_F(LuaObjectTest, ReadingStopsRightAfterTheValue) {
     EXPECT_TRUE(lua_isnil(lua.L, -1));
     EXPECT_TRUE(in->fail());
     lua_pop(lua.L, 1);
+  }
+}
+
+// Fails as a file's buffer does at an input error: it throws once its bytes
+// are used up. A seekable one promises more bytes than it holds.
+struct failing_buffer : std::streambuf {
+  failing_buffer(std::string bytes, bool seekable) : data(std::move(bytes)), seekable(seekable) {
+    setg(data.data(), data.data(), data.data() + data.size());
+  }
+  int_type underflow() override { throw std::ios_base::failure("input error"); }
+  pos_type seekoff(off_type off, std::ios::seekdir dir, std::ios::openmode) override {
+    if (!seekable) return pos_type(off_type(-1));
+    const off_type size = static_cast<off_type>(data.size());
+    off_type to = off + (dir == std::ios::beg ? 0 : dir == std::ios::cur ? gptr() - eback() : size + 100);
+    if (to < 0) return pos_type(off_type(-1));
+    setg(eback(), eback() + std::min(to, size), egptr());
+    return pos_type(to);
+  }
+  pos_type seekpos(pos_type to, std::ios::openmode which) override {
+    return seekoff(off_type(to), std::ios::beg, which);
+  }
+  std::string data;
+  bool seekable;
+};
+
+TEST_F(LuaObjectTest, AnInputErrorEndsTheValueWithoutThrowing) {
+  const std::string cut = table(3) + str("a") + i32(3) + num(1) + str("b");
+  failing_buffer forward_buffer(cut, false), seekable_buffer(cut, true);
+  std::istream forward(&forward_buffer), seekable(&seekable_buffer);
+  temp_folder tmp;
+  std::ifstream folder(tmp.path(), std::ios::binary);  // opens, but every read fails
+  ASSERT_TRUE(folder.is_open());
+  const struct {
+    const char* what;
+    std::istream& in;
+    const char* expected;
+  } cases[] = {
+      {"forward only: the pairs before the error", forward, "{a = 1}"},
+      {"seekable: its first fetch fails", seekable, "nil"},
+      {"a folder opened as a file", folder, "nil"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_capture quiet;
+    int before = lua_gettop(lua.L);
+    EXPECT_NO_THROW(luahelp::fget_lua_object(lua.L, c.in));
+    ASSERT_EQ(lua_gettop(lua.L), before + 1);
+    lua.push(c.expected);
+    EXPECT_TRUE(lua.pop_equal_pair());
+    EXPECT_TRUE(c.in.bad());
   }
 }
 

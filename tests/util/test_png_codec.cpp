@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <jpeglib.h>
 #include <zlib.h>
 
+#include "log_capture.h"
 #include "png_fixture.h"
 #include "temp_folder.h"
 #include "util/filesys.h"
@@ -230,6 +232,51 @@ TEST_F(PngFiles, FailedWritesLeaveNoFile) {
   decoded d = decode(read_file_into_string(good));
   ASSERT_EQ(d.status, 0);
   EXPECT_EQ(d.pixels, (std::vector<unsigned char>{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 0, 0, 0, 0}));
+}
+
+// Everything written to the process's stderr while it lives.
+class stderr_capture {
+ public:
+  explicit stderr_capture(const std::string& path) : path_(path) {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, STDERR_FILENO);
+    close(fd);
+  }
+  ~stderr_capture() { restore(); }
+  std::string text() {
+    restore();
+    return read_file_into_string(path_);
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    saved_ = -1;
+  }
+  std::string path_;
+  int saved_ = -1;
+};
+
+TEST_F(PngFiles, LibpngPrintsNothingOfItsOwn) {
+  std::string bad_crc = rgba_png(2, 1, {1, 2, 3, 255, 4, 5, 6, 255});
+  bad_crc[29] ^= 0x55;  // IHDR's checksum
+  const uint32_t pixels[2] = {0, 0};
+  stderr_capture errors(dir_ + "stderr.txt");
+  {
+    log_capture quiet;
+    for (const std::string& file : {std::string("GIF89a this is not it"), bad_crc}) {
+      unsigned char* out = nullptr;
+      int width = 0, height = 0;
+      EXPECT_EQ(load_png_from_memory_raw_rgba32(file.data(), file.size(), &out, &width, &height), -1);
+    }
+    save_png_file(dir_ + "zero.png", 0, 2, pixels);
+  }
+  EXPECT_EQ(errors.text(), "");
 }
 
 TEST_F(PngFiles, SurfaceFromFile) {

@@ -15,6 +15,17 @@ struct text_case {
   const char* want;
 };
 
+// Stored settings are read back and saved again on every run: the text of a
+// value must come back unchanged, not one last digit lower each time.
+TEST(NumberText, SignificantTextSurvivesRereading) {
+  for (double value : {1.13, 0.57, 2.71828, 0.1, 123.456, 0.29, 7.77, 1e-5}) {
+    std::string first = format_significant(3, value);
+    std::string text = first;
+    for (int save = 0; save < 5; ++save) text = format_significant(3, parse_double_prefix(text));
+    EXPECT_EQ(text, first) << value;
+  }
+}
+
 TEST(NumberText, FixedFormats) {
   const text_case cases[] = {
       {"int_to_string(-7)", int_to_string(-7), "-7"},

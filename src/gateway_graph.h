@@ -1,0 +1,70 @@
+#pragma once
+// The world-wide road map for routes between areas: gateways on area edges
+// and destination places inside areas, joined by walked tile paths within an
+// area and by link edges between facing gateways of neighbouring areas.
+// Stored whole as "gateways.dat".
+#include <iosfwd>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "util/ref.h"
+#include "util/tracer.h"
+#include "util/vecco.h"
+
+namespace gateway {
+
+class node {
+ public:
+  TRACED_CLASS(gateway_node);
+  int32_t kind = 0;  // 0 edge gateway, 1 destination
+  std::string name;
+  vecco<double, 3> p{{0, 0, 0}};  // in the area's own tile coordinates
+  std::string parent_area;
+  vecco<double, 3> area_offset{{0, 0, 0}};
+  int32_t edge = 0;        // side of the area an edge gateway lies on
+  std::string link_area;   // the area across that side
+  int32_t save_index = 0;  // valid only while a save runs
+
+  void init(int32_t kind, const std::string& name, const vecco<double, 3>& p, const std::string& parent_area,
+            const vecco<double, 3>& area_offset, const std::string& link_area, int32_t edge);
+};
+
+// Joins a and b both ways; walked from b to a, the path reads backwards.
+class edge {
+ public:
+  TRACED_CLASS(gateway_edge);
+  ref<node> a;
+  ref<node> b;
+  std::vector<vecco<double, 3>> path;  // empty for a link edge
+  std::set<std::string> barriers;      // that must be passable to walk the path
+
+  void init(const ref<node>& a, const ref<node>& b, const std::vector<vecco<double, 3>>& path,
+            const std::set<std::string>& barriers);
+};
+
+class map {
+ public:
+  TRACED_CLASS(gateway_map);
+  std::vector<ref<node>> nodes;
+  std::vector<edge> edges;  // every end is a node of `nodes`
+
+  // The first node of that name; empty when none.
+  ref<node> find_node(const std::string& name) const;
+  // The first edge joining the two node objects in either order; null when none.
+  const edge* find_edge(const ref<node>& x, const ref<node>& y) const;
+  // Appends the node; an edge gateway first gets a link edge to the nearest
+  // facing gateway of its link area, if there is one.
+  void add_node(const ref<node>& n);
+  // Replaces every node and edge of the area by the new ones.
+  void merge_area(const std::string& area_name, const std::vector<ref<node>>& new_nodes,
+                  const std::vector<edge>& new_edges);
+
+  void save(std::ostream& out);
+  // Replaces the graph with the stream's. A record that is cut short or holds
+  // a count, length or index the bytes cannot back is refused as a whole:
+  // a fatal line and an empty graph. An empty stream is an empty graph.
+  void load(std::istream& in);
+};
+
+}  // namespace gateway

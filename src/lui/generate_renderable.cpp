@@ -1,0 +1,42 @@
+#include "lui/generate_renderable.h"
+
+#include "lui/renderable_box.h"
+#include "lui/renderable_text.h"
+#include "lui/renderable_union.h"
+#include "util/log.h"
+#include "util/luahelp.h"
+
+namespace lui {
+
+ref<renderable> generate_renderable(element* owner, lua_State* L) {
+  if (!lua_istable(L, -1)) {
+    log_line('*', "generate renderable fatal: not a table");
+    return ref<renderable>();
+  }
+  const std::string type = luahelp::table_get_string(L, "type", "");
+  ref<renderable> r;
+  if (type == "none")
+    r = ref<renderable>(new renderable);
+  else if (type == "text")
+    r = ref<renderable>(new renderable_text);
+  else if (type == "union")
+    r = ref<renderable>(new renderable_union);
+  else if (type == "box")
+    r = ref<renderable>(new renderable_box);
+  if (!r) {
+    log_line('*', "generate renderable fatal: unknown type ``", type, "''");
+    return r;
+  }
+  r->set_owner(owner);
+  r->lua_init(L);
+  return r;
+}
+
+ref<renderable> generate_renderable_from_key(element* owner, lua_State* L, const std::string& key) {
+  lua_getfield(L, -1, key.c_str());
+  ref<renderable> r = generate_renderable(owner, L);
+  lua_pop(L, 1);
+  return r;
+}
+
+}  // namespace lui

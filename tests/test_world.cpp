@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "environment_fixture.h"
+#include "folders.h"
+#include "lua_test_state.h"
+#include "scene_window.h"
+#include "shell_flags.h"
+#include "trans_rip.h"
+#include "world.h"
+
+namespace {
+
+// A transition that reports done in a chosen update and counts what the world asks of it.
+struct probe {
+  int updates = 0;
+  int draws = 0;
+  bool alive = false;
+};
+
+class probe_trans : public trans {
+ public:
+  probe_trans(probe& p, int done_in, bool pauses) : p_(p), done_in_(done_in), pauses_(pauses) { p_.alive = true; }
+  ~probe_trans() override { p_.alive = false; }
+  void update(double) override { ++p_.updates; }
+  void draw(rstate*, bool) override { ++p_.draws; }
+  bool is_done() override { return p_.updates >= done_in_; }
+  bool pauses_world() override { return pauses_; }
+
+ private:
+  probe& p_;
+  int done_in_;
+  bool pauses_;
+};
+
+// A world over a folder of the test's own daylight and sky images, without
+// stars (they need GL) and with shadows off unless a test turns them on.
+class World : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved_shadows_ = shadows_enabled_flag;
+    saved_prefix_ = world_prefix;
+    shadows_enabled_flag = false;
+    world_prefix = "world/";
+    env_.write_daylight({0, 0, 0, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}, {51, 51, 51, 255});
+    env_.write_sky_images({{0, 0, 0, 255}}, {{255, 255, 255, 255}});
+  }
+  void TearDown() override {
+    shadows_enabled_flag = saved_shadows_;
+    world_prefix = saved_prefix_;
+  }
+  void init(world& w) {
+    log_capture quiet;
+    w.init(lua_.L);
+  }
+  environment_folder env_;
+  lua_test_state lua_;
+  bool saved_shadows_ = true;
+  std::string saved_prefix_;
+};
+
+TEST_F(World, ConstructedEmptyInitialisedAtNoon) {
+  world w;
+  EXPECT_FALSE(w.daytime);
+  EXPECT_FALSE(w.sky);
+  EXPECT_FALSE(w.trans);
+  EXPECT_FALSE(w.shadowmap);
+  EXPECT_EQ(w.daytime_rate, 0);
+  EXPECT_FALSE(w.open_flag);
+  init(w);
+  EXPECT_EQ(w.lua, lua_.L);
+  ASSERT_TRUE(w.daytime);
+  EXPECT_EQ(w.daytime->clock, 43200);
+  EXPECT_DOUBLE_EQ(w.daytime->hour, 12);
+  EXPECT_EQ(w.daytime_rate, 1);
+  ASSERT_TRUE(w.sky);
+  EXPECT_FALSE(w.sky->clouds.empty());
+  // Shadows off: no shadow map.
+  EXPECT_FALSE(w.shadowmap);
+}
+
+TEST_F(World, ASecondWorldIsAProgrammingError) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  world first;
+  cur_world = &first;
+  EXPECT_DEATH({ world second; }, "0 == cur_world");
+  cur_world = nullptr;
+}
+
+TEST_F(World, UpdateAdvancesTheDayAndFeedsTheSky) {
+  world w;
+  init(w);
+  // The sky moves with the frame time, not the day's.
+  w.update(nullptr, 2);
+  EXPECT_NEAR(w.sky->layers[0].offset[0], -0.15 * 0.5 * 2, 1e-12);
+  EXPECT_NEAR(w.sky->phase, 0.025 * 2, 1e-12);
+  // One second of play is 36 seconds of the day at rate 1.
+  w.update(nullptr, 98);
+  EXPECT_EQ(w.daytime->clock, 43200 + 3600);
+  EXPECT_DOUBLE_EQ(w.daytime->hour, 13);
+  w.set_daytime_rate(2.5);
+  w.update(nullptr, 40);
+  EXPECT_EQ(w.daytime->clock, 43200 + 3600 + 3600);
+  EXPECT_EQ(w.sky->day_fraction, w.daytime->day_fraction);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(w.sky->light_direction[i], w.daytime->sun_direction[i]);
+}
+
+TEST_F(World, TransitionIsDrawnFiveUpdatesAfterItIsDone) {
+  world w;
+  init(w);
+  rstate rs;
+  probe p;
+  w.set_trans(ref<trans>(new probe_trans(p, 3, true)));
+  for (int update = 1; update <= 9; ++update) {
+    w.update(nullptr, 0.05);
+    // Done in update 3: no longer running from then on, and dropped in update 8.
+    EXPECT_EQ(w.is_trans(), update < 3) << update;
+    EXPECT_EQ(p.alive, update < 8) << update;
+    EXPECT_EQ(p.updates, std::min(update, 3)) << update;
+    const int draws = p.draws;
+    w.render(&rs, 5);
+    EXPECT_EQ(rs.pass, 5);
+    EXPECT_EQ(p.draws, draws + (update < 8 ? 1 : 0)) << update;
+  }
+  EXPECT_FALSE(w.trans);
+}
+
+TEST_F(World, ATransitionThatPausesStillLetsTheDayRun) {
+  world w;
+  init(w);
+  probe p;
+  w.set_trans(ref<trans>(new probe_trans(p, 1000, true)));
+  w.update(nullptr, 1);
+  EXPECT_EQ(w.daytime->clock, 43200 + 36);
+  EXPECT_TRUE(w.is_trans());
+}
+
+TEST_F(World, ReplacingATransitionDropsTheOldOneAtOnce) {
+  world w;
+  init(w);
+  probe first, second, third;
+  w.set_trans(ref<trans>(new probe_trans(first, 1, true)));
+  w.update(nullptr, 0.05);
+  w.update(nullptr, 0.05);
+  EXPECT_FALSE(w.is_trans());
+  EXPECT_EQ(w.trans_countdown, 4);
+  // During the countdown: the new one starts normally.
+  w.set_trans(ref<trans>(new probe_trans(second, 2, true)));
+  EXPECT_FALSE(first.alive);
+  EXPECT_TRUE(w.is_trans());
+  EXPECT_EQ(w.trans_done, 0);
+  EXPECT_EQ(w.trans_countdown, 4);
+  w.update(nullptr, 0.05);
+  EXPECT_EQ(second.updates, 1);
+  w.set_trans(ref<trans>(new probe_trans(third, 1, true)));
+  EXPECT_FALSE(second.alive);
+  w.set_trans(ref<trans>());
+  EXPECT_FALSE(third.alive);
+  EXPECT_FALSE(w.is_trans());
+  w.update(nullptr, 0.05);
+}
+
+TEST_F(World, SaveAndOpenTheGatewayGraph) {
+  world w;
+  init(w);
+  ref<gateway::node> a(new gateway::node), b(new gateway::node);
+  a->init(0, "gate", {{1, 2, 3}}, "meadow", {{0, 0, 0}}, "forest", 1);
+  b->init(1, "well", {{4, 5, 6}}, "meadow", {{0, 0, 0}}, "", 0);
+  w.gateway_map.nodes = {a, b};
+  gateway::edge e;
+  e.init(a, b, {{{1, 2, 3}}, {{4, 5, 6}}}, {"fence"});
+  w.gateway_map.edges = {e};
+  {
+    log_capture log;
+    EXPECT_EQ(w.save(), 0);
+    EXPECT_EQ(log.text(), "- world save: saving gateways\n- gateway map saving 2 nodes, 1 edges\n");
+  }
+  std::ifstream file("world/gateways.dat", std::ios::binary);
+  ASSERT_TRUE(file);
+  std::ostringstream expected(std::ios::binary);
+  w.gateway_map.save(expected);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), expected.str());
+
+  world reopened;
+  init(reopened);
+  log_capture log;
+  reopened.open();
+  EXPECT_EQ(log.text(), "- world open: loading gateways\n- gateway map load: loaded 2 nodes, 1 edges\n");
+  EXPECT_TRUE(reopened.open_flag);
+  ASSERT_EQ(reopened.gateway_map.nodes.size(), 2u);
+  EXPECT_EQ(reopened.gateway_map.nodes[0]->link_area, "forest");
+  EXPECT_EQ(reopened.gateway_map.edges[0].b, reopened.gateway_map.nodes[1]);
+}
+
+TEST_F(World, OpenWithoutAGatewayFileIsAnEmptyOpenWorld) {
+  world w;
+  init(w);
+  log_capture log;
+  w.open();
+  const std::string text = log.text();
+  EXPECT_EQ(text.rfind("- world open: loading gateways\n", 0), 0u) << text;
+  EXPECT_NE(text.find("gateways.dat"), std::string::npos) << text;
+  EXPECT_NE(text.find("- gateway map load: loaded 0 nodes, 0 edges\n"), std::string::npos) << text;
+  EXPECT_TRUE(w.open_flag);
+  EXPECT_TRUE(w.gateway_map.nodes.empty());
+}
+
+TEST_F(World, ABrokenGatewayFileOpensEmpty) {
+  env_.write_file("world/gateways.dat", std::string("\x05\x00\x00\x00\x01", 5));
+  world w;
+  init(w);
+  log_capture log;
+  w.open();
+  EXPECT_NE(log.text().find("* gateway map load fatal: "), std::string::npos) << log.text();
+  EXPECT_TRUE(w.open_flag);
+  EXPECT_TRUE(w.gateway_map.nodes.empty());
+}
+
+TEST_F(World, CloseKeepsTheEnvironmentAndTheDestructorClosesAnOpenWorld) {
+  const std::string close_lines =
+      "- world close: closing all areas\n- world close: clearing areas\n- world close: clearing current area\n";
+  probe p;
+  {
+    world w;
+    init(w);
+    {
+      log_capture quiet;
+      w.open();
+    }
+    w.set_trans(ref<trans>(new probe_trans(p, 1000, true)));
+    log_capture log;
+    w.close();
+    EXPECT_EQ(log.text(), close_lines);
+    EXPECT_FALSE(w.open_flag);
+    EXPECT_TRUE(w.daytime && w.sky && w.trans);
+    // Closed already: the destructor has nothing to close.
+    log.take();
+  }
+  EXPECT_FALSE(p.alive);
+  log_capture log;
+  {
+    world w;
+    init(w);
+    log_capture quiet;
+    w.open();
+  }
+  EXPECT_NE(log.text().find("- world dtor: open flag is set, so closing\n" + close_lines), std::string::npos)
+      << log.text();
+}
+
+// The passes in a 64 x 64 window, with the screen's projection; a white sky
+// image, and a transition where a test needs one.
+class WorldDraw : public SceneWindow {
+ protected:
+  void SetUp() override {
+    SceneWindow::SetUp();
+    saved_shadows_ = shadows_enabled_flag;
+    shadows_enabled_flag = false;
+    env_.write_daylight({0, 0, 0, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}, {51, 51, 51, 255});
+    env_.write_sky_images({{255, 255, 255, 255}}, {{255, 255, 255, 255}});
+  }
+  void TearDown() override {
+    shadows_enabled_flag = saved_shadows_;
+    SceneWindow::TearDown();
+  }
+  void init(world& w) {
+    log_capture quiet;
+    w.init(lua_.L);
+    w.sky->clouds.clear();
+  }
+  environment_folder env_;
+  lua_test_state lua_;
+  bool saved_shadows_ = true;
+};
+
+TEST_F(WorldDraw, SkyPassesFourAndSixOnlyWhileATransitionIsSet) {
+  world w;
+  init(w);
+  rstate rs;
+  probe probes[2];
+  for (bool with_trans : {false, true}) {
+    probe& p = probes[with_trans];
+    w.set_trans(with_trans ? ref<trans>(new probe_trans(p, 1000, true)) : ref<trans>());
+    w.render(&rs, 0);
+    w.render(&rs, 4);
+    EXPECT_EQ(stencil(32, 32), with_trans ? 1 : 0) << with_trans;
+    glClear(GL_STENCIL_BUFFER_BIT);
+    w.render(&rs, 6);
+    EXPECT_EQ(rgb(32, 32)[0], with_trans ? 255 : 0) << with_trans;
+    w.render(&rs, 5);
+    EXPECT_EQ(p.draws, with_trans ? 1 : 0);
+  }
+  w.set_trans(ref<trans>());
+}
+
+TEST_F(WorldDraw, RipLetsTheSkyIntoTheCellsStillToCome) {
+  world w;
+  init(w);
+  rstate rs;
+  lua_.push("{type = 'rip', shape = 'horizontal'}");
+  ref<trans> t = generate_trans(lua_.L);
+  trans_rip& rip = dynamic_cast<trans_rip&>(*t);
+  for (int j = 0; j <= 6; ++j)
+    for (int i = 0; i <= 4; ++i) rip.vertices[static_cast<size_t>(j * 5 + i)] = {{i * 16.0, j * 11.0, -0.5}};
+  w.set_trans(t);
+  for (int i = 0; i < 12; ++i) w.update(nullptr, 0.05);
+
+  w.render(&rs, 0);
+  w.render(&rs, 1);
+  w.render(&rs, 2);
+  // The scene: green over everything.
+  glDisable(GL_LIGHTING);
+  glColor4f(0, 1, 0, 1);
+  fill_viewport();
+  w.render(&rs, 3);
+  w.render(&rs, 4);
+  w.render(&rs, 5);
+  w.render(&rs, 6);
+  // The first two columns are back; the other two still show the sky.
+  for (int y : {5, 32, 58}) {
+    EXPECT_EQ(rgb(8, y), (std::array<int, 3>{0, 255, 0})) << y;
+    EXPECT_EQ(rgb(24, y), (std::array<int, 3>{0, 255, 0})) << y;
+    EXPECT_EQ(rgb(40, y), (std::array<int, 3>{255, 255, 255})) << y;
+    EXPECT_EQ(rgb(56, y), (std::array<int, 3>{255, 255, 255})) << y;
+  }
+}
+
+TEST_F(WorldDraw, LitPassesSetAndRemoveTheLightsAndGiveTheStateBack) {
+  world w;
+  init(w);
+  rstate rs;
+  GLint depth_before = 0;
+  glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth_before);
+  for (int pass : {1, 3, 8, 10, 12, 7}) {
+    glEnable(GL_LIGHT0);
+    w.render(&rs, pass);
+    EXPECT_EQ(rs.pass, pass);
+    GLint depth = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+    EXPECT_EQ(depth, depth_before) << pass;
+    EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST)) << pass;
+    GLboolean mask = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+    EXPECT_TRUE(mask) << pass;
+    // The lit passes turn the sun off again; the others leave the lights alone.
+    const bool lit = pass == 1 || pass == 3 || pass == 8;
+    EXPECT_EQ(glIsEnabled(GL_LIGHT0), !lit) << pass;
+  }
+  glDisable(GL_LIGHT0);
+}
+
+TEST_F(WorldDraw, ShadowsOnMakeAShadowMapThatFollowsTheSun) {
+  shadows_enabled_flag = true;
+  world w;
+  init(w);
+  ASSERT_TRUE(w.shadowmap);
+  EXPECT_EQ(w.shadowmap->map_width, 256);
+  EXPECT_EQ(w.shadowmap->map_height, 256);
+  w.update(nullptr, 100);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(w.shadowmap->light_direction[i], w.daytime->shadow_direction[i]);
+  rstate rs;
+  w.render(&rs, 10);
+  glViewport(0, 0, size, size);
+  GLboolean colour[4] = {};
+  glGetBooleanv(GL_COLOR_WRITEMASK, colour);
+  EXPECT_TRUE(colour[0]);
+}
+
+}  // namespace
