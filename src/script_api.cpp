@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "game.h"
+#include "util/log.h"
+#include "world.h"
 
 namespace game {
 
@@ -46,4 +48,28 @@ int arg_integer(lua_State* L, int index, int fallback) {
 }
 
 bool arg_bool(lua_State* L, int index) { return lua_toboolean(L, index) != 0; }
+
+world* current_world(const char* handler) {
+  if (!cur_world) log_line('*', "script ", handler, " fatal: no current world");
+  return cur_world;
+}
+
+ref<area> lookup_area(const std::string& prefix, const char* missing, const std::string& name) {
+  if (!cur_world) {
+    log_line('*', prefix, "no current world");
+    return ref<area>();
+  }
+  ref<area> found = cur_world->find_area(name);
+  if (!found) log_line('*', prefix, missing, " ``", name, "''");
+  return found;
+}
+
+ref<area> lookup_cur_area(const std::string& prefix) {
+  if (!cur_world) {
+    log_line('*', prefix, "no current world");
+    return ref<area>();
+  }
+  if (!cur_world->cur_area) log_line('*', prefix, "no current area");
+  return cur_world->cur_area;
+}
 }  // namespace game

@@ -1,5 +1,6 @@
 #include "starter_setoptions.h"
 
+#include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -27,16 +28,30 @@ struct page_column {
   wxBoxSizer* column;
 };
 
-page_column new_page(wxNotebook* book, bool centred) {
+enum class column_place { centred, left, left_filling };
+
+page_column new_page(wxNotebook* book, column_place place) {
   wxPanel* page = new wxPanel(book);
   wxBoxSizer* outer = new wxBoxSizer(wxVERTICAL);
   wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
-  if (centred)
+  if (place == column_place::centred)
     outer->Add(column, 0, wxALIGN_CENTER_HORIZONTAL);
-  else
+  else if (place == column_place::left)
     outer->Add(column, 0, wxLEFT, 40);
+  else
+    outer->Add(column, 1, wxLEFT | wxEXPAND, 40);
   page->SetSizer(outer);
   return {page, column};
+}
+
+// With the theme's padding, five tab titles need more than the frame's 400
+// pixels, and the last ones hide behind the notebook's scroll arrows.
+void narrow_tabs(wxNotebook* book) {
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, "tab { padding-left: 6px; padding-right: 6px; }", -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(book->GetHandle()), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
 }
 
 // The wide headings set the column's width; the others take their natural size.
@@ -67,6 +82,22 @@ wxSlider* add_slider(const page_column& p, int value) {
   return slider;
 }
 
+// A long home folder, or one with blanks, must show whole: the label wraps
+// anywhere (without the hyphens Pango adds where it breaks a word), takes the
+// rest of the page with its lines at the top, and the player can select and
+// copy it.
+void show_whole_and_selectable(wxStaticText* text) {
+  GtkLabel* label = GTK_LABEL(text->GetHandle());
+  gtk_label_set_line_wrap(label, TRUE);
+  gtk_label_set_line_wrap_mode(label, PANGO_WRAP_WORD_CHAR);
+  PangoAttrList* attributes = pango_attr_list_new();
+  pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
+  gtk_label_set_attributes(label, attributes);
+  pango_attr_list_unref(attributes);
+  gtk_label_set_selectable(label, TRUE);
+  gtk_label_set_yalign(label, 0);
+}
+
 }  // namespace
 
 setoptions::setoptions()
@@ -82,6 +113,7 @@ void setoptions::build(const std::vector<display_mode>& modes) {
   wxBoxSizer* rows = new wxBoxSizer(wxVERTICAL);
 
   wxNotebook* book = new wxNotebook(panel, wxID_ANY);
+  narrow_tabs(book);
   book->AddPage(build_options_page(book, values), "Options");
   book->AddPage(build_graphics_page(book, values), "Graphics");
   book->AddPage(build_tweaks_page(book, values), "Tweaks");
@@ -105,7 +137,7 @@ void setoptions::build(const std::vector<display_mode>& modes) {
 }
 
 wxWindow* setoptions::build_options_page(wxNotebook* book, const setoptions_values& values) {
-  page_column p = new_page(book, true);
+  page_column p = new_page(book, column_place::centred);
   add_heading(p, "Video Settings", true);
   resolution_ = add_choice(p, resolutions_, values.resolution_choice);
   fullscreen_ = add_check(p, "Full Screen", values.fullscreen);
@@ -118,7 +150,7 @@ wxWindow* setoptions::build_options_page(wxNotebook* book, const setoptions_valu
 }
 
 wxWindow* setoptions::build_graphics_page(wxNotebook* book, const setoptions_values& values) {
-  page_column p = new_page(book, true);
+  page_column p = new_page(book, column_place::centred);
   add_heading(p, "Framerate Options", true);
   frame_rate_ = add_choice(p, frame_rate_entries(), values.frame_rate_choice);
   vsync_ = add_choice(p, vsync_entries(), values.vsync_choice);
@@ -128,7 +160,7 @@ wxWindow* setoptions::build_graphics_page(wxNotebook* book, const setoptions_val
 }
 
 wxWindow* setoptions::build_tweaks_page(wxNotebook* book, const setoptions_values& values) {
-  page_column p = new_page(book, true);
+  page_column p = new_page(book, column_place::centred);
   add_heading(p, "Control Options");
   keyboard_ = add_choice(p, keyboard_entries(), values.keyboard_choice);
   disable_mouse_movement_ = add_check(p, "Disable Mouse Movement", values.disable_mouse_movement);
@@ -140,18 +172,21 @@ wxWindow* setoptions::build_tweaks_page(wxNotebook* book, const setoptions_value
 }
 
 wxWindow* setoptions::build_dlc_page(wxNotebook* book, const setoptions_values& values) {
-  page_column p = new_page(book, false);
+  page_column p = new_page(book, column_place::left);
   add_heading(p, "Installed Expansions");
   expansion_ = add_choice(p, expansions_, values.expansion_choice);
   return p.page;
 }
 
 wxWindow* setoptions::build_saves_page(wxNotebook* book) {
-  page_column p = new_page(book, false);
+  page_column p = new_page(book, column_place::left_filling);
   add_heading(p, "Saved Game Files");
   p.column->Add(new wxButton(p.page, show_in_folder_button_id, "Show In Folder..."));
-  wxStaticText* folder = new wxStaticText(p.page, wxID_ANY, utf8_to_wxstring(get_user_folder_base()));
-  p.column->Add(folder, 0, wxRIGHT | wxTOP, 10);
+  wxStaticText* folder = new wxStaticText(p.page, saves_folder_text_id, "");
+  // The folder's own characters, never mnemonics ("&" in a folder name).
+  folder->SetLabelText(utf8_to_wxstring(get_user_folder_base()));
+  show_whole_and_selectable(folder);
+  p.column->Add(folder, 1, wxEXPAND | wxRIGHT | wxTOP, 10);
   return p.page;
 }
 

@@ -23,6 +23,8 @@ namespace starter {
 // Button ids the frame's handlers are bound to.
 constexpr int play_button_id = 1;
 constexpr int show_in_folder_button_id = 2;
+// The Saves page's label with the user folder.
+constexpr int saves_folder_text_id = 3;
 
 class setoptions : public wxFrame {
  public:

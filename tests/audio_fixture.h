@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "log_capture.h"
 #include "temp_folder.h"
 #include "util/ref.h"
 #include "util/sample.h"
@@ -44,9 +45,9 @@ struct stereo_buffer {
 
 // The log lines written while `body` runs.
 inline std::vector<std::string> logged(const std::function<void()>& body) {
-  testing::internal::CaptureStdout();
+  log_capture captured;
   body();
-  std::istringstream in(testing::internal::GetCapturedStdout());
+  std::istringstream in(captured.text());
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;

@@ -13,6 +13,7 @@
 
 #include "game.h"
 #include "game_rn.h"
+#include "log_capture.h"
 #include "script_api.h"
 #include "temp_folder.h"
 #include "util/filesys.h"
@@ -25,10 +26,8 @@ class script_test_env : public testing::Test {
 
   void SetUp() override {
     if (!game::RN) game::init_RN();
-    testing::internal::CaptureStdout();
     loader_.set_transparent(true);
     loader_.add_glob("data.glob");
-    testing::internal::GetCapturedStdout();
     old_loader_ = loader_instance;
     loader_instance = &loader_;
     if (empty_library_)
@@ -50,29 +49,25 @@ class script_test_env : public testing::Test {
   // Runs a chunk through a protected call and returns what it logged; an
   // error escaping the chunk fails the test.
   std::string run(const std::string& chunk) {
-    testing::internal::CaptureStdout();
+    log_capture captured;
     bool ok = luaL_loadstring(L, chunk.c_str()) == LUA_OK && lua_pcall(L, 0, 0, 0) == LUA_OK;
     std::string error = ok ? "" : game::pop_error_text(L);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = captured.text();
     EXPECT_TRUE(ok) << error;
     return out;
   }
   // Runs a chunk that must fail and returns the error text.
   std::string run_error(const std::string& chunk) {
-    testing::internal::CaptureStdout();
     bool ok = luaL_loadstring(L, chunk.c_str()) == LUA_OK && lua_pcall(L, 0, 0, 0) == LUA_OK;
     std::string error = ok ? "" : game::pop_error_text(L);
-    testing::internal::GetCapturedStdout();
     EXPECT_FALSE(ok) << chunk;
     return error;
   }
   // The value of a Lua expression as text (tostring).
   std::string eval(const std::string& expression) {
-    testing::internal::CaptureStdout();
     bool ok = luaL_loadstring(L, ("return tostring(" + expression + ")").c_str()) == LUA_OK &&
               lua_pcall(L, 0, 1, 0) == LUA_OK;
     std::string value = game::pop_error_text(L);
-    testing::internal::GetCapturedStdout();
     EXPECT_TRUE(ok) << value;
     return value;
   }

@@ -249,8 +249,10 @@ TEST(AudioStartup, DumpAudioOpensNoDeviceAndLeavesAnEmptyFile) {
   EXPECT_LT(live.find_line("- main: opening screen"), live.find_line("- main: opening audio"));
   EXPECT_LT(live.find_line("- main: opening audio"), live.find_line("- main: opening script"));
 
+  // The option turns sound effects off as the switch does.
+  std::ofstream(box.user_folder_base() + "options.txt") << "sound_flag=0\n";
   program_result quiet = box.run({"-skip", "-nomusic", "-dumpaudio"});
-  EXPECT_TRUE(quiet.has_line("- audio open: use sfx? 1, use music? 0, live? 0"));
+  EXPECT_TRUE(quiet.has_line("- audio open: use sfx? 0, use music? 0, live? 0"));
   EXPECT_FALSE(quiet.has_line("- main: goslow specified; framerate will be driven low"));
 }
 

@@ -4,6 +4,7 @@
 
 #include "game.h"
 #include "game_rn.h"
+#include "log_capture.h"
 #include "lui/font.h"
 #include "lui/ui_table.h"
 #include "script_api.h"
@@ -16,16 +17,14 @@ class DemoScripts : public testing::Test {
  protected:
   void SetUp() override {
     if (!game::RN) game::init_RN();
-    testing::internal::CaptureStdout();
     ASSERT_EQ(loader_.add_glob(std::string(MARROWVALE_SHARE_DIR) + "/data.glob"), 0);
-    testing::internal::GetCapturedStdout();
     loader_instance = &loader_;
     L = luaL_newstate();
     luaL_openlibs(L);
     lui::register_functions(L, "ui");
-    testing::internal::CaptureStdout();
+    log_capture captured;
     game::register_script_api(L);
-    library_log_ = testing::internal::GetCapturedStdout();
+    library_log_ = captured.text();
   }
   void TearDown() override {
     lui::clear_fonts();
@@ -121,9 +120,9 @@ TEST_F(DemoScripts, SeededChoicesRepeatAndRestoreTheStream) {
     local a = rn.with_seed(9, draw)
     local b = rn.with_seed(9, draw)
     assert(a == b and a:find('^[123]+$'))
-    assert(not pcall(rn.with_seed, 9, error, 'inside'))
     RN_push_stream(77)
-    assert(RN() == before, 'the stack is balanced after a failing body')
+    assert(not pcall(rn.with_seed, 9, error, 'inside'))
+    assert(RN() == before, 'the outer stream is back after a failing body')
     RN_pop_stream()
     local list = rn.shuffle({1, 2, 3, 4, 5})
     table.sort(list)
@@ -135,10 +134,10 @@ TEST_F(DemoScripts, UiInitAndGameRunAndGreet) {
   // A font's atlas is a GL texture and there is no GL context here; the
   // title-screen test registers the fonts for real.
   check("ui.register_font = function(name, definition) assert(definition.texture) end");
-  testing::internal::CaptureStdout();
+  log_capture captured;
   game::include(L, "ui_init");
   game::include(L, "game");
-  std::string log = testing::internal::GetCapturedStdout();
+  std::string log = captured.text();
   EXPECT_NE(log.find("- game: welcome to Marrowvale; "), std::string::npos) << log;
   EXPECT_EQ(log.find("\n!"), std::string::npos) << log;
   check("assert(type(title_ui) == 'table' and type(explore) == 'table' and type(story) == 'table')");

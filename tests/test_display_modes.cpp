@@ -6,6 +6,7 @@
 
 #include "blackbox/x_window.h"
 #include "display_modes.h"
+#include "log_capture.h"
 
 namespace {
 
@@ -23,9 +24,9 @@ class DisplayModes : public testing::Test {
 };
 
 std::string listing(int display, std::vector<display_mode>& modes) {
-  testing::internal::CaptureStdout();
+  log_capture captured;
   init_close_sdl_and_get_display_modes(display, modes);
-  return testing::internal::GetCapturedStdout();
+  return captured.text();
 }
 
 TEST_F(DisplayModes, ListsTheModesOfTheDisplayAndShutsSdlDown) {

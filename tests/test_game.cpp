@@ -35,9 +35,9 @@ TEST_F(GameInclude, RunsAFileOncePerPath) {
 TEST_F(GameInclude, AFailedFileRunsAgainFromTheStart) {
   write("game/half.lua", "first = (first or 0) + 1\nif fail then error('stopped halfway') end\nsecond = true\n");
   run("fail = true");
-  testing::internal::CaptureStdout();
+  log_capture captured;
   game::include(L, "half");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(captured.text(),
             "! game script include warning: couldn't dofile ``game/half.lua''\n"
             "! --- [string \"game/half.lua\"]:2: stopped halfway\n");
   EXPECT_EQ(eval("LIB['game/half.lua']"), "nil");
@@ -59,12 +59,12 @@ TEST_F(GameInclude, FailuresAreLoggedAndTheStackIsKept) {
   lua_pushinteger(L, 42);
   int top = lua_gettop(L);
 
-  testing::internal::CaptureStdout();
+  log_capture captured;
   for (const char* name : {"returns", "missing", "syntax", "table_error", "nil_error"}) {
     EXPECT_EQ(game::include_file(L, game::script_path(name)), 0);
     EXPECT_EQ(lua_gettop(L), top) << name;
   }
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(captured.text(),
             "* loader read fatal: couldn't find ``game/missing.lua'' in any glob\n"
             "! script include fatal: couldn't include ``game/missing.lua''\n"
             "! game script include warning: couldn't dofile ``game/syntax.lua''\n"
@@ -81,9 +81,9 @@ TEST_F(GameInclude, FailuresAreLoggedAndTheStackIsKept) {
 TEST_F(GameInclude, ALibThatCannotBeIndexedDoesNotEndTheProgram) {
   write("game/a.lua", "runs = (runs or 0) + 1");
   run("LIB = 5");
-  testing::internal::CaptureStdout();
+  log_capture captured;
   game::include(L, "a");
-  std::string log = testing::internal::GetCapturedStdout();
+  std::string log = captured.text();
   EXPECT_EQ(eval("runs"), "1");
   EXPECT_NE(log.find("! game script include warning: couldn't mark ``game/a.lua'' in LIB\n"), std::string::npos);
 
@@ -136,7 +136,7 @@ TEST_F(GameCall, AFoundFunctionIsCalledWithItsArgumentsAndResults) {
 TEST_F(GameCall, MissingTablesAndFunctionsAreFatalLines) {
   run("number_global = 5");
   int top = lua_gettop(L);
-  testing::internal::CaptureStdout();
+  log_capture captured;
   EXPECT_EQ(game::call_func(L, "story", "open"), -1);
   EXPECT_EQ(lua_gettop(L), top);
   EXPECT_EQ(game::call_func(L, "explore", "keydown"), -1);
@@ -148,7 +148,7 @@ TEST_F(GameCall, MissingTablesAndFunctionsAreFatalLines) {
   lua_getfield(L, -1, "fail");
   lua_remove(L, -2);
   EXPECT_EQ(game::call(L, 0, 0), -1);
-  std::string log = testing::internal::GetCapturedStdout();
+  std::string log = captured.text();
   EXPECT_EQ(log,
             "* game call func fatal: couldn't find table ``story''\n"
             "* game call func fatal: couldn't find function ``keydown'' in table ``explore''\n"
@@ -162,7 +162,7 @@ TEST_F(GameCall, MissingTablesAndFunctionsAreFatalLines) {
 TEST_F(GameCall, AScriptErrorIsTwoWarningsAndTheNextCallWorks) {
   run("function explore.bad_warn() WARN({}) end");
   int top = lua_gettop(L);
-  testing::internal::CaptureStdout();
+  log_capture captured;
   ASSERT_EQ(game::call_func(L, "explore", "fail"), 0);
   lua_pushnumber(L, 0.25);
   EXPECT_EQ(game::call(L, 1, 3), -1);
@@ -177,7 +177,7 @@ TEST_F(GameCall, AScriptErrorIsTwoWarningsAndTheNextCallWorks) {
   ASSERT_EQ(game::call_func(L, "explore", "bad_warn"), 0);
   EXPECT_EQ(game::call(L, 0, 0), -1);
   game::call_end(L);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(captured.text(),
             "! game call warning: error calling method explore.fail (has 1 params)\n"
             "! --- [string \"...\"]:5: boom 0.25\n"
             "! game call warning: error calling method explore.not_a_function (has 0 params)\n"
@@ -238,11 +238,11 @@ int nested_probe(lua_State* L) {
 TEST_F(GameCall, CallsNestAndTheTracebackDescribesTheScript) {
   lua_register(L, "nested_probe", nested_probe);
   run("function explore.deep() nested_probe() end");
-  testing::internal::CaptureStdout();
+  log_capture captured;
   ASSERT_EQ(game::call_func(L, "explore", "deep"), 0);
   EXPECT_EQ(game::call(L, 0, 0), 0);
   game::call_end(L);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(captured.text(),
             "! game call warning: error calling method explore.deep (has 0 params)\n"
             "! --- [string \"error('inner')\"]:1: inner\n");
   std::string trace = eval("probe_trace");
@@ -252,9 +252,7 @@ TEST_F(GameCall, CallsNestAndTheTracebackDescribesTheScript) {
   EXPECT_EQ(lua_gettop(L), 0);
 
   run("debug.traceback = nil");
-  testing::internal::CaptureStdout();
   EXPECT_EQ(game::traceback(L), "");
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(lua_gettop(L), 0);
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "keys.h"
+#include "log_capture.h"
 
 namespace {
 
@@ -52,12 +53,12 @@ TEST_F(Keys, TablesHoldSdlsOwnNames) {
 }
 
 TEST_F(Keys, UnknownNamesAndKeysAreFatalLines) {
-  testing::internal::CaptureStdout();
+  log_capture captured;
   EXPECT_EQ(get_sdl_key_from_key_name("space"), -1);  // case-sensitive
   EXPECT_EQ(get_sdl_key_from_key_name("a"), -1);
   EXPECT_EQ(get_sdl_key_name_from_sdl_key(SDLK_F1), "");
   EXPECT_EQ(get_sdl_key_name_from_sdl_key(SDLK_PERCENT), "");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(captured.text(),
             "* get sdl key from key name fatal: couldn't find key ``space''\n"
             "* get sdl key from key name fatal: couldn't find key ``a''\n"
             "* get sdl key name from sdl key fatal: couldn't find key name for key 1073741882\n"

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "log_capture.h"
 #include "platform_api.h"
 
 namespace {
 
 TEST(PlatformApi, AcceptsEveryCallAndLogsIt) {
   platform_api api;
-  testing::internal::CaptureStdout();
+  log_capture captured;
   EXPECT_EQ(api.init(), 0);
   api.update();
   api.reset_all_achievements();
@@ -14,7 +15,7 @@ TEST(PlatformApi, AcceptsEveryCallAndLogsIt) {
   api.set_achievement_stat("found_all", 7, true);
   api.set_achievement_stat("steps", -1, false);
   api.close();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(captured.text(),
             "- platform api: reset all achievements\n"
             "- platform api: set achievement ``''\n"
             "- platform api: set achievement stat ``found_all'' to 7, is threshold? 1\n"

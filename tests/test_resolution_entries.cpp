@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "log_capture.h"
 #include "resolution_entries.h"
 
 namespace {
@@ -7,9 +8,9 @@ namespace {
 display_mode mode(int w, int h, int bpp) { return display_mode{w, h, static_cast<uint8_t>(bpp)}; }
 
 std::vector<std::string> entries_logging(const std::vector<display_mode>& modes, std::string& log) {
-  testing::internal::CaptureStdout();
+  log_capture captured;
   std::vector<std::string> entries = resolution_entries(modes);
-  log = testing::internal::GetCapturedStdout();
+  log = captured.text();
   return entries;
 }
 

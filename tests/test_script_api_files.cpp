@@ -74,9 +74,7 @@ TEST_F(ScriptApiFiles, DlcDirAndFolderListings) {
   EXPECT_EQ(eval("get_dlc_dir()"), "");
   loader with_dlc;
   with_dlc.set_transparent(true);
-  testing::internal::CaptureStdout();
   with_dlc.set_dlc("duskwend_i/", "duskwend_i.glob");
-  testing::internal::GetCapturedStdout();
   loader_instance = &with_dlc;
   EXPECT_EQ(eval("get_dlc_dir()"), "duskwend_i//");
   loader_instance = &loader_;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "log_capture.h"
 #include "options_struct.h"
 #include "setoptions_values.h"
 #include "temp_folder.h"
@@ -21,9 +22,9 @@ options_struct defaults() {
 
 setoptions_values match_logging(const options_struct& options, std::string& log,
                                 const std::vector<std::string>& expansions = both_expansions) {
-  testing::internal::CaptureStdout();
+  log_capture captured;
   setoptions_values values = match_options(options, resolutions, expansions);
-  log = testing::internal::GetCapturedStdout();
+  log = captured.text();
   return values;
 }
 
@@ -234,11 +235,11 @@ TEST(SetoptionsValues, ExpansionOfferedWhenItsArchiveIsInTheDataFolder) {
   temp_folder tmp;
   const std::string& folder = tmp.path();
 
-  testing::internal::CaptureStdout();
+  log_capture captured;
   EXPECT_EQ(expansion_entries(folder), std::vector<std::string>{"None"});
   std::ofstream(folder + "duskwend_i.glob") << "x";
   EXPECT_EQ(expansion_entries(folder), both_expansions);
-  std::string log = testing::internal::GetCapturedStdout();
+  std::string log = captured.text();
   EXPECT_EQ(log.substr(0, log.find('\n') + 1),
             "- starter: checking for duskwend_i by looking for ``" + folder + "duskwend_i.glob''\n");
 }

@@ -1,12 +1,8 @@
-#include <SDL.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <wx/eventfilter.h>
 #include <wx/toplevel.h>
 
-#include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 
@@ -14,9 +10,9 @@
 #include "blackbox/x_window.h"
 #include "launcher_fixture.h"
 #include "shell_flags.h"
-#include "starter_protocol.h"
 #include "starter_setoptions.h"
-#include "util/commandline.h"
+#include "startup_here.h"
+#include "toolkit_child.h"
 #include "util/filesys.h"
 
 namespace {
@@ -24,10 +20,12 @@ namespace {
 const char* const title = "Marrowvale - Setup Options";
 
 // Presses "Play" once the launcher's frame is up, as a player's click would:
-// the button's command event reaches the button. It lives in this process and
+// the button's command event reaches the button. Or, for a launcher that
+// dies, kills the process that shows the frame. It lives in this process and
 // so in the launcher child that the game forks; nothing in the program knows of it.
-class press_play_when_shown : public wxEventFilter {
+class act_when_shown : public wxEventFilter {
  public:
+  explicit act_when_shown(bool kill) : kill_(kill) {}
   int FilterEvent(wxEvent&) override {
     if (pressed_) return Event_Skip;
     for (wxWindow* window : wxTopLevelWindows) {
@@ -35,6 +33,7 @@ class press_play_when_shown : public wxEventFilter {
       if (!frame || !frame->IsShown()) continue;
       wxWindow* play = frame->FindWindow(starter::play_button_id);
       if (!play) continue;
+      if (kill_) raise(SIGKILL);
       pressed_ = true;
       wxCommandEvent* click = new wxCommandEvent(wxEVT_BUTTON, starter::play_button_id);
       click->SetEventObject(play);
@@ -44,47 +43,55 @@ class press_play_when_shown : public wxEventFilter {
   }
 
  private:
+  bool kill_;
   bool pressed_ = false;
 };
 
 using LauncherProtocol = LauncherFixture;
 
-// Play, in a forked launcher and in the game's own process. Each run happens
-// in a child of the test, so that the toolkit never starts in the test
-// process; the child ends with 0 when the game may go on and its video starts.
-TEST_F(LauncherProtocol, PlaySavesAndTheGameGoesOn) {
-  for (bool forked : {true, false}) {
-    SCOPED_TRACE(forked ? "forked" : "in the game's process");
-    use_options_file("screen_res=auto\nkeyboard_layout_type=AZERTY\nvsync_type=3\nmusic_volume=0.337\n");
+// The program's start-up with the launcher, forked and in the game's own
+// process. Each run happens in a child of the test, so that the toolkit never
+// starts in the test process.
+TEST_F(LauncherProtocol, PlaySavesAndTheGameGoesOnWithTheChoices) {
+  struct row {
+    const char* what;
+    std::vector<std::string> args;
+    bool killed;
+  };
+  const row rows[] = {{"forked", {}, false},
+                      {"in the game's process", {"-no-fork-starter"}, false},
+                      {"forked launcher killed", {}, true}};
+  const std::string options = "screen_res=auto\nkeyboard_layout_type=AZERTY\nvsync_type=3\nmusic_volume=0.337\n";
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    use_options_file(options);
     std::string log_path = root_ + "/log.txt";
-    std::fflush(stdout);
-    pid_t child = fork();
-    if (child == 0) {
-      alarm(60);  // a launcher that never ends fails the test instead of hanging it
-      press_play_when_shown filter;
+    int status = run_in_child([&] {
+      act_when_shown filter(r.killed);
       wxEvtHandler::AddFilter(&filter);
-      const char* words[] = {"marrowvale", forked ? nullptr : "-no-fork-starter", nullptr};
-      int argc = forked ? 1 : 2;
-      commandline args;
-      args.parse(argc, words);
-      std::vector<char*> argv{const_cast<char*>(words[0]), const_cast<char*>(words[1]), nullptr};
-      int out = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, STDOUT_FILENO);
-      run_starter(args, argc, argv.data());
-      std::fflush(stdout);
+      EXPECT_EQ(run_startup_here(folder_->path(), root_ + "/home", r.args, log_path), 0);
       wxEvtHandler::RemoveFilter(&filter);
-      bool video = SDL_Init(SDL_INIT_VIDEO) == 0;
-      SDL_Quit();
-      _exit(!quit_flag && video ? 0 : 1);
-    }
-    int raw = 0;
-    waitpid(child, &raw, 0);
-    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
+      EXPECT_EQ(quit_flag, r.killed);
+      // The game reads what the launcher saved, even from a child process.
+      if (!r.killed) {
+        EXPECT_EQ(options_instance->music_volume, 0.33);
+      }
+    });
+    EXPECT_EQ(status, 0);
     std::string log = read_file_into_string(log_path);
+    const bool forked = r.args.empty();
     EXPECT_NE(log.find("- starter app: on init\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("- main: waitpid exited, child status 0\n") != std::string::npos, forked && !r.killed);
+    if (r.killed) {
+      EXPECT_NE(log.find("- main: waitpid exited, child status 9\n"), std::string::npos) << log;
+      EXPECT_NE(log.find("! main: exiting from starter\n"), std::string::npos);
+      EXPECT_EQ(saved_options(), options);
+      continue;
+    }
     EXPECT_NE(log.find("- main run starter and save options: saving options\n"), std::string::npos);
     EXPECT_NE(log.find("- starter app: dtor\n"), std::string::npos);
-    EXPECT_EQ(log.find("- main: waitpid exited, child status 0\n") != std::string::npos, forked);
+    EXPECT_NE(log.find("- main: re-loading options\n"), std::string::npos);
+    EXPECT_NE(log.find("- main: opening screen\n"), std::string::npos);
     EXPECT_EQ(saved_option("screen_res"), "Auto");
     EXPECT_EQ(saved_option("keyboard_layout_type"), "qwerty");
     EXPECT_EQ(saved_option("vsync_type"), "0");

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <sys/stat.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -7,12 +8,15 @@
 #include <wx/notebook.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
+#include <wx/utils.h>
 
 #include <clocale>
 #include <fstream>
+#include <set>
 
 #include "folders.h"
 #include "launcher_fixture.h"
+#include "log_capture.h"
 #include "shell_flags.h"
 #include "starter_app.h"
 #include "starter_setoptions.h"
@@ -66,6 +70,29 @@ void click(wxWindow* frame, int id) {
   wxCommandEvent event(wxEVT_BUTTON, id);
   event.SetEventObject(button);
   button->GetEventHandler()->ProcessEvent(event);
+}
+
+// Runs the toolkit's loop until `done` holds, for at most two seconds: GTK lays
+// windows out from its loop.
+template <typename F>
+bool settle(F&& done) {
+  for (int i = 0; i < 200; ++i) {
+    wxTheApp->Yield(true);
+    if (done()) return true;
+    wxMilliSleep(10);
+  }
+  return false;
+}
+
+// The pages whose tabs show, from a scan along the notebook's tab row.
+std::set<int> tabs_shown(wxNotebook* book) {
+  std::set<int> shown;
+  for (int y = 2; y < 40; y += 4)
+    for (int x = 0; x < book->GetSize().x; ++x) {
+      int page = book->HitTest(wxPoint(x, y));
+      if (page != wxNOT_FOUND) shown.insert(page);
+    }
+  return shown;
 }
 
 const std::vector<display_mode> modes{{1920, 1080, 32}, {1280, 1024, 32}, {800, 600, 16}};
@@ -158,6 +185,38 @@ TEST_F(SetoptionsFrame, ShowsThePagesAndTheOptionsOfTheFile) {
   EXPECT_EQ(status, 0);
 }
 
+// At the default size every tab shows, and the Saves page shows a long folder
+// with blanks, an "&" and an unbroken run whole, selectable for copying.
+TEST_F(SetoptionsFrame, EveryTabAndTheWholeFolderShowAtTheDefaultSize) {
+  const std::string folder =
+      root_ + "/home/Saves & Games_of mine/" + std::string(70, 'x') + "/a rather long folder name/.marrowvale/";
+  int status = run_with_toolkit_in_child([&] {
+    user_folder_base = folder;
+    starter::setoptions* frame = open_frame(modes);
+    ASSERT_NE(frame, nullptr);
+    wxNotebook* book = all_of<wxNotebook>(frame)[0];
+    EXPECT_TRUE(settle([&] { return tabs_shown(book).size() == 5; }))
+        << "tabs shown: " << tabs_shown(book).size() << " of 5";
+
+    book->SetSelection(4);
+    auto* text = dynamic_cast<wxStaticText*>(frame->FindWindow(starter::saves_folder_text_id));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetLabelText().ToStdString(), folder);
+    GtkLabel* label = GTK_LABEL(text->GetHandle());
+    PangoLayout* layout = gtk_label_get_layout(label);
+    EXPECT_TRUE(settle([&] { return pango_layout_get_line_count(layout) > 2; })) << "the folder wraps";
+    int width = 0, height = 0;
+    pango_layout_get_pixel_size(layout, &width, &height);
+    EXPECT_LE(width, text->GetSize().x);
+    EXPECT_LE(height, text->GetSize().y);
+    EXPECT_LE(text->GetRect().GetBottom(), book->GetPage(4)->GetClientSize().y);
+    EXPECT_STREQ(gtk_label_get_text(label), folder.c_str());
+    EXPECT_TRUE(gtk_label_get_selectable(label));
+    frame->Destroy();
+  });
+  EXPECT_EQ(status, 0);
+}
+
 TEST_F(SetoptionsFrame, PlaySavesTheControlsAndEndsTheLoop) {
   bool decimal_comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
   int status = run_with_toolkit_in_child([&] {
@@ -222,9 +281,9 @@ TEST_F(SetoptionsFrame, ShowInFolderStartsTheOpenerWithTheFolderWhole) {
     EXPECT_FALSE(wxTheApp->IsScheduledForDestruction(frame));
 
     setenv("PATH", root_.c_str(), 1);  // no opener there
-    testing::internal::CaptureStdout();
+    log_capture captured;
     click(frame, starter::show_in_folder_button_id);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = captured.text();
     EXPECT_EQ(out,
               "! setoptions show in folder warning: could not run xdg-open for ``.'': No such file or "
               "directory\n");

@@ -3,9 +3,15 @@
 #include <fstream>
 #include <vector>
 
+#include "aurex_mixer.h"
+#include "aurex_music.h"
 #include "blackbox/program_run.h"
+#include "startup_here.h"
+#include "temp_folder.h"
+#include "toolkit_child.h"
 #include "util/fileglob.h"
 #include "util/filesys.h"
+#include "util/shadowmap.h"
 
 namespace {
 
@@ -92,6 +98,36 @@ TEST(Startup, InstalledLayoutFindsTheSharedArchives) {
                  "path ``" +
                  prefix + "/''"));
   EXPECT_EQ(r.status, 0);
+}
+
+// Start-up in the test's own child, for the values it hands on from the
+// options. A transparent run needs no archives (the expansion's are not built).
+TEST(StartupHere, OptionsReachTheMixerTheMusicAndTheShadowMap) {
+  struct row {
+    const char* expansion;
+    double music_factor;
+  };
+  const row rows[] = {{"None", 1.0}, {"Duskwend", 0.75}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.expansion);
+    temp_folder tmp;
+    const std::string home = tmp / "home";
+    mkdir_recurse(home + "/.marrowvale/");
+    std::ofstream(home + "/.marrowvale/options.txt")
+        << "expansion_name=" << r.expansion
+        << "\nsound_volume=0.4\nmusic_volume=0.6\nshadowmap_polygon_offset_factor=1.5\n"
+           "shadowmap_polygon_offset_units=-2\n";
+    int status = run_in_child([&] {
+      EXPECT_EQ(run_startup_here(tmp.path(), home, {"-skip", "-transparent", "-windowed", "-res", "320x240"},
+                                 tmp / "log.txt"),
+                0);
+      EXPECT_EQ(mixer_instance->master_volume, static_cast<float>(1.25 * 0.4));
+      EXPECT_DOUBLE_EQ(music_instance->volume, 0.5 * 0.6 * r.music_factor);
+      EXPECT_EQ(polygon_offset_factor, 1.5);
+      EXPECT_EQ(polygon_offset_units, -2.0);
+    });
+    EXPECT_EQ(status, 0) << read_file_into_string(tmp / "log.txt");
+  }
 }
 
 TEST(GlobMode, PacksEveryLineEndedByANewline) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "blackbox/program_run.h"
 
 namespace {
@@ -113,13 +115,34 @@ TEST_F(StartupScreen, AGameScriptSeesTheApiAndEndsTheProgram) {
   EXPECT_TRUE(r.has_line("! script include fatal: couldn't include ``game/lib/rn.lua''"));
 }
 
-TEST_F(StartupScreen, NoWindowIsAFatalStartupFailure) {
+// The switches against options that say 800x600 fullscreen; SDL's dummy video
+// driver then refuses the window, after the size has been logged.
+TEST_F(StartupScreen, SwitchesChooseTheWindowAndNoWindowIsFatal) {
+  struct row {
+    std::vector<std::string> args;
+    std::vector<std::string> lines;
+  };
+  const row rows[] = {
+      {window_args, {"- --- screen res (1024,768) fullscreen? 0"}},
+      {{"-skip", "-windowed", "-fullscreen", "-dumpscreenshots"},
+       {"- --- screen res (800,600) fullscreen? 1",
+        "- main: specified -dump_screenshots; will randomly dump screenshots for you!"}},
+      // "-res" without a word is an empty size, not the option's.
+      {{"-skip", "-res", "-cloudsonly"},
+       {"- --- screen res (0,0) fullscreen? 1", "- main: -cloudsonly specified; only showing clouds"}},
+  };
   box_.add_demo_archives();
-  program_result r = box_.run_with_env(window_args, {{"SDL_VIDEODRIVER", "dummy"}});
-  EXPECT_EQ(r.status, 255);
-  ASSERT_FALSE(r.lines.empty());
-  EXPECT_EQ(r.lines.back(), "* screen open fatal: couldn't set GL mode");
-  EXPECT_FALSE(r.has_line("- main: opening script"));
+  run_command({"/bin/mkdir", "-p", box_.user_folder_base()});
+  std::ofstream(box_.user_folder_base() + "options.txt") << "screen_res=800x600\nfullscreen_flag=1\n";
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.lines[0]);
+    program_result r = box_.run_with_env(c.args, {{"SDL_VIDEODRIVER", "dummy"}});
+    EXPECT_EQ(r.status, 255);
+    for (const std::string& line : c.lines) EXPECT_TRUE(r.has_line(line)) << line;
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back(), "* screen open fatal: couldn't set GL mode");
+    EXPECT_FALSE(r.has_line("- main: opening script"));
+  }
 }
 
 }  // namespace

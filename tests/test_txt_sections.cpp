@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "log_capture.h"
 #include "txt_sections.h"
 
 namespace {
 
 txt_sections parse(const std::string& text, std::string* log = nullptr) {
-  testing::internal::CaptureStdout();
+  log_capture captured;
   txt_sections out = parse_txt_sections(std::vector<char>(text.begin(), text.end()), "f.txt");
-  std::string logged = testing::internal::GetCapturedStdout();
+  std::string logged = captured.text();
   if (log) *log = logged;
   return out;
 }

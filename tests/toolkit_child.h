@@ -4,8 +4,11 @@
 // cleanly in one process).
 #include <functional>
 
+// Runs `body` in a forked child of the test and returns 0 when all of it
+// passed, 1 when an expectation failed or the child crashed or hung past a
+// minute. A failed expectation in `body` is printed by the child as usual.
+int run_in_child(const std::function<void()>& body);
+
 // Starts the toolkit with the launcher's application in a forked child, runs
-// `body` there and cleans the toolkit up. A failed expectation in `body` is
-// printed by the child as usual. Returns the child's exit status: 0 when all
-// of `body` passed, -1 when it was killed (a crash, or a hang past a minute).
+// `body` there and cleans the toolkit up; the result is as for run_in_child.
 int run_with_toolkit_in_child(const std::function<void()>& body);

@@ -26,9 +26,9 @@ class ConfigFile : public testing::Test {
   // Reads `bytes` as a file; returns what was logged.
   std::string read_bytes(configfile& file, const std::string& bytes) {
     std::ofstream(path_, std::ios::binary) << bytes;
-    testing::internal::CaptureStdout();
+    log_capture captured;
     file.read(path_);
-    return testing::internal::GetCapturedStdout();
+    return captured.text();
   }
 
   std::string folder_, path_;

@@ -126,9 +126,9 @@ class Fileglob : public testing::Test {
   // Runs `f` and returns what it logged.
   template <typename F>
   static std::string logged(F&& f) {
-    testing::internal::CaptureStdout();
+    log_capture captured;
     f();
-    return testing::internal::GetCapturedStdout();
+    return captured.text();
   }
 
   temp_folder tmp_;

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "bounded_child.h"
+#include "log_capture.h"
 #include "temp_folder.h"
 #include "util/filesys.h"
 
@@ -76,18 +77,18 @@ TEST_F(Filesys, MkdirRecurse) {
   EXPECT_EQ(mkdir_recurse(""), 0);
 
   touch("file");
-  testing::internal::CaptureStdout();
+  log_capture captured;
   EXPECT_EQ(mkdir_recurse(dir_ + "file"), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(captured.text(),
             "* mkdir recurse fatal: can't make " + dir_ + "file because " + dir_ + "file exists and isn't a dir\n");
 }
 
 TEST_F(Filesys, MkdirThatFailsIsReported) {
   touch("file");
-  testing::internal::CaptureStdout();
+  log_capture captured;
   // The prefix "file/" fails stat and mkdir cannot create it.
   EXPECT_EQ(mkdir_recurse(dir_ + "file/sub/"), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("* mkdir recurse fatal: can't make ", 0), 0u);
+  EXPECT_EQ(captured.text().rfind("* mkdir recurse fatal: can't make ", 0), 0u);
 }
 
 TEST_F(Filesys, ListDir) {
@@ -104,9 +105,9 @@ TEST_F(Filesys, ListDir) {
   EXPECT_EQ(full, std::vector<std::string>{dir_ + "f"});
 
   std::vector<std::string> untouched{"kept"};
-  testing::internal::CaptureStdout();
+  log_capture captured;
   list_dir_files(dir_ + "nope/", untouched, false);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "* get dir filenames fatal: couldn't opendir " + dir_ + "nope/\n");
+  EXPECT_EQ(captured.text(), "* get dir filenames fatal: couldn't opendir " + dir_ + "nope/\n");
   EXPECT_EQ(untouched, std::vector<std::string>{"kept"});
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "log_capture.h"
 #include "util/image.h"
 
 namespace {
@@ -49,9 +50,9 @@ TEST(Image, TwentyFourBitRowsFollowThePitchAndAreOpaque) {
 TEST(Image, OtherDepthsAreRefused) {
   SDL_Surface* s = SDL_CreateRGBSurface(0, 2, 2, 8, 0, 0, 0, 0);
   ASSERT_NE(s, nullptr);
-  testing::internal::CaptureStdout();
+  log_capture captured;
   EXPECT_FALSE(image_from_sdl_surface(s));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "* image load fatal: unsupported BPP 8\n");
+  EXPECT_EQ(captured.text(), "* image load fatal: unsupported BPP 8\n");
   SDL_FreeSurface(s);
 }
 

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <memory>
 
+#include "log_capture.h"
 #include "temp_folder.h"
 #include "util/filesys.h"
 #include "util/loader.h"
@@ -26,10 +27,8 @@ class Loader : public testing::Test {
       std::ofstream(name, std::ios::binary) << bytes;
       names.push_back(name);
     }
-    testing::internal::CaptureStdout();
     ASSERT_EQ(fileglob::create(archive, names), 0);
     for (const auto& f : files) std::remove(f.first.c_str());
-    testing::internal::GetCapturedStdout();
   }
   std::string read(loader& l, const std::string& name, int expected_status = 0) {
     std::vector<char> out;
@@ -44,7 +43,6 @@ TEST_F(Loader, ResolvesAcrossArchivesInOrder) {
   pack("world.glob", {{"world/b.dat", "base world"}, {"shared.txt", "from world"}});
 
   loader base;
-  testing::internal::CaptureStdout();
   ASSERT_EQ(base.add_glob("data.glob"), 0);
   ASSERT_EQ(base.add_glob("world.glob"), 0);
   EXPECT_EQ(read(base, "shared.txt"), "from data");
@@ -58,29 +56,26 @@ TEST_F(Loader, ResolvesAcrossArchivesInOrder) {
   EXPECT_EQ(read(dlc, "game/game.lua"), "dlc game");
   EXPECT_EQ(read(dlc, "game/lib/std.lua"), "std");
   EXPECT_EQ(read(dlc, "world/a.dat"), "dlc world");
-  testing::internal::GetCapturedStdout();
 
   // The base world is hidden behind the expansion's, though it exists.
   EXPECT_TRUE(dlc.exists("world/b.dat"));
-  testing::internal::CaptureStdout();
+  log_capture captured;
   read(dlc, "world/b.dat", -1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(captured.take(),
             "* loader read fatal: dlc is set, but couldn't find ``duskwend_i/world/b.dat'' which is in world/\n");
 
-  testing::internal::CaptureStdout();
   dlc.reset();
   read(dlc, "game/lib/std.lua", -1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "* loader read fatal: couldn't find ``game/lib/std.lua'' in any glob\n");
+  EXPECT_EQ(captured.text(), "* loader read fatal: couldn't find ``game/lib/std.lua'' in any glob\n");
   EXPECT_EQ(dlc.get_dlc_prefix(), "");
 }
 
 TEST_F(Loader, MissingArchivesAreRefused) {
   loader l;
-  testing::internal::CaptureStdout();
+  log_capture captured;
   EXPECT_EQ(l.add_glob("nope.glob"), -1);
   EXPECT_EQ(l.set_dlc("duskwend_i/", "nope_dlc.glob"), -1);
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = captured.text();
   EXPECT_NE(out.find("- loader: add glob ``nope.glob''\n"), std::string::npos);
   EXPECT_NE(out.find("* loader add glob fatal: couldn't open glob ``nope.glob''\n"), std::string::npos);
   EXPECT_NE(out.find("* loader set dlc fatal: couldn't open dlc glob ``nope_dlc.glob''\n"), std::string::npos);
@@ -90,7 +85,7 @@ TEST_F(Loader, MissingArchivesAreRefused) {
 TEST_F(Loader, TextfileLines) {
   pack("data.glob", {{"crlf.txt", "a\r\n\nb"}, {"one.txt", "a\n"}, {"empty.txt", ""}});
   loader l;
-  testing::internal::CaptureStdout();
+  log_capture captured;
   l.add_glob("data.glob");
   struct row {
     const char* name;
@@ -105,7 +100,7 @@ TEST_F(Loader, TextfileLines) {
     l.load_textfile_lines(r.name, lines);
     EXPECT_EQ(lines, r.lines) << r.name;
   }
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = captured.text();
   EXPECT_NE(out.find("* load textfile lines fatal: couldn't load block for ``missing.txt''"), std::string::npos);
 }
 
@@ -114,10 +109,9 @@ TEST_F(Loader, GuaranteeDirOnlyInTransparentMode) {
   l.guarantee_dir(dir_ + "packed/area/");
   EXPECT_FALSE(path_exists(dir_ + "packed"));
   l.set_transparent(true);
-  testing::internal::CaptureStdout();
+  log_capture captured;
   l.guarantee_dir(dir_ + "loose/area/");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "- loader guarantee dir: making area dir: " + dir_ + "loose/area/\n");
+  EXPECT_EQ(captured.text(), "- loader guarantee dir: making area dir: " + dir_ + "loose/area/\n");
   EXPECT_TRUE(path_exists(dir_ + "loose/area/"));
 }
 
@@ -126,9 +120,7 @@ TEST_F(Loader, TransparentReadsLooseFiles) {
   std::ofstream("game/game.lua") << "loose";
   loader l;
   l.set_transparent(true);
-  testing::internal::CaptureStdout();
   ASSERT_EQ(l.add_glob("data.glob"), 0);
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(read(l, "game/game.lua"), "loose");
 }
 
@@ -149,10 +141,8 @@ class LoaderCaches : public GlWindow {
     GlWindow::SetUp();
     if (HasFatalFailure()) return;
     working_.reset(new scoped_working_folder(tmp_.path()));
-    testing::internal::CaptureStdout();
     l_.set_transparent(true);
     l_.add_glob("data.glob");
-    testing::internal::GetCapturedStdout();
   }
   void TearDown() override {
     working_.reset();
@@ -178,10 +168,9 @@ TEST_F(LoaderCaches, ImagesAreDecodedOnceAndPremultiplied) {
   std::remove("data/environment/sky.png");
   EXPECT_EQ(l_.load_image("data/environment/sky.png"), first);  // from the cache, not the file
   l_.clear_caches();
-  testing::internal::CaptureStdout();
+  log_capture captured;
   EXPECT_FALSE(l_.load_image("data/environment/sky.png"));
-  EXPECT_NE(testing::internal::GetCapturedStdout().find(
-                "* loader load image fatal: couldn't load block ``data/environment/sky.png''\n"),
+  EXPECT_NE(captured.text().find("* loader load image fatal: couldn't load block ``data/environment/sky.png''\n"),
             std::string::npos);
   EXPECT_EQ(first->width, 2);  // the caller's handle outlives the cache entry
 }
@@ -189,10 +178,10 @@ TEST_F(LoaderCaches, ImagesAreDecodedOnceAndPremultiplied) {
 TEST_F(LoaderCaches, FailedDecodesAreNotCached) {
   put("bad.png", "not a png");
   for (int i = 0; i < 2; ++i) {
-    testing::internal::CaptureStdout();
+    log_capture captured;
     EXPECT_FALSE(l_.load_image("bad.png"));
     EXPECT_FALSE(l_.load_texture("bad.png", false, false));
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = captured.text();
     EXPECT_NE(log.find("* loader load image fatal: couldn't load image from block ``bad.png''; not a png file?\n"),
               std::string::npos);
     EXPECT_NE(log.find("* loader load texture fatal: couldn't load texture ``bad.png''\n"), std::string::npos);
@@ -229,16 +218,13 @@ TEST_F(LoaderCaches, SamplesAreCachedAndLabelled) {
   EXPECT_EQ(s->sample_tracer_record.label(), "data/sound/step.wav");
   EXPECT_EQ(l_.load_sample("data/sound/step.wav"), s);
 
-  testing::internal::CaptureStdout();
+  log_capture captured;
   EXPECT_FALSE(l_.load_sample("data/sound/missing.wav"));
-  EXPECT_NE(testing::internal::GetCapturedStdout().find(
-                "* load sample fatal: couldn't load block for ``data/sound/missing.wav''\n"),
+  EXPECT_NE(captured.text().find("* load sample fatal: couldn't load block for ``data/sound/missing.wav''\n"),
             std::string::npos);
 
-  testing::internal::CaptureStdout();
   l_.reset();
   EXPECT_FALSE(l_.load_sample("data/sound/step.wav"));  // no archives and an empty cache
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(s->data.size(), 3u);
   tracer::close();
 }

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "log_capture.h"
 #include "lua_test_state.h"
 #include "util/luahelp.h"
 
@@ -70,9 +71,9 @@ TEST_F(LuahelpTest, ParseColour) {
       {"fff", {0, 0, 0, 0}, true},
   };
   for (const colour_case& c : cases) {
-    testing::internal::CaptureStdout();
+    log_capture captured;
     fcolor got = luahelp::parse_fcolor(c.text);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = captured.text();
     EXPECT_FLOAT_EQ(got.r, c.expected.r) << c.text;
     EXPECT_FLOAT_EQ(got.g, c.expected.g) << c.text;
     EXPECT_FLOAT_EQ(got.b, c.expected.b) << c.text;
@@ -101,9 +102,9 @@ TEST_F(LuahelpTest, TableColourFallsBackToComponentKeys) {
   };
   for (const table_case& c : cases) {
     push_table(c.table);
-    testing::internal::CaptureStdout();
+    log_capture captured;
     fcolor got = luahelp::table_get_fcolor(lua.L, "color", d);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.log) << c.table;
+    EXPECT_EQ(captured.text(), c.log) << c.table;
     EXPECT_FLOAT_EQ(got.r, c.expected.r) << c.table;
     EXPECT_FLOAT_EQ(got.g, c.expected.g) << c.table;
     EXPECT_FLOAT_EQ(got.b, c.expected.b) << c.table;
@@ -116,21 +117,17 @@ TEST_F(LuahelpTest, TableColourFallsBackToComponentKeys) {
 
 TEST_F(LuahelpTest, FaceAndStringLists) {
   push_table(R"({faces = {"top", "back", true}, names = {"b", "a", "b", 3, {}}, plain = "top"})");
-  testing::internal::CaptureStdout();
+  log_capture captured;
   EXPECT_EQ(luahelp::table_get_faces(lua.L, "faces"), 33);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "! luahelp getfaces warning: encountered non-string element, skipping\n");
+  EXPECT_EQ(captured.take(), "! luahelp getfaces warning: encountered non-string element, skipping\n");
 
-  testing::internal::CaptureStdout();
   EXPECT_EQ(luahelp::table_get_strings(lua.L, "names"), (std::set<std::string>{"3", "a", "b"}));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "! luahelp getstrings warning: encountered non-string element, skipping\n");
+  EXPECT_EQ(captured.take(), "! luahelp getstrings warning: encountered non-string element, skipping\n");
 
   // Not a table: nothing, silently.
-  testing::internal::CaptureStdout();
   EXPECT_EQ(luahelp::table_get_faces(lua.L, "plain"), 0);
   EXPECT_TRUE(luahelp::table_get_strings(lua.L, "missing").empty());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(captured.text(), "");
 }
 
 TEST_F(LuahelpTest, StringMap) {
@@ -201,9 +198,9 @@ TEST_F(LuahelpTest, PathTable) {
       {{"nowhere", "triggers", nullptr}, "* luahelp get path table fatal: global nowhere isn't a table\n"},
   };
   for (const failure_case& c : failures) {
-    testing::internal::CaptureStdout();
+    log_capture captured;
     luahelp::get_path_table(L, c.path.data());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.log);
+    EXPECT_EQ(captured.text(), c.log);
     // Exactly one nil in place of the result.
     ASSERT_EQ(lua_gettop(L), top + 1) << c.path[1];
     EXPECT_TRUE(lua_isnil(L, -1));
@@ -211,9 +208,9 @@ TEST_F(LuahelpTest, PathTable) {
   }
 
   const char* empty[] = {nullptr};
-  testing::internal::CaptureStdout();
+  log_capture captured;
   luahelp::get_path_table(L, empty);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(captured.text(),
             "* luahelp get path table fatal: didn't pass any path segments in, not pushing anything\n");
   EXPECT_EQ(lua_gettop(L), top);
 }

@@ -117,15 +117,14 @@ TEST_F(LuaObjectTest, NestedRoundTrip) {
 
 TEST_F(LuaObjectTest, FunctionsAreWrittenAsBareTagsAndReadAsNil) {
   lua.push("{f = print}");
-  testing::internal::CaptureStdout();
+  log_capture captured;
   std::string bytes = write_top();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "! fput lua object warning: unsupported object type 6\n");
+  EXPECT_EQ(captured.take(), "! fput lua object warning: unsupported object type 6\n");
   EXPECT_EQ(hex(bytes), hex(table(1) + str("f") + i32(6)));
   lua_pop(lua.L, 1);
 
-  testing::internal::CaptureStdout();
   expect_reads_as(bytes + str("next"), "{}", "f is absent");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "! fget lua object warning: unsupported object type 6\n");
+  EXPECT_EQ(captured.text(), "! fget lua object warning: unsupported object type 6\n");
 }
 
 TEST_F(LuaObjectTest, StringWithAZeroByte) {
@@ -146,9 +145,9 @@ TEST_F(LuaObjectTest, TableThatContainsItselfIsCutWithNil) {
              loop.inner.up = loop
              loop[loop] = true)");
   lua_getglobal(lua.L, "loop");
-  testing::internal::CaptureStdout();
+  log_capture captured;
   std::string bytes = write_top();
-  std::string log = testing::internal::GetCapturedStdout();
+  std::string log = captured.text();
   lua_pop(lua.L, 1);
   const std::string warning = "! fput lua object warning: table contains itself, writing nil\n";
   EXPECT_EQ(log, warning + warning + warning);
@@ -179,15 +178,12 @@ TEST_F(LuaObjectTest, HostileStreamsGiveOneValue) {
       {"negative tag", i32(-1), "nil"},
   };
   for (const hostile_case& c : cases) {
-    testing::internal::CaptureStdout();
     expect_reads_as(c.bytes, c.expected, c.what);
-    testing::internal::GetCapturedStdout();
   }
 
-  testing::internal::CaptureStdout();
+  log_capture captured;
   read(i32(4) + i32(100) + "abc");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "! fget lua object warning: string length 100 is beyond the data, stopping\n");
+  EXPECT_EQ(captured.text(), "! fget lua object warning: string length 100 is beyond the data, stopping\n");
   lua_pop(lua.L, 1);
 }
 
@@ -200,11 +196,10 @@ TEST_F(LuaObjectTest, NestingIsCappedOnBothSides) {
   chain += i32(0);
   for (int i = 0; i < too_deep; ++i) chain += str("s") + i32(1) + i32(1);
   std::string bytes = table(2) + str("deep") + chain + str("after") + i32(3) + num(1);
-  testing::internal::CaptureStdout();
+  log_capture captured;
   read(bytes);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "! fget lua object warning: tables nested deeper than " +
-                                                        std::to_string(luahelp::lua_object_max_depth) +
-                                                        ", reading nil\n");
+  EXPECT_EQ(captured.take(), "! fget lua object warning: tables nested deeper than " +
+                                 std::to_string(luahelp::lua_object_max_depth) + ", reading nil\n");
   lua_getfield(lua.L, -1, "after");
   EXPECT_EQ(lua_tonumber(lua.L, -1), 1);
   lua_pop(lua.L, 1);
@@ -223,15 +218,12 @@ TEST_F(LuaObjectTest, NestingIsCappedOnBothSides) {
   // written reads back whole.
   lua.run("chain = {} local t = chain for i = 1, " + std::to_string(too_deep) + " do t[1] = {} t = t[1] end");
   lua_getglobal(lua.L, "chain");
-  testing::internal::CaptureStdout();
   std::string written = write_top();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "! fput lua object warning: tables nested deeper than " +
-                                                        std::to_string(luahelp::lua_object_max_depth) +
-                                                        ", writing nil\n");
+  EXPECT_EQ(captured.take(), "! fput lua object warning: tables nested deeper than " +
+                                 std::to_string(luahelp::lua_object_max_depth) + ", writing nil\n");
   lua_pop(lua.L, 1);
-  testing::internal::CaptureStdout();
   read(written);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(captured.text(), "");
   lua_pop(lua.L, 1);
 }
 
@@ -392,18 +384,16 @@ TEST_F(LuaObjectTest, TextDump) {
   }
   lua.push("print");
   std::ostringstream out;
-  testing::internal::CaptureStdout();
+  log_capture captured;
   luahelp::dump_lua_object(lua.L, -1, out, 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "! fput lua object warning: unsupported object type 6\n");
+  EXPECT_EQ(captured.text(), "! fput lua object warning: unsupported object type 6\n");
   EXPECT_EQ(out.str(), "");
   lua_pop(lua.L, 1);
 
   lua.run("loop = {} loop.me = loop");
   lua_getglobal(lua.L, "loop");
   std::ostringstream looped;
-  testing::internal::CaptureStdout();
   luahelp::dump_lua_object(lua.L, -1, looped, 0);
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(looped.str(), "{\n[\"me\"] = nil,\n}");
   lua_pop(lua.L, 1);
 }

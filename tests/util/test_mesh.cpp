@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "log_capture.h"
 #include "util/mesh.h"
 #include "util/rngen.h"
 
@@ -166,17 +167,16 @@ TEST(Mesh, RandomModesDrawPerFaceInOrder) {
 TEST(Mesh, FaceAndModeNames) {
   const std::pair<const char*, int> faces[] = {{"top", 1},   {"bottom", 2}, {"left", 4},
                                                {"right", 8}, {"front", 16}, {"back", 32}};
-  testing::internal::CaptureStdout();
+  log_capture captured;
   for (const auto& [name, bit] : faces) EXPECT_EQ(mesh_get_cube_face(name), bit) << name;
   for (int i = 0; i <= 6; ++i) EXPECT_EQ(mesh_get_cube_texture_mode(mesh_cube_texture_mode_name(i)), i);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(captured.take(), "");
   EXPECT_EQ(mesh_cube_texture_mode_name(2), "leftright");
   EXPECT_EQ(mesh_cube_texture_mode_name(7), "");
 
-  testing::internal::CaptureStdout();
   EXPECT_EQ(mesh_get_cube_face("Top"), 1);
   EXPECT_EQ(mesh_get_cube_texture_mode("Random"), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(captured.text(),
             "! mesh get cube face fatal: unknown cube face ``Top''\n"
             "! mesh get cube texture mode warning: unknown mode ``Random''\n");
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "log_capture.h"
 #include "temp_folder.h"
 #include "util/filesys.h"
 #include "util/ofstream_atomic.h"
@@ -203,9 +204,9 @@ TEST_F(OfstreamAtomic, ChecksumWordIsStoredOutsideTheSummedRange) {
 TEST_F(OfstreamAtomic, ChecksumAndCloseWhenNotOpenTouchesNothing) {
   put(part_, "stale");
   ofstream_atomic out;
-  testing::internal::CaptureStdout();
+  log_capture captured;
   out.write_checksum_and_close(8, 12);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "* ofstream atomic write checksum and close: not open\n");
+  EXPECT_EQ(captured.text(), "* ofstream atomic write checksum and close: not open\n");
   EXPECT_FALSE(path_exists(target_));
   EXPECT_EQ(read_file_into_string(part_), "stale");
 }

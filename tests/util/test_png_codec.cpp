@@ -30,9 +30,9 @@ struct decoded {
 decoded decode(const std::string& file) {
   decoded d;
   unsigned char* pixels = nullptr;
-  testing::internal::CaptureStdout();
+  log_capture captured;
   d.status = load_png_from_memory_raw_rgba32(file.data(), file.size(), &pixels, &d.width, &d.height);
-  d.log = testing::internal::GetCapturedStdout();
+  d.log = captured.text();
   if (pixels) {
     d.pixels.assign(pixels, pixels + static_cast<size_t>(d.width) * d.height * 4);
     std::free(pixels);
@@ -179,10 +179,9 @@ TEST(PngSurface, ColoursComeOutMultipliedByAlpha) {
   EXPECT_EQ(std::vector<int>(p + 8, p + 12), (std::vector<int>{0, 0, 0, 0}));
   SDL_FreeSurface(s);
 
-  testing::internal::CaptureStdout();
+  log_capture captured;
   EXPECT_EQ(load_png_from_memory_sdl_surface("xx", 2), nullptr);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find(
-                "* load png from memory sdl surface fatal: could not load png from data\n"),
+  EXPECT_NE(captured.text().find("* load png from memory sdl surface fatal: could not load png from data\n"),
             std::string::npos);
 }
 
@@ -195,9 +194,9 @@ class PngFiles : public testing::Test {
 TEST_F(PngFiles, ColoursAreClampedAndTruncatedToBytes) {
   const std::string path = dir_ + "shot.png";
   std::vector<vecco<float, 4>> colors = {{{1.0f, 1.5f, -0.2f, 0.999f}}, {{0.5f, 0, 1e30f, -1e30f}}};
-  testing::internal::CaptureStdout();
+  log_capture captured;
   save_png_file_from_colors(path, 2, 1, colors);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(captured.text(), "");
   decoded d = decode(read_file_into_string(path));
   ASSERT_EQ(d.status, 0);
   EXPECT_EQ(d.pixels, (std::vector<unsigned char>{255, 255, 0, 254, 127, 0, 255, 0}));
@@ -205,26 +204,24 @@ TEST_F(PngFiles, ColoursAreClampedAndTruncatedToBytes) {
 
 TEST_F(PngFiles, WrongColourCountWritesNothing) {
   const std::string path = dir_ + "shot.png";
-  testing::internal::CaptureStdout();
+  log_capture captured;
   save_png_file_from_colors(path, 2, 2, std::vector<vecco<float, 4>>(3));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "* save png file: W * H does not equal color data size\n");
+  EXPECT_EQ(captured.text(), "* save png file: W * H does not equal color data size\n");
   EXPECT_FALSE(path_exists(path));
 }
 
 TEST_F(PngFiles, FailedWritesLeaveNoFile) {
   const uint32_t pixels[4] = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0};
   const std::string missing = dir_ + "nowhere/shot.png";
-  testing::internal::CaptureStdout();
+  log_capture captured;
   save_png_file(missing, 2, 2, pixels);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "* save png file: could not open ``" + missing + "'' for writing\n");
+  EXPECT_EQ(captured.take(), "* save png file: could not open ``" + missing + "'' for writing\n");
   EXPECT_FALSE(path_exists(missing));
 
   // libpng refuses a zero width; its error comes back to the writer, which removes the partial file.
   const std::string empty = dir_ + "empty.png";
-  testing::internal::CaptureStdout();
   save_png_file(empty, 0, 2, pixels);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "* save png file fatal: error writing ``" + empty + "''\n");
+  EXPECT_EQ(captured.text(), "* save png file fatal: error writing ``" + empty + "''\n");
   EXPECT_FALSE(path_exists(empty));
 
   const std::string good = dir_ + "good.png";
@@ -288,10 +285,9 @@ TEST_F(PngFiles, SurfaceFromFile) {
   SDL_FreeSurface(s);
 
   const std::string missing = dir_ + "missing.png";
-  testing::internal::CaptureStdout();
+  log_capture captured;
   EXPECT_EQ(load_png_from_file_sdl_surface(missing), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "* load png from file sdl surface fatal: couldn't load ``" + missing + "''\n");
+  EXPECT_EQ(captured.text(), "* load png from file sdl surface fatal: couldn't load ``" + missing + "''\n");
 }
 
 // Reads a JPEG back: its size and its scan lines, top first.
@@ -325,9 +321,9 @@ TEST_F(PngFiles, JpegFramesStartWithTheUpperRow) {
   std::vector<unsigned char> frame(16 * 16 * 3, 0);
   std::fill(frame.begin() + 8 * 16 * 3, frame.end(), 255);
   const std::string path = dir_ + "frame1.jpg";
-  testing::internal::CaptureStdout();
+  log_capture captured;
   save_jpeg(path, 16, 16, frame.data());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(captured.text(), "");
   int w = 0, h = 0;
   auto lines = read_jpeg(path, w, h);
   ASSERT_EQ(lines.size(), 16u);
@@ -339,16 +335,14 @@ TEST_F(PngFiles, JpegFramesStartWithTheUpperRow) {
 TEST_F(PngFiles, FailedJpegWritesLeaveNoFile) {
   const unsigned char frame[12] = {};
   const std::string missing = dir_ + "nowhere/frame.jpg";
-  testing::internal::CaptureStdout();
+  log_capture captured;
   save_jpeg(missing, 2, 2, frame);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "* save jpeg fatal: can't open " + missing + " for binary writing\n");
+  EXPECT_EQ(captured.take(), "* save jpeg fatal: can't open " + missing + " for binary writing\n");
 
   // libjpeg refuses an empty image; its error exit must come back here, not return into libjpeg.
   const std::string empty = dir_ + "empty.jpg";
-  testing::internal::CaptureStdout();
   save_jpeg(empty, 0, 2, frame);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "* save jpeg fatal: error writing " + empty + "\n");
+  EXPECT_EQ(captured.text(), "* save jpeg fatal: error writing " + empty + "\n");
   EXPECT_FALSE(path_exists(empty));
 }
 

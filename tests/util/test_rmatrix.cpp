@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
+#include <sstream>
 #include <string>
 
+#include "log_capture.h"
 #include "util/rmatrix.h"
 
 namespace {
@@ -106,10 +109,9 @@ TEST(Rmatrix, SingularInverseFailsAndKeepsTheTarget) {
   zero.build_zero();
   target.build_translation(5, 6, 7);
   const rmatrix before = target;
-  testing::internal::CaptureStdout();
+  log_capture captured;
   EXPECT_EQ(target.build_inverse(zero), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "* rmatrix build inverse warning: tried to build inverse from not-invertable matrix\n");
+  EXPECT_EQ(captured.text(), "* rmatrix build inverse warning: tried to build inverse from not-invertable matrix\n");
   EXPECT_TRUE(target == before);
 
   double out[16] = {9};
@@ -214,9 +216,11 @@ TEST(Rmatrix, NormalisedRotationAndElementOps) {
 TEST(Rmatrix, PrintsColumnsAsLines) {
   rmatrix m;
   m.build_translation(1.5, 2, 3);
-  testing::internal::CaptureStdout();
+  std::ostringstream printed;
+  std::streambuf* old = std::cout.rdbuf(printed.rdbuf());
   m.print();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n[ 1 0 0 0 ]\n[ 0 1 0 0 ]\n[ 0 0 1 0 ]\n[ 1.5 2 3 1 ]\n");
+  std::cout.rdbuf(old);
+  EXPECT_EQ(printed.str(), "\n[ 1 0 0 0 ]\n[ 0 1 0 0 ]\n[ 0 0 1 0 ]\n[ 1.5 2 3 1 ]\n");
 }
 
 }  // namespace

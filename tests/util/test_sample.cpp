@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 
+#include "log_capture.h"
 #include "util/filesys.h"
 #include "util/sample.h"
 #include "wav_fixture.h"
@@ -37,9 +38,9 @@ TEST(Sample, SetRate) {
 }
 
 std::vector<int16_t> load(const std::string& wav, std::string* log = nullptr) {
-  testing::internal::CaptureStdout();
+  log_capture captured;
   ref<sample> s = sample_from_wav_memory(wav.data(), wav.size(), "data/sound/t.wav");
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = captured.text();
   if (log) *log = out;
   return s ? s->data : std::vector<int16_t>{-12345};
 }

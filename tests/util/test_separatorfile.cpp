@@ -3,6 +3,7 @@
 #include <sstream>
 #include <string>
 
+#include "log_capture.h"
 #include "lua_test_state.h"
 #include "util/separatorfile.h"
 
@@ -79,25 +80,24 @@ TEST(SeparatorFile, OpenQuoteOrEscapeWarns) {
        "! --- debug filename ``data/table.csv''\n"},
   };
   for (const warn_case& c : cases) {
-    testing::internal::CaptureStdout();
+    log_capture captured;
     EXPECT_EQ(read_rows(c.text, ',', true, true), c.expected);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.log);
+    EXPECT_EQ(captured.text(), c.log);
   }
 }
 
 TEST(SeparatorFile, LongLineEndsTheReading) {
   // 4093 characters fit; the line after them is still read.
   std::string fits(4093, 'x');
-  testing::internal::CaptureStdout();
+  log_capture captured;
   separator_rows rows = read_rows(fits + "\nnext", ',', true, true);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(captured.take(), "");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0][0].size(), 4093u);
   EXPECT_EQ(rows[1], row{"next"});
 
-  testing::internal::CaptureStdout();
   rows = read_rows("first\n" + std::string(5000, 'y') + "\nnever", ',', true, true);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(captured.text(),
             "! load separator file into string vector warning: line 1 is longer than 4093 characters; "
             "reading stops there\n"
             "! --- debug filename ``data/table.csv''\n");
@@ -108,9 +108,9 @@ TEST(SeparatorFile, LongLineEndsTheReading) {
 TEST(SeparatorFile, ManyLinesWarnOnce) {
   std::string text;
   for (int i = 0; i < 6000; ++i) text += "a,b\n";
-  testing::internal::CaptureStdout();
+  log_capture captured;
   separator_rows rows = read_rows(text, ',', true, true);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(captured.text(),
             "! load separator file into string vector warning: ``data/table.csv'' is 5000 or more lines; "
             "could be csv with empty rows or similar corrupt file?\n");
   EXPECT_EQ(rows.size(), 6001u);

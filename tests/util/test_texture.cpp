@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "gl_window.h"
+#include "log_capture.h"
 #include "util/texture.h"
 
 namespace {
@@ -24,9 +25,9 @@ TEST(TextureBlank, BitsPerPixelByFormatAndType) {
   };
   for (const auto& c : cases) {
     texture t;
-    testing::internal::CaptureStdout();
+    log_capture captured;
     t.init_blank(3, 5, c.format, c.type, false, false);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.warning);
+    EXPECT_EQ(captured.text(), c.warning);
     EXPECT_EQ(t.bpp, c.bpp) << c.format << " " << c.type;
     EXPECT_EQ(t.width_d, 3.0);
     EXPECT_EQ(t.height_d, 5.0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "log_capture.h"
 #include "util/tracer.h"
 
 namespace {
@@ -12,9 +13,9 @@ struct gadget {
 };
 
 std::string dump_text(bool detailed) {
-  testing::internal::CaptureStdout();
+  log_capture captured;
   tracer::dump(detailed);
-  return testing::internal::GetCapturedStdout();
+  return captured.text();
 }
 
 // The tracer is process-wide: each test starts from a closed tracer.
@@ -30,9 +31,7 @@ TEST_F(Tracer, NothingIsCountedBeforeEnable) {
 }
 
 TEST_F(Tracer, CountsByClassAndCopies) {
-  testing::internal::CaptureStdout();
   tracer::enable("widget");
-  testing::internal::GetCapturedStdout();
   widget a, b;
   {
     widget c(a);  // a copy is a new instance
@@ -44,16 +43,14 @@ TEST_F(Tracer, CountsByClassAndCopies) {
   { gadget g; }
   EXPECT_EQ(tracer::count("gadget"), -1);
 
-  testing::internal::CaptureStdout();
+  log_capture captured;
   tracer::enable("widget");  // resets the count
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "- tracer enable: widget\n");
+  EXPECT_EQ(captured.text(), "- tracer enable: widget\n");
   EXPECT_EQ(tracer::count("widget"), 0);
 }
 
 TEST_F(Tracer, LabelsAreASetPerClass) {
-  testing::internal::CaptureStdout();
   tracer::enable("all");
-  testing::internal::GetCapturedStdout();
   gadget g;
   {
     widget w1, w2;
