@@ -1,5 +1,6 @@
 #include "mover_attach.h"
 
+#include "area.h"
 #include "particle.h"
 #include "util/luahelp.h"
 #include "util/rmatrix.h"
@@ -12,7 +13,11 @@ void mover_attach::init(lua_State* L) {
   disable_facing = luahelp::table_get_bool(L, "disable_facing", false);
 }
 
-void mover_attach::update(particle*, double) {}
+void mover_attach::update(particle* body, double) {
+  if (!owner) return;
+  const ref<sprite> leader = owner->find_sprite(attach_sprite);
+  if (leader && leader->particle) attach(body, *leader->particle);
+}
 
 void mover_attach::attach(particle* body, const particle& leader) {
   const double heading = leader.face_angle + angle_delta;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "area.h"
 #include "particle.h"
 #include "util/luahelp.h"
 #include "util/periodic.h"
@@ -42,8 +43,13 @@ void mover_face::update(particle* body, double dt) {
   if (face_position[0] != 0 || face_position[1] != 0 || face_position[2] != 0) {
     if (!heading_to(*body, face_position, target_heading)) return;
   }
-  if (!sprite.empty()) return;
-  face(body, nullptr, dt);
+  if (sprite.empty()) {
+    face(body, nullptr, dt);
+    return;
+  }
+  const ref<::sprite> other = owner ? owner->find_sprite(sprite) : ref<::sprite>();
+  if (!other || !other->particle) return;
+  face(body, &other->particle->p, dt);
 }
 
 void mover_face::face(particle* body, const vecco<double, 3>* toward, double dt) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "area.h"
 #include "particle.h"
 #include "util/log.h"
 #include "util/luahelp.h"
@@ -31,8 +32,10 @@ void mover_follow::init(lua_State* L) {
   }
 }
 
-void mover_follow::update(particle*, double dt) {
-  if (dt == 0) return;
+void mover_follow::update(particle* body, double dt) {
+  if (dt == 0 || !owner) return;
+  const ref<particle> leader = owner->get_sprite_particle(follow_sprite);
+  if (leader) follow(body, *leader, dt);
 }
 
 void mover_follow::follow(particle* body, const particle& leader, double dt) {

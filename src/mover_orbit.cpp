@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "area.h"
 #include "particle.h"
 #include "util/luahelp.h"
 #include "util/periodic.h"
@@ -21,6 +22,15 @@ void mover_orbit::init(lua_State* L) {
 
 void mover_orbit::update(particle* body, double dt) {
   if (dt == 0) return;
+  if (!center_sprite.empty() && owner) {
+    const ref<sprite> middle = owner->find_sprite(center_sprite);
+    if (middle && middle->particle) {
+      // Copied: the centre may be the body itself.
+      const vecco<double, 3> o = middle->particle->p;
+      orbit(body, o, dt);
+      return;
+    }
+  }
   orbit(body, center, dt);
 }
 

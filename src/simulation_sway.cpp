@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "area.h"
 #include "swaysim.h"
 #include "util/log.h"
 #include "util/luahelp.h"
+#include "world.h"
 
 void simulation_sway::init(lua_State* L) {
   // The integer part; only its low 32 bits seed, so any number a script
@@ -28,6 +30,10 @@ void simulation_sway::init(lua_State* L) {
 }
 
 void simulation_sway::update(double dt) {
+  if (!body && cur_world && cur_world->cur_area) {
+    const ref<sprite> found = cur_world->cur_area->find_sprite(sprite_name);
+    if (found) body = found->particle;
+  }
   if (!body) {
     log_line('*', "simulation sway update fatal: no body particle for simulation");
     return;

@@ -7,9 +7,11 @@
 #include <lua.hpp>
 #include <string>
 
+#include "area.h"
 #include "lua_test_state.h"
 #include "mover.h"
 #include "particle.h"
+#include "sprite.h"
 
 // The mover of the Lua table expression, for the area (none by default).
 inline ref<mover> make_mover(lua_test_state& lua, const std::string& table, area* owner = nullptr) {
@@ -30,3 +32,21 @@ inline bool has_nan(const particle& b) {
     if (std::isnan(b.p[i]) || std::isnan(b.v[i]) || std::isnan(b.sway_f[i])) return true;
   return std::isnan(b.face_angle);
 }
+
+// An area of its own with named sprites, for the kinds that look sprites up.
+class sprite_area {
+ public:
+  sprite_area() { a->init(nullptr, "movers", {{49, 49}}); }
+  ~sprite_area() {
+    for (const ref<sprite>& s : a->sprites)
+      if (s->parent) s->close();
+  }
+  // The new sprite's body.
+  particle& add(const std::string& name, const vecco<double, 3>& position) {
+    ref<sprite> s = sprite::create(a.get(), name, position);
+    a->add_sprite(s);
+    return *s->particle;
+  }
+
+  ref<area> a{new area};
+};

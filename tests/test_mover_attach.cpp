@@ -39,3 +39,23 @@ TEST(MoverAttach, SitsAtTheOffsetInTheLeadersFrameAndCopiesItsMotion) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MoverAttach, FollowsItsLeaderFromTheInstallingCallOn) {
+  lua_test_state lua;
+  sprite_area place;
+  particle body;
+  body.p = {{9, 9, 9}};
+  ref<mover> m = make_mover(lua, "{type = 'attach', attach_sprite = 'cart', offset_x = -1}", place.a.get());
+  m->update(&body, 0);
+  EXPECT_EQ(body.p[0], 9) << "no leader: untouched";
+  particle& cart = place.add("cart", {{2, 2, 0}});
+  cart.face_angle = M_PI;
+  m->update(&body, 0);
+  EXPECT_NEAR(body.p[0], 3, 1e-12);
+  EXPECT_NEAR(body.p[1], 2, 1e-12);
+  EXPECT_EQ(body.face_angle, M_PI);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "log_capture.h"
 #include "mover_face.h"
 #include "mover_fixture.h"
 
@@ -57,6 +58,38 @@ TEST(MoverFace, KeepsThePointsHeadingOnceThereAndApproachesItOverFrames) {
   m->update(&body, 0.05);
   EXPECT_EQ(body.face_angle, before);
   EXPECT_NEAR(static_cast<mover_face&>(*m).target_heading, M_PI, 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MoverFace, FacesASpriteOfItsAreaFoundAnewEachFrame) {
+  lua_test_state lua;
+  sprite_area place;
+  particle body;
+  body.p = {{1, 1, 0}};
+  body.face_angle = 2;
+  // The sprite wins over the point.
+  ref<mover> m =
+      make_mover(lua, "{type = 'face', sprite = 'bird', face_position_x = 1, face_position_y = 9, warp_flag = true}",
+                 place.a.get());
+  m->update(&body, 0);
+  EXPECT_EQ(body.face_angle, 2) << "no sprite yet: no turn";
+  particle& bird = place.add("bird", {{4, 5, 0}});
+  m->update(&body, 0);
+  EXPECT_NEAR(body.face_angle, std::atan2(4, 3), 1e-12);
+  bird.p = {{1, -3, 0}};
+  m->update(&body, 0);
+  EXPECT_NEAR(body.face_angle, std::atan2(-4, 0), 1e-12);
+  // A deleted sprite is gone at once.
+  body.face_angle = 2;
+  {
+    log_capture quiet;
+    place.a->del_sprite(place.a->find_sprite("bird"));
+  }
+  m->update(&body, 0);
+  EXPECT_EQ(body.face_angle, 2);
 }
 
 }  // namespace

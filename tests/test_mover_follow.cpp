@@ -108,3 +108,26 @@ TEST(MoverFollow, AHugeResolutionIsCutDown) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MoverFollow, FollowsItsLeaderByNameInItsArea) {
+  lua_test_state lua;
+  sprite_area place;
+  particle body;
+  ref<mover> m = make_mover(lua, "{type = 'follow', follow_sprite = 'lead', resolution = 4}", place.a.get());
+  run_mover(m, body, 3, 0.1);
+  EXPECT_TRUE(as_follow(m).trail.empty()) << "no leader: untouched";
+  particle& lead = place.add("lead", {{4, 0, 0}});
+  m->update(&body, 0);
+  EXPECT_TRUE(as_follow(m).trail.empty()) << "the installing call does nothing";
+  for (int frame = 1; frame <= 40; ++frame) {
+    lead.p[0] = 4 + 0.1 * frame;
+    m->update(&body, 0.1);
+  }
+  // The distance when the trail was filled, the leader's first step included.
+  EXPECT_NEAR(as_follow(m).follow_length, 4.1, 1e-12);
+  EXPECT_NEAR(lead.p[0] - body.p[0], 4.1, 1e-9);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "log_capture.h"
 #include "mover_fixture.h"
 #include "mover_orbit.h"
 #include "util/periodic.h"
@@ -60,6 +61,31 @@ TEST(MoverOrbit, OneFrameFollowsTheFormulas) {
     const double heading = face_center ? std::atan2(-qy, -qx) : std::atan2(dy, dx);
     EXPECT_NEAR(body.face_angle, wrapped_lerp(1, heading, w, 2 * M_PI), 1e-12) << face_center;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MoverOrbit, CirclesItsCentreSpriteWhileItExists) {
+  lua_test_state lua;
+  sprite_area place;
+  particle body;
+  body.p = {{25, 20, -1}};
+  ref<mover> m = make_mover(lua, "{type = 'orbit', center_sprite = 'tower', center_x = 3, center_y = 3, center_z = -1}",
+                            place.a.get());
+  place.add("tower", {{20, 20, -1}});
+  run_mover(m, body, 1, 0.02);
+  EXPECT_NEAR(static_cast<mover_orbit&>(*m).radius, 5, 1e-12);
+  for (int frame = 0; frame < 1000; ++frame) m->update(&body, 0.02);
+  EXPECT_NEAR(std::hypot(body.p[0] - 20, body.p[1] - 20), 5, 0.1);
+  // Without its sprite it circles the centre point.
+  {
+    log_capture quiet;
+    place.a->del_sprite(place.a->find_sprite("tower"));
+  }
+  for (int frame = 0; frame < 2000; ++frame) m->update(&body, 0.02);
+  EXPECT_NEAR(std::hypot(body.p[0] - 3, body.p[1] - 3), 5, 0.1);
 }
 
 }  // namespace
