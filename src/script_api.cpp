@@ -13,6 +13,7 @@ void register_script_api(lua_State* L) {
   register_script_api_rn(L);
   register_script_api_log(L);
   register_script_api_files(L);
+  register_script_api_reset(L);
   register_script_api_daytime(L);
   register_script_api_sprites(L);
 

@@ -27,6 +27,7 @@ void register_globals(lua_State* L, const luaL_Reg* functions);
 void register_script_api_rn(lua_State* L);
 void register_script_api_log(lua_State* L);
 void register_script_api_files(lua_State* L);
+void register_script_api_reset(lua_State* L);
 void register_script_api_daytime(lua_State* L);
 void register_script_api_sprites(lua_State* L);
 

@@ -126,9 +126,10 @@ void world::set_cur_area(const std::string& name) {
     log_line('*', "world set cur area: couldn't find area ``", name, "''");
     return;
   }
+  // The next frame steps the play mode once with a time step of 0, so that
+  // nothing moves by a frame time measured in the area left.
+  if (found != cur_area) zero_step_flag = true;
   cur_area = found;
-  // The next frame steps the play mode once with a time step of 0: the
-  // shell's zero-step flag is set here once the frame loop has one.
 }
 
 ref<sprite> world::find_sprite(const std::string& area_name, const std::string& sprite_name) const {

@@ -315,6 +315,7 @@ TEST_F(World, TheCurrentAreaIsChosenByNameAndOutlivesItsClosing) {
   ref<area> meadow = quiet_area("meadow");
   meadow->add_simulation(ref<simulation>(new probe_simulation(calls, "grass")));
   open_quietly(w, meadow);
+  zero_step_flag = false;
   {
     log_capture log;
     w.set_cur_area("meadow");
@@ -323,6 +324,10 @@ TEST_F(World, TheCurrentAreaIsChosenByNameAndOutlivesItsClosing) {
     EXPECT_EQ(log.text(), line.str());
   }
   EXPECT_EQ(w.cur_area, meadow);
+  EXPECT_TRUE(zero_step_flag);  // another area is current: the next frame steps by 0
+  zero_step_flag = false;
+  w.set_cur_area("meadow");
+  EXPECT_FALSE(zero_step_flag);
   {
     log_capture log;
     w.set_cur_area("nowhere");
