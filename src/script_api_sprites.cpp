@@ -1,5 +1,5 @@
 // Script API: sprites. Scripts create, move, delete and query sprites by
-// area and sprite name, and give them their movers.
+// area and sprite name, and give them their movers and renderables.
 #include <cmath>
 #include <lua.hpp>
 #include <set>
@@ -9,6 +9,7 @@
 #include "game.h"
 #include "mover.h"
 #include "particle.h"
+#include "renderable.h"
 #include "script_api.h"
 #include "sprite.h"
 #include "util/log.h"
@@ -133,6 +134,17 @@ int script_set_mover(lua_State* L) {
   if (!s) return 0;
   // The table is the last argument; anything else, or none, removes the mover.
   s->set_mover(last_is_table(L) ? generate_mover(a.get(), L) : ref<mover>());
+  return 0;
+}
+
+int script_set_renderable(lua_State* L) {
+  const std::string area_name = arg_string(L, 1), name = arg_string(L, 2);
+  const char* prefix = "script set renderable fatal: ";
+  const ref<area> a = lookup_area(prefix, "can't find area", area_name);
+  if (!a) return 0;
+  const ref<sprite> s = lookup_sprite(a, prefix, "can't find sprite", name);
+  if (!s) return 0;
+  s->set_renderable(last_is_table(L) ? generate_renderable(L) : ref<renderable>());
   return 0;
 }
 
@@ -272,6 +284,7 @@ void register_script_api_sprites(lua_State* L) {
       {"has_sprite", script_has_sprite},
       {"set_face_angle", script_set_face_angle},
       {"set_mover", script_set_mover},
+      {"set_renderable", script_set_renderable},
       {"set_pick", script_set_pick},
       {"set_layer", script_set_layer},
       {"get_sprite_particle", script_get_sprite_particle},

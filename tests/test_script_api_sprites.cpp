@@ -52,11 +52,11 @@ class ScriptSprites : public script_test_env {
   ref<area> town, field;
 };
 
-TEST_F(ScriptSprites, SixteenGlobalsAreRegistered) {
-  for (const char* name :
-       {"add_sprite", "del_sprite", "transfer_sprite", "has_sprite", "set_face_angle", "set_mover", "set_pick",
-        "set_layer", "get_sprite_particle", "set_sprite_particle", "sprite_point_distance", "sprite_sprite_distance",
-        "get_sprite_bounding_box", "set_sprite_event_filter_counter", "spotlight_sprites", "scan_event_triggers"})
+TEST_F(ScriptSprites, SeventeenGlobalsAreRegistered) {
+  for (const char* name : {"add_sprite", "del_sprite", "transfer_sprite", "has_sprite", "set_face_angle", "set_mover",
+                           "set_renderable", "set_pick", "set_layer", "get_sprite_particle", "set_sprite_particle",
+                           "sprite_point_distance", "sprite_sprite_distance", "get_sprite_bounding_box",
+                           "set_sprite_event_filter_counter", "spotlight_sprites", "scan_event_triggers"})
     EXPECT_EQ(eval("type(" + std::string(name) + ")"), "function") << name;
 }
 
@@ -110,6 +110,8 @@ TEST_F(ScriptSprites, AFailedLookupLogsOneLineAndReturnsNothing) {
        "int game::script_set_face_angle(lua_State*) fatal: can't find sprite ``dog''"},
       {"set_mover('nowhere', 'cat', {})", "script set mover fatal: can't find area ``nowhere''"},
       {"set_mover('town', 'dog', {})", "script set mover fatal: can't find sprite ``dog''"},
+      {"set_renderable('nowhere', 'cat', {})", "script set renderable fatal: can't find area ``nowhere''"},
+      {"set_renderable('town', 'dog', {})", "script set renderable fatal: can't find sprite ``dog''"},
       {"set_pick('nowhere', 'cat', true)", "script set pick fatal: area ``nowhere'' not found"},
       {"set_pick('town', 'dog', true)", "script set pick fatal: sprite ``dog'' not found on area ``town''"},
       {"set_layer('nowhere', 'cat', 1)", "script set layer fatal: area ``nowhere'' not found"},
@@ -200,6 +202,33 @@ TEST_F(ScriptSprites, SetMoverInstallsAtOnceAndAnythingButAMoverTableRemovesIt) 
     ASSERT_TRUE(cat->mover);
     EXPECT_EQ(run(r.call), r.logged) << r.call;
     EXPECT_FALSE(cat->mover) << r.call;
+  }
+}
+
+TEST_F(ScriptSprites, SetRenderableBuildsItAndTakesTheCullRadiusFromItsBox) {
+  run("add_sprite('town', 'crate')");
+  const ref<sprite> crate = town->find_sprite("crate");
+  EXPECT_EQ(run("set_renderable('town', 'crate', {type = 'cube', radius_x = 1, radius_y = 2, radius_z = 2})"), "");
+  ASSERT_TRUE(crate->renderable);
+  EXPECT_DOUBLE_EQ(crate->radius, 3);
+  run("t = get_sprite_bounding_box('town', 'crate')");
+  EXPECT_EQ(eval("t.ulc_x .. ',' .. t.ulc_y .. ',' .. t.brc_x .. ',' .. t.brc_z"), "-1,-2,1,2");
+
+  // Anything but a renderable table removes it (the sprite keeps its last cull radius).
+  const struct {
+    const char* call;
+    const char* logged;
+  } removals[] = {
+      {"set_renderable('town', 'crate', {type = 'smoke'})",
+       "* generate renderable fatal: unknown renderable type ``smoke''\n"},
+      {"set_renderable('town', 'crate', 3)", ""},
+      {"set_renderable('town', 'crate')", ""},
+  };
+  for (const auto& r : removals) {
+    run("set_renderable('town', 'crate', {type = 'none'})");
+    ASSERT_TRUE(crate->renderable);
+    EXPECT_EQ(run(r.call), r.logged) << r.call;
+    EXPECT_FALSE(crate->renderable) << r.call;
   }
 }
 
