@@ -2,11 +2,10 @@
 
 #include <cmath>
 
-#include "area.h"
 #include "log_capture.h"
 #include "lua_test_state.h"
+#include "mover_fixture.h"
 #include "simulation_sway.h"
-#include "sprite.h"
 #include "util/rngen.h"
 #include "world.h"
 
@@ -138,26 +137,15 @@ TEST(SimulationSway, WithoutABodyItLogsEveryFrameAndKeepsItsState) {
 
 namespace {
 
-// The world's current area, for as long as it lives.
-class current_area {
+// A world whose current area is the given one, for as long as it lives.
+class current_world {
  public:
-  current_area() {
-    area_->init(nullptr, "meadow", {{8, 8}});
+  explicit current_world(const ref<area>& a) {
     cur_world = &world_;
-    world_.areas.push_back(area_);
-    world_.cur_area = area_;
+    world_.areas.push_back(a);
+    world_.cur_area = a;
   }
-  ~current_area() {
-    for (const ref<sprite>& s : area_->sprites)
-      if (s->parent) s->close();
-    cur_world = nullptr;
-  }
-  particle& add(const std::string& name) {
-    ref<sprite> s = sprite::create(area_.get(), name, {{1, 1, 0}});
-    area_->add_sprite(s);
-    return *s->particle;
-  }
-  ref<area> area_{new area};
+  ~current_world() { cur_world = nullptr; }
 
  private:
   world world_;
@@ -165,7 +153,8 @@ class current_area {
 
 TEST(SimulationSway, FindsItsSpriteInTheCurrentAreaOnceItExistsAndKeepsItsBody) {
   lua_test_state lua;
-  current_area place;
+  sprite_area place;
+  current_world here(place.a);
   ref<simulation> s = make_sway(lua, "{type = 'sway', sprite_name = 'reed', noise_factor = 0, position_x = 0.1}");
   {
     log_capture log;
@@ -176,7 +165,7 @@ TEST(SimulationSway, FindsItsSpriteInTheCurrentAreaOnceItExistsAndKeepsItsBody) 
               "* simulation sway update fatal: no body particle for simulation\n");
     EXPECT_EQ(as_sway(s).position[0], 0.1) << "the state from the keys waits";
   }
-  particle& reed = place.add("reed");
+  particle& reed = place.add("reed", {{1, 1, 0}});
   reed.sway_f = {{0.5, 0, 0}};
   log_capture log;
   s->update(0.2);
@@ -184,8 +173,8 @@ TEST(SimulationSway, FindsItsSpriteInTheCurrentAreaOnceItExistsAndKeepsItsBody) 
   // As one whole step of 0.2 (see AStepUsesTheWholeFrameAndTheWholePush).
   EXPECT_NEAR(as_sway(s).position[0], 0.08, 1e-12);
   // The body is held even after its sprite is gone.
-  place.area_->del_sprite(place.area_->find_sprite("reed"));
-  place.area_->clean_sprites();
+  place.a->del_sprite(place.a->find_sprite("reed"));
+  place.a->clean_sprites();
   s->update(0.1);
   EXPECT_EQ(log.text(), "");
   EXPECT_EQ(as_sway(s).acceleration[0], 0.5);
