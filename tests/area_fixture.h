@@ -4,12 +4,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <vector>
 
 #include "folders.h"
 #include "log_capture.h"
 #include "script_test_env.h"
-#include "util/fileglob.h"
 #include "util/shadowmap.h"
 #include "world.h"
 
@@ -65,12 +63,3 @@ class world_script_env : public area_test_env {
 
   bool saved_shadows_ = true;
 };
-
-// A file of the demo game as the build packed it into data.glob; "" when it is not there.
-inline std::string packed_script(const std::string& name) {
-  log_capture quiet;
-  fileglob glob;
-  std::vector<char> bytes;
-  if (glob.open(std::string(MARROWVALE_SHARE_DIR) + "/data.glob", false) != 0 || glob.read(bytes, name) != 0) return "";
-  return std::string(bytes.begin(), bytes.end());
-}

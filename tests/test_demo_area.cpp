@@ -9,9 +9,13 @@
 #include "area_fixture.h"
 #include "blackbox/program_run.h"
 #include "log_capture.h"
+#include "packed_data.h"
 #include "util/rawio.h"
 
 namespace {
+
+// The demo's script as the build packed it.
+std::string packed_script(const std::string& name) { return packed_file("data", name); }
 
 TEST(DemoArea, OpensSavesAndReopensFromItsFiles) {
   program_sandbox box;

@@ -9,6 +9,7 @@
 
 #include "area_fixture.h"
 #include "log_capture.h"
+#include "packed_data.h"
 #include "world.h"
 
 namespace {
@@ -18,7 +19,7 @@ class DemoMovers : public world_script_env {
   void SetUp() override {
     world_script_env::SetUp();
     for (const char* name : {"demo_area", "demo_movers"}) {
-      const std::string script = packed_script(std::string("game/") + name + ".lua");
+      const std::string script = packed_file("data", std::string("game/") + name + ".lua");
       ASSERT_FALSE(script.empty()) << name;
       write(std::string("game/") + name + ".lua", script);
     }
