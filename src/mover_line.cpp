@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "area.h"
 #include "particle.h"
 #include "util/luahelp.h"
 
@@ -51,7 +52,14 @@ void mover_line::update(particle* body, double dt) {
   for (int i = 0; i < 3; ++i) body->p[i] += step[i];
 }
 
-bool mover_line::ground_refuses(const particle&, const vecco<double, 3>&) const {
+// The ground never moves the body: it only refuses a step that would end
+// more than 2 below the ground there (z grows downward), as into a wall of
+// rising ground. Judged where the step ends, a body stops at the wall rather
+// than entering it and sticking there.
+bool mover_line::ground_refuses(const particle& body, const vecco<double, 3>& step) const {
   if (!owner) return false;
-  return false;
+  const vecco<double, 3> end{{body.p[0] + step[0], body.p[1] + step[1], body.p[2] + step[2]}};
+  double ground = 0;
+  owner->ground_altitude(end, ground);
+  return end[2] - ground > 2.0;
 }

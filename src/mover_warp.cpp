@@ -1,5 +1,6 @@
 #include "mover_warp.h"
 
+#include "area.h"
 #include "particle.h"
 #include "util/luahelp.h"
 
@@ -17,6 +18,9 @@ void mover_warp::update(particle* body, double) {
   if (velocity_flag) {
     body->v = target;
   } else {
+    // The ground answer becomes the stored z: over a block stack, the next
+    // frame looks for the standing level nearest the last one.
+    if (!ignore_terrain && owner) owner->ground_altitude(target, target[2]);
     body->p = target;
   }
   if (face_flag) body->face_angle = face_angle;

@@ -12,6 +12,7 @@
 #include "mover.h"
 #include "particle.h"
 #include "sprite.h"
+#include "terrain.h"
 
 // The mover of the Lua table expression, for the area (none by default).
 inline ref<mover> make_mover(lua_test_state& lua, const std::string& table, area* owner = nullptr) {
@@ -46,6 +47,17 @@ class sprite_area {
     ref<sprite> s = sprite::create(a.get(), name, position);
     a->add_sprite(s);
     return *s->particle;
+  }
+
+  // A terrain "ground" over the whole area at the altitude; tiles are then
+  // raised or lowered with a->set_altitude("ground", x, y, z).
+  void add_ground(lua_State* L, double altitude) {
+    lua_newtable(L);
+    lua_pushnumber(L, altitude);
+    lua_setfield(L, -2, "init_altitude");
+    a->add_terrain(terrain::create(a.get(), "ground", a->size[0], a->size[1], L));
+    lua_pop(L, 1);
+    a->refresh_terrasurfs();
   }
 
   ref<area> a{new area};

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "log_capture.h"
 #include "mover_fixture.h"
 #include "mover_line.h"
 
@@ -107,6 +108,68 @@ TEST(MoverLine, KeysDefault) {
   EXPECT_EQ(line.velocity_attenuation_alpha, 0.1);
   EXPECT_FALSE(line.disable_altitude);
   EXPECT_EQ(line.gravity, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Tile column 5 rises 3 above the level ground (z grows downward).
+class MoverLineGround : public testing::Test {
+ protected:
+  void SetUp() override {
+    log_capture quiet;
+    place.add_ground(lua.L, 0);
+    for (int y = 0; y < 49; ++y) place.a->set_altitude("ground", 5, y, -3);
+  }
+  lua_test_state lua;
+  sprite_area place;
+};
+
+TEST_F(MoverLineGround, RisingGroundStopsTheBodyButNotItsTurnOrVelocity) {
+  for (bool disabled : {false, true}) {
+    particle body;
+    body.p = {{3.5, 0.5, 0}};
+    body.face_angle = 1;
+    ref<mover> m = make_mover(lua,
+                              std::string("{type = 'line', x = 8.5, y = 0.5, speed = 2, disable_altitude = ") +
+                                  (disabled ? "true}" : "false}"),
+                              place.a.get());
+    run_mover(m, body, 200, 0.05);
+    if (disabled) {
+      EXPECT_NEAR(body.p[0], 8.5, 1e-6) << "walks through without the ground check";
+    } else {
+      EXPECT_LT(body.p[0], 5) << "stops before the wall";
+      EXPECT_GT(body.p[0], 4.5);
+      EXPECT_GT(body.v[0], 1.9) << "still wants to go on";
+      EXPECT_NEAR(body.face_angle, 0, 1e-12) << "still turns towards its motion";
+    }
+  }
+}
+
+TEST_F(MoverLineGround, AStepMayNotEndMoreThanTwoBelowTheGround) {
+  const struct {
+    vecco<double, 3> from;
+    const char* direction;
+    bool moves;
+  } cases[] = {
+      {{{1.5, 1.5, 1.9}}, "y = 1", true},
+      {{{1.5, 1.5, 2.1}}, "y = 1", false},
+      {{{1.5, 1.5, -5}}, "y = 1", true},     // high above the ground
+      {{{1.5, 1.5, 2.02}}, "z = -1", true},  // rising out of too deep
+      // Inside the wall (3 below its top): along it, or out over its edge.
+      {{{5.5, 1.5, 0}}, "y = 1", false},
+      {{{5.02, 1.5, 0}}, "x = -1", true},
+  };
+  for (const auto& c : cases) {
+    particle body;
+    body.p = c.from;
+    ref<mover> m =
+        make_mover(lua, std::string("{type = 'line', direction_flag = true, ") + c.direction + "}", place.a.get());
+    run_mover(m, body, 5, 0.1);
+    const bool moved = body.p[0] != c.from[0] || body.p[1] != c.from[1] || body.p[2] != c.from[2];
+    EXPECT_EQ(moved, c.moves) << c.from[0] << " " << c.from[2] << " " << c.direction;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "log_capture.h"
 #include "mover_fixture.h"
 
 namespace {
@@ -32,6 +33,40 @@ TEST(MoverWarp, HoldsThePointOrTheVelocityFromTheInstallingCallOn) {
       }
       EXPECT_EQ(body.face_angle, c.face) << c.table;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MoverWarp, StandsOnTheGroundUnlessToldToIgnoreIt) {
+  lua_test_state lua;
+  sprite_area place;
+  {
+    log_capture quiet;
+    place.add_ground(lua.L, -0.5);
+    place.a->set_altitude("ground", 3, 4, -2);
+  }
+  const struct {
+    const char* table;
+    double z;
+  } cases[] = {
+      {"{type = 'warp', x = 3.5, y = 4.5, z = 7}", -2},
+      {"{type = 'warp', x = 1.5, y = 1.5, z = 7}", -0.5},
+      {"{type = 'warp', x = 3.5, y = 4.5, z = 7, ignore_terrain = true}", 7},
+  };
+  for (const auto& c : cases) {
+    particle body;
+    ref<mover> m = make_mover(lua, c.table, place.a.get());
+    m->update(&body, 0);
+    EXPECT_EQ(body.p[2], c.z) << c.table;
+    // The ground follows the terrain as it changes.
+    place.a->set_altitude("ground", 3, 4, -1);
+    m->update(&body, 0.1);
+    EXPECT_EQ(body.p[2], std::string(c.table).find("ignore") != std::string::npos ? 7 : (c.z == -0.5 ? -0.5 : -1))
+        << c.table;
+    place.a->set_altitude("ground", 3, 4, -2);
   }
 }
 
