@@ -9,6 +9,7 @@
 #include "area.h"
 #include "gateway_graph.h"
 #include "script_api.h"
+#include "simulation.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 #include "world.h"
@@ -143,12 +144,55 @@ int script_world_get_node(lua_State* L) {
   return 4;
 }
 
+int script_add_simulation(lua_State* L) {
+  const std::string area_name = arg_string(L, 1);
+  ref<area> a = lookup_area("script del simulation fatal: ", "no area", area_name);
+  if (!a) return 0;
+  const std::string name = arg_string(L, 2);
+  // The factory reports a missing table or an unknown type itself.
+  ref<simulation> made = generate_simulation(name, L);
+  if (made) a->add_simulation(made);
+  return 0;
+}
+
+namespace {
+
+// The live simulation of that name on the area, or empty after the '*' line
+// `prefix` + "no area ..." or `prefix` + "no simulation ... on area".
+ref<simulation> lookup_simulation(lua_State* L, const std::string& prefix) {
+  const std::string area_name = arg_string(L, 1);
+  ref<area> a = lookup_area(prefix, "no area", area_name);
+  if (!a) return ref<simulation>();
+  const std::string name = arg_string(L, 2);
+  ref<simulation> found = a->find_simulation(name);
+  if (!found) log_line('*', prefix, "no simulation ``", name, "'' on area");
+  return found;
+}
+
+}  // namespace
+
+int script_del_simulation(lua_State* L) {
+  // The area drops it at its next update.
+  if (ref<simulation> s = lookup_simulation(L, "script del simulation fatal: ")) s->finished = true;
+  return 0;
+}
+
+int script_get_simulation_state(lua_State* L) {
+  ref<simulation> s = lookup_simulation(L, "script get simulation state fatal: ");
+  if (!s) return 0;
+  s->get_state(L);
+  return 1;
+}
+
 void register_script_api_paths(lua_State* L) {
   static const luaL_Reg functions[] = {
       {"area_check_path_step", script_area_check_path_step},
       {"area_build_path", script_area_build_path},
       {"world_build_path", script_world_build_path},
       {"world_get_node", script_world_get_node},
+      {"add_simulation", script_add_simulation},
+      {"del_simulation", script_del_simulation},
+      {"get_simulation_state", script_get_simulation_state},
       {nullptr, nullptr},
   };
   register_globals(L, functions);
