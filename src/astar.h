@@ -18,13 +18,15 @@
 //   astar::search(from, goal, context, to, route);  // empty: no path
 //
 // The context gives a value's neighbours in their fixed order, the step cost
-// between two values and the heuristic; value_traits<T> orders and compares values.
+// between two values and the heuristic; value_traits<T> compares and hashes values.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <deque>
+#include <cstring>
 #include <limits>
-#include <map>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "util/tracer.h"
@@ -32,23 +34,36 @@
 
 namespace astar {
 
-// How values are ordered (for the closed set) and compared (for the goal).
+// How values are compared (for the goal and the twin rule) and hashed (for
+// the per-value states). Equal values must hash alike.
 template <typename T>
 struct value_traits;
 
-// Positions are the same value only when x, y and z are all exactly equal;
-// ordered by x, then y, then z.
+// Mixes the bits of a key so that nearby keys land far apart in a table.
+inline uint64_t mix_bits(uint64_t h) {
+  h ^= h >> 30;
+  h *= UINT64_C(0xbf58476d1ce4e5b9);
+  h ^= h >> 27;
+  h *= UINT64_C(0x94d049bb133111eb);
+  return h ^ (h >> 31);
+}
+
+// Positions are the same value only when x, y and z are all exactly equal.
 template <>
 struct value_traits<vecco<double, 3>> {
-  struct less {
-    bool operator()(const vecco<double, 3>& a, const vecco<double, 3>& b) const {
-      if (a.v[0] != b.v[0]) return a.v[0] < b.v[0];
-      if (a.v[1] != b.v[1]) return a.v[1] < b.v[1];
-      return a.v[2] < b.v[2];
-    }
-  };
   static bool equal(const vecco<double, 3>& a, const vecco<double, 3>& b) {
     return a.v[0] == b.v[0] && a.v[1] == b.v[1] && a.v[2] == b.v[2];
+  }
+  static uint64_t hash(const vecco<double, 3>& a) {
+    return mix_bits(bits(a.v[0]) * 31 ^ bits(a.v[1]) ^ bits(a.v[2]) * 17);
+  }
+
+ private:
+  // 0 and -0 are equal, so they share their bits here.
+  static uint64_t bits(double d) {
+    uint64_t b = 0;
+    if (d != 0) std::memcpy(&b, &d, sizeof b);
+    return b;
   }
 };
 
@@ -62,6 +77,7 @@ class search_node {
   double g = 0;  // cost from the start along the parent chain
   double h = 0;  // estimate from value to the target
   bool dropped = false;  // replaced by a twin while it waited in the open set
+  bool closed = false;   // expanded
 
   explicit search_node(const T& v) : value(v) {}
   virtual ~search_node() = default;
@@ -123,11 +139,135 @@ class search_node_compare_fn {
   // A key that is not a number sorts after every other: such a node is
   // expanded last instead of breaking the heap's order.
   static double key(double f) { return std::isnan(f) ? std::numeric_limits<double>::infinity() : f; }
-  static bool later(const entry& a, const entry& b) { return a.f != b.f ? a.f > b.f : a.order > b.order; }
+  // A type, not a function pointer, so that the heap's steps inline it.
+  struct later_fn {
+    bool operator()(const entry& a, const entry& b) const { return a.f != b.f ? a.f > b.f : a.order > b.order; }
+  };
+  static constexpr later_fn later{};
 
   std::vector<entry> heap_;
   uint64_t next_ = 0;
   size_t live_ = 0;
+};
+
+// Per value met by a search: its latest node, open or, once expanded,
+// closed. Absent values are neither. A flat table with linear probing, so that a
+// search takes no allocation per value, and emptied by a new stamp, so that
+// one table can serve search after search; a reference stays valid until
+// the next value is added.
+template <typename T, typename Node>
+class value_states {
+ public:
+  // Forgets every value.
+  void clear() {
+    count_ = 0;
+    if (++stamp_ != 0) return;
+    for (slot& s : slots_) s.stamp = 0;
+    stamp_ = 1;
+  }
+
+  Node*& operator[](const T& value) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    slot& s = find(slots_, value, stamp_);
+    if (s.stamp != stamp_) {
+      s.stamp = stamp_;
+      s.value = value;
+      s.node = nullptr;
+      ++count_;
+    }
+    return s.node;
+  }
+
+ private:
+  struct slot {
+    uint32_t stamp = 0;  // in use when it is the table's
+    T value{};
+    Node* node = nullptr;
+  };
+
+  static slot& find(std::vector<slot>& slots, const T& value, uint32_t stamp) {
+    const size_t mask = slots.size() - 1;
+    size_t i = static_cast<size_t>(value_traits<T>::hash(value)) & mask;
+    while (slots[i].stamp == stamp && !value_traits<T>::equal(slots[i].value, value)) i = (i + 1) & mask;
+    return slots[i];
+  }
+  void grow() {
+    std::vector<slot> bigger(slots_.empty() ? 64 : slots_.size() * 2);
+    for (slot& s : slots_)
+      if (s.stamp == stamp_) find(bigger, s.value, stamp_) = std::move(s);
+    slots_.swap(bigger);
+  }
+
+  std::vector<slot> slots_;
+  size_t count_ = 0;
+  uint32_t stamp_ = 1;
+};
+
+// The state table of a search. Values that hold nothing (positions) reuse
+// one table per thread while no other search of their kind runs; others
+// get a table of their own, so that no value outlives its search.
+template <typename T, typename Node>
+class states_lease {
+ public:
+  states_lease() {
+    if constexpr (std::is_trivially_destructible_v<T>) {
+      if (!busy()) {
+        busy() = true;
+        shared_ = &table();
+        shared_->clear();
+      }
+    }
+  }
+  ~states_lease() {
+    if (shared_) busy() = false;
+  }
+  states_lease(const states_lease&) = delete;
+  states_lease& operator=(const states_lease&) = delete;
+
+  value_states<T, Node>& get() { return shared_ ? *shared_ : own_; }
+
+ private:
+  static value_states<T, Node>& table() {
+    static thread_local value_states<T, Node> t;
+    return t;
+  }
+  static bool& busy() {
+    static thread_local bool b = false;
+    return b;
+  }
+  value_states<T, Node>* shared_ = nullptr;
+  value_states<T, Node> own_;
+};
+
+// Where a search's nodes live until it returns: in chunks that never move,
+// so parent pointers stay valid, and few allocations for many nodes.
+template <typename Node>
+class node_arena {
+ public:
+  node_arena() = default;
+  node_arena(const node_arena&) = delete;
+  node_arena& operator=(const node_arena&) = delete;
+  ~node_arena() {
+    for (size_t c = 0; c < chunks_.size(); ++c) {
+      const size_t made = c + 1 == chunks_.size() ? used_ : chunk_size;
+      for (size_t i = 0; i < made; ++i) reinterpret_cast<Node*>(&chunks_[c][i])->~Node();
+    }
+  }
+
+  template <typename T>
+  Node* make(const T& value) {
+    if (used_ == chunk_size) {
+      chunks_.emplace_back(new storage[chunk_size]);
+      used_ = 0;
+    }
+    return new (&chunks_.back()[used_++]) Node(value);
+  }
+
+ private:
+  static constexpr size_t chunk_size = 256;
+  using storage = std::aligned_storage_t<sizeof(Node), alignof(Node)>;
+  std::vector<std::unique_ptr<storage[]>> chunks_;
+  size_t used_ = chunk_size;
 };
 
 // Runs the search from start until end_point accepts an expanded value.
@@ -143,30 +283,22 @@ void search(const T& start, const EndPoint& end_point, const Context& context, c
   using node = search_node<T>;
   result.clear();
 
-  // Every node made lives here until the search returns, so parent pointers stay valid.
-  std::deque<node> nodes;
+  node_arena<node> nodes;
   search_node_compare_fn<T> open;
-  // Per value: its open node, or null once it is closed. Absent values are
-  // neither open nor closed.
-  struct state {
-    node* open = nullptr;
-    bool closed = false;
-  };
-  std::map<T, state, typename value_traits<T>::less> states;
+  states_lease<T, node> lease;
+  value_states<T, node>& states = lease.get();
 
-  node* first = &nodes.emplace_back(start);
+  node* first = nodes.make(start);
   first->h = context.heuristic(start, target);
   first->f = first->h;
   open.insert(first);
-  states[start].open = first;
+  states[start] = first;
 
   node* found = nullptr;
   std::vector<T> next;
   while (!open.empty()) {
     node* current = open.take_first();
-    state& current_state = states[current->value];
-    current_state.open = nullptr;
-    current_state.closed = true;
+    current->closed = true;
     if (end_point(current->value)) {
       found = current;
       break;
@@ -174,20 +306,21 @@ void search(const T& start, const EndPoint& end_point, const Context& context, c
     next.clear();
     context.neighbours(current->value, next);
     for (const T& value : next) {
-      state& s = states[value];
-      if (s.closed) continue;
+      node*& latest = states[value];
+      if (latest && latest->closed) continue;
       const double g = current->g + context.cost(current->value, value);
-      if (s.open) {
-        if (g > s.open->g) continue;
-        open.remove(s.open);
+      if (latest) {
+        // The open twin: replaced unless the new way is dearer.
+        if (g > latest->g) continue;
+        open.remove(latest);
       }
-      node* made = &nodes.emplace_back(value);
+      node* made = nodes.make(value);
       made->parent = current;
       made->g = g;
       made->h = context.heuristic(value, target);
       made->f = g + made->h;
       open.insert(made);
-      s.open = made;
+      latest = made;
     }
   }
   if (!found) return;

@@ -3,7 +3,6 @@
 // and destination places inside areas, joined by walked tile paths within an
 // area and by link edges between facing gateways of neighbouring areas.
 // Stored whole as "gateways.dat".
-#include <functional>
 #include <iosfwd>
 #include <set>
 #include <string>
@@ -89,12 +88,8 @@ namespace astar {
 // Gateway nodes are the same value only as the same object.
 template <>
 struct value_traits<ref<gateway::node>> {
-  struct less {
-    bool operator()(const ref<gateway::node>& a, const ref<gateway::node>& b) const {
-      return std::less<const gateway::node*>()(a.get(), b.get());
-    }
-  };
   static bool equal(const ref<gateway::node>& a, const ref<gateway::node>& b) { return a.get() == b.get(); }
+  static uint64_t hash(const ref<gateway::node>& n) { return mix_bits(reinterpret_cast<uintptr_t>(n.get())); }
 };
 
 }  // namespace astar

@@ -11,8 +11,9 @@
 namespace astar {
 template <>
 struct value_traits<char> {
-  using less = std::less<char>;
   static bool equal(char a, char b) { return a == b; }
+  // Every letter in one bucket: the twin and closed rules must not lean on the hash.
+  static uint64_t hash(char) { return 0; }
 };
 }  // namespace astar
 
