@@ -1,10 +1,8 @@
 #include "script_api.h"
 
-#include <cmath>
-#include <limits>
-
 #include "game.h"
 #include "util/log.h"
+#include "util/luahelp.h"
 #include "world.h"
 
 namespace game {
@@ -15,6 +13,8 @@ void register_script_api(lua_State* L) {
   register_script_api_files(L);
   register_script_api_reset(L);
   register_script_api_daytime(L);
+  register_script_api_world(L);
+  register_script_api_places(L);
   register_script_api_sound(L);
 
   lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
@@ -41,12 +41,7 @@ std::string arg_string(lua_State* L, int index) {
 double arg_number(lua_State* L, int index, double fallback) { return luaL_optnumber(L, index, fallback); }
 
 int arg_integer(lua_State* L, int index, int fallback) {
-  double value = luaL_optnumber(L, index, fallback);
-  if (std::isnan(value)) return 0;
-  value = std::trunc(value);
-  if (value <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  if (value >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  return static_cast<int>(value);
+  return luahelp::truncate_to_int(luaL_optnumber(L, index, fallback));
 }
 
 bool arg_bool(lua_State* L, int index) { return lua_toboolean(L, index) != 0; }

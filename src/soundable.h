@@ -64,18 +64,3 @@ class soundable {
 // known kind, or lies too deep inside lists of soundables (a list that holds
 // itself would otherwise recurse without end).
 ref<soundable> generate_soundable(lua_State* L);
-
-// Calls visit(i) with element i (from 1 to the raw length) of the list at
-// `key` of the table on top pushed, popping it again, then pops the list. A
-// value that is not a table is an empty list.
-template <typename Visit>
-void for_each_soundable_list_element(lua_State* L, const char* key, Visit visit) {
-  lua_getfield(L, -1, key);
-  const int count = lua_istable(L, -1) ? static_cast<int>(lua_rawlen(L, -1)) : 0;
-  for (int i = 1; i <= count; ++i) {
-    lua_rawgeti(L, -1, i);
-    visit(i);
-    lua_pop(L, 1);
-  }
-  lua_pop(L, 1);
-}

@@ -5,7 +5,7 @@
 
 void soundable_sequence::init(lua_State* L) {
   noloop_flag = luahelp::table_get_bool(L, "noloop_flag", false);
-  for_each_soundable_list_element(L, "steps", [&](int i) {
+  luahelp::for_each_list_element(L, "steps", [&](int i) {
     if (lua_istable(L, -1)) {
       ref<soundable> child = generate_soundable(L);
       if (!child) {

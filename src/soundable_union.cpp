@@ -1,9 +1,10 @@
 #include "soundable_union.h"
 
 #include "util/log.h"
+#include "util/luahelp.h"
 
 void soundable_union::init(lua_State* L) {
-  for_each_soundable_list_element(L, "soundables", [&](int i) {
+  luahelp::for_each_list_element(L, "soundables", [&](int i) {
     ref<soundable> child = generate_soundable(L);
     if (child)
       children.push_back(child);
