@@ -10,6 +10,7 @@
 #include "soundable_once.h"
 #include "soundable_repeat.h"
 #include "soundable_sequence.h"
+#include "soundable_sway.h"
 #include "soundable_union.h"
 #include "sstate.h"
 #include "util/log.h"
@@ -34,7 +35,7 @@ const soundable_kind kinds[] = {
     {"once", make<soundable_once>},
     {"repeat", make<soundable_repeat>},
     {"step", nullptr},
-    {"sway", nullptr},
+    {"sway", make<soundable_sway>},
     {"union", make<soundable_union>},
     {"sequence", make<soundable_sequence>},
 };

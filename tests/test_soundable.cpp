@@ -11,6 +11,7 @@
 #include "soundable_once.h"
 #include "soundable_repeat.h"
 #include "soundable_sequence.h"
+#include "soundable_sway.h"
 #include "soundable_union.h"
 #include "util/rngen.h"
 
@@ -165,6 +166,7 @@ TEST_F(Soundable, FactoryKindsAndOneSeedDrawEach) {
       {"{type = 'none'}", [](soundable* s) { return typeid(*s) == typeid(soundable); }, 1},
       {"{type = 'once'}", [](soundable* s) { return dynamic_cast<soundable_once*>(s) != nullptr; }, 1},
       {"{type = 'repeat'}", [](soundable* s) { return dynamic_cast<soundable_repeat*>(s) != nullptr; }, 1},
+      {"{type = 'sway'}", [](soundable* s) { return dynamic_cast<soundable_sway*>(s) != nullptr; }, 1},
       {"{type = 'sequence', steps = {{type = 'once'}, 1, {type = 'none'}}}",
        [](soundable* s) { return dynamic_cast<soundable_sequence*>(s) != nullptr; }, 3},
       {"{type = 'union', soundables = {{type = 'once'}, {type = 'union'}}}",
