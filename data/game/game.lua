@@ -12,3 +12,4 @@ TRACE("game: welcome to Marrowvale; " .. mood)
 
 include("demo_frames")
 include("demo_area")
+include("demo_sound")
