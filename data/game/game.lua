@@ -11,5 +11,6 @@ local mood = rn.with_seed(2002, function() return rn.pick(moods) end)
 TRACE("game: welcome to Marrowvale; " .. mood)
 
 include("demo_frames")
+include("house")
 include("demo_area")
 include("demo_sound")
