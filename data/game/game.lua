@@ -12,5 +12,6 @@ TRACE("game: welcome to Marrowvale; " .. mood)
 
 include("demo_frames")
 include("house")
+include("terrain")
 include("demo_area")
 include("demo_sound")
