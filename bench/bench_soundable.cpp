@@ -12,14 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "area.h"
 #include "aurex_mixer.h"
 #include "game_rn.h"
 #include "paired_ratio.h"
 #include "soundable.h"
 #include "soundable_group.h"
+#include "soundable_step.h"
 #include "sstate.h"
 #include "swaysim.h"
+#include "terrain.h"
 #include "util/rngen.h"
+#include "world.h"
 
 namespace {
 
@@ -32,6 +36,7 @@ const char* const kinds[] = {
     "return {type = 'once', sound_name = 'gong', pre_delay = 1e9}",
     "return {type = 'repeat', sound_name = 'drip', delay = 0.1, delay_swing = 0.5, rate_swing = 0.2}",
     "return {type = 'sway', sound_name = 'leaf', variation = 3}",
+    "return {type = 'step', delay = 0.3}",
 };
 constexpr int kind_count = sizeof kinds / sizeof kinds[0];
 
@@ -45,10 +50,32 @@ struct soundables {
       list.push_back(generate_soundable(L));
       lua_pop(L, 1);
       bodies.emplace_back(new particle);
-      bodies.back()->p = {{i % 20 * 1.0, i / 20 * 1.0, 0}};
+      bodies.back()->p = {{i % 20 + 0.5, i / 20 + 0.5, 0}};
       bodies.back()->sway_f = {{i % 7 * 10.0, 5, 0}};
       list.back()->set_particle(bodies.back());
     }
+  }
+};
+
+// The current area under the soundables: one terrain whose steps have two layers.
+struct meadow {
+  ref<area> a;
+  explicit meadow(lua_State* L) {
+    cur_world = new world;
+    a = ref<area>(new area);
+    a->init(L, "bench", {{49, 49}});
+    luaL_dostring(L, "return {step_sample = 'grass'}");
+    a->add_terrain(terrain::create(a.get(), "meadow", 49, 49, L));
+    lua_pop(L, 1);
+    a->refresh_terrasurfs();
+    cur_world->areas.push_back(a);
+    cur_world->cur_area = a;
+    soundable_step::add_profile_layer("grass", "grass", 1, 0.1, 1, 0.2);
+    soundable_step::add_profile_layer("grass", "grit", 1.2, 0.2, 0.6, 0.3);
+  }
+  ~meadow() {
+    delete cur_world;
+    cur_world = nullptr;
   }
 };
 
@@ -87,6 +114,20 @@ double plain_update(plain_sound& s, const sstate& listener, double dt) {
         s.counter = plain_swing(s.random, s.delay, s.delay_swing);
         return rate + volume + pan;
       }
+    case 3: {
+      s.counter -= dt;
+      if (s.counter > 0) return 0;
+      s.counter += s.delay;
+      double sum = 0;
+      for (int layer = 0; layer < 2; ++layer) {
+        volume = plain_swing(s.random, 1, 0.2);
+        const double rate = plain_swing(s.random, 1, 0.1);
+        pan = 0.5;
+        plain_attenuate(*s.body, listener, volume, pan);
+        sum += rate + volume + pan;
+      }
+      return sum;
+    }
     default: {
       const double old_speed = s.sway.velocity[0];
       s.sway.update(s.body, dt);
@@ -112,14 +153,15 @@ void BM_Update(benchmark::State& state) {
   mixer_instance = &silent;
   soundable_group::registry_init();
   soundable_group::registry_add("sway", 4, 0.0f);
+  meadow ground(L);
   soundables ours_list(L);
   std::vector<plain_sound> floor(soundable_count);
   std::vector<ref<particle>> floor_bodies;
   for (int i = 0; i < soundable_count; ++i) {
     plain_sound& s = floor[static_cast<size_t>(i)];
     s.kind = i % kind_count;
-    s.counter = s.kind == 0 ? 1e9 : 0.05;
-    s.delay = 0.1;
+    s.counter = s.kind == 0 ? 1e9 : (s.kind == 3 ? 0 : 0.05);
+    s.delay = s.kind == 3 ? 0.3 : 0.1;
     s.delay_swing = 0.5;
     s.rate_swing = 0.2;
     s.sounding = false;

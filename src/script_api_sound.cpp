@@ -14,6 +14,7 @@
 #include "soundable_group.h"
 #include "soundable_step.h"
 #include "sprite.h"
+#include "terrain.h"
 #include "util/loader.h"
 #include "util/log.h"
 #include "world.h"
@@ -104,6 +105,20 @@ int script_set_step_soundable_profile(lua_State* L) {
   }
   s->set_step_soundable_profile(profile);
   return 0;
+}
+
+int script_get_step_sample(lua_State* L) {
+  const std::string area_name = arg_string(L, 1);
+  const ref<area> a = lookup_area("script get step sample fatal: ", "couldn't load area", area_name);
+  if (!a) return 0;
+  const int x = arg_integer(L, 2), y = arg_integer(L, 3);
+  arg_number(L, 4);  // z: read, so a bad kind is still refused, but the top terrain needs none
+  const ref<terrain> top = a->get_top_terrain(x, y);
+  if (top && !top->step_sample.empty())
+    lua_pushlstring(L, top->step_sample.data(), top->step_sample.size());
+  else
+    lua_pushnil(L);
+  return 1;
 }
 
 int script_init_soundable_groups(lua_State*) {
@@ -201,6 +216,7 @@ void register_script_api_sound(lua_State* L) {
       {"is_soundable_finished", script_is_soundable_finished},
       {"add_step_soundable_profile_layer", script_add_step_soundable_profile_layer},
       {"set_step_soundable_profile", script_set_step_soundable_profile},
+      {"get_step_sample", script_get_step_sample},
       {"init_soundable_groups", script_init_soundable_groups},
       {"add_soundable_group", script_add_soundable_group},
       {"play_sound", script_play_sound},

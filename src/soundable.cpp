@@ -4,17 +4,24 @@
 #include <cmath>
 #include <iterator>
 
+#include "area.h"
 #include "aurex_mixer.h"
+#include "blockgrid.h"
+#include "blocklabel.h"
 #include "game_rn.h"
 #include "soundable_group.h"
 #include "soundable_once.h"
 #include "soundable_repeat.h"
 #include "soundable_sequence.h"
+#include "soundable_step.h"
 #include "soundable_sway.h"
 #include "soundable_union.h"
 #include "sstate.h"
+#include "terrain.h"
 #include "util/log.h"
 #include "util/luahelp.h"
+#include "util/stringutil.h"
+#include "world.h"
 
 namespace {
 
@@ -34,7 +41,7 @@ const soundable_kind kinds[] = {
     {"none", make<soundable>},
     {"once", make<soundable_once>},
     {"repeat", make<soundable_repeat>},
-    {"step", nullptr},
+    {"step", make<soundable_step>},
     {"sway", make<soundable_sway>},
     {"union", make<soundable_union>},
     {"sequence", make<soundable_sequence>},
@@ -99,6 +106,36 @@ double soundable::swing(double value, double swing_amount) {
 std::string soundable::variant_name(const std::string& name, int count) {
   if (count == 0) return name;
   return name + "_" + std::to_string(random.int_below(count) + 1);
+}
+
+std::string soundable::surface_name() const {
+  const area* a = cur_world ? cur_world->cur_area.get() : nullptr;
+  if (!a) return "";
+  vecco<double, 3> below = source_position();
+  below[2] += 0.1;  // z grows downward
+  const blocklabel label = blocklabel::get_label(a->get_block_label(below, true));
+  switch (label.kind) {
+    case blocklabel::kind_terrain: {
+      const ref<terrain> t = a->find_terrain(label.name);
+      return t ? t->step_sample : "";
+    }
+    case blocklabel::kind_block_type: {
+      const std::vector<std::string> parts = split_string(label.name, "/");
+      if (parts.size() < 2) return "";
+      const ref<blockgrid> grid = a->find_blockgrid(parts[0]);
+      if (!grid) return "";
+      // A grid without that type, or without types at all, has no sound for it.
+      const int type = grid->find_type(parts[1]);
+      if (type < 0 || static_cast<size_t>(type) >= grid->types.size()) return "";
+      return grid->types[static_cast<size_t>(type)].step_sample;
+    }
+    case blocklabel::kind_barrier: {
+      const ref<sprite> owner = a->find_sprite(label.name);
+      return owner ? owner->step_soundable_profile : "";
+    }
+    default:
+      return "";
+  }
 }
 
 bool soundable::last_voice_free() const { return !last_voice || last_voice->is_free(); }

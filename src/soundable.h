@@ -44,6 +44,9 @@ class soundable {
   double swing(double value, double swing_amount);
   // name + "_" + 1..count, or the name itself for count 0.
   std::string variant_name(const std::string& name, int count);
+  // The step-sound profile of the surface just under the source in the
+  // world's current area; "" without one.
+  std::string surface_name() const;
   bool last_voice_free() const;
 
   // Empty until the sprite hands over its particle.

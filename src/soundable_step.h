@@ -23,8 +23,22 @@ extern std::map<std::string, std::vector<step_soundable_layer>> step_soundable_p
 
 class soundable_step : public soundable {
  public:
+  void init(lua_State* L) override;
+  // Steps every `delay` seconds, carrying the overshoot, and with the
+  // altitude flag also at once whenever the body crosses a half level.
+  void update(sstate* listener, double dt) override;
+  // Every layer of the profile, volume drawn before rate.
+  void play_layer(const sstate* listener, const step_soundable_layer& layer);
+
   // Files the layer under profile + "_low", "_midlow", "", "_midhigh" and
   // "_high", pitched from 0.64 to 1.5625 and at a quarter of the volume.
   static void add_profile_layer(const std::string& profile, const std::string& layer, double rate, double rate_swing,
                                 double volume, double volume_swing);
+
+  double delay = 0;
+  bool altistep_flag = false;
+  double counter = 0;
+
+ private:
+  void step(const sstate* listener);
 };

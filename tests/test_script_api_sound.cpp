@@ -11,6 +11,7 @@
 #include "soundable_once.h"
 #include "soundable_step.h"
 #include "startup.h"
+#include "terrain.h"
 #include "util/fileglob.h"
 #include "world.h"
 
@@ -37,11 +38,12 @@ class ScriptSound : public soundable_test {
   }
   void TearDown() override {
     player_.release();
-    vale_.release();
     {
       log_capture quiet;
+      cur_world->close_area(vale_);
       delete cur_world;
     }
+    vale_.release();
     cur_world = nullptr;
     use_sfx_flag = saved_sfx_;
     music_instance = old_music_;
@@ -58,10 +60,11 @@ class ScriptSound : public soundable_test {
 };
 
 TEST_F(ScriptSound, SeventeenGlobalsAreRegistered) {
-  for (const char* name : {"set_soundable", "clear_soundable", "is_soundable_finished",
-                           "add_step_soundable_profile_layer", "set_step_soundable_profile", "init_soundable_groups",
-                           "add_soundable_group", "play_sound", "raw_play_sound", "is_voice_done", "stop_voice",
-                           "set_mixer_sample_rate", "push_song", "pop_song", "clear_songs", "set_music_mute"})
+  for (const char* name :
+       {"set_soundable", "clear_soundable", "is_soundable_finished", "add_step_soundable_profile_layer",
+        "set_step_soundable_profile", "get_step_sample", "init_soundable_groups", "add_soundable_group", "play_sound",
+        "raw_play_sound", "is_voice_done", "stop_voice", "set_mixer_sample_rate", "push_song", "pop_song",
+        "clear_songs", "set_music_mute"})
     EXPECT_EQ(eval("type(" + std::string(name) + ")"), "function") << name;
 }
 
@@ -156,6 +159,28 @@ TEST_F(ScriptSound, StepProfileLayersAndTheirDefaults) {
   ASSERT_EQ(step_soundable_profiles["none_midhigh"].size(), 1u);
   EXPECT_EQ(step_soundable_profiles["none_midhigh"][0].name, "none");
   EXPECT_EQ(step_soundable_profiles["none_midhigh"][0].rate, 1.25);
+}
+
+TEST_F(ScriptSound, TheStepSampleOfTheTopTerrain) {
+  for (const char* settings : {"{step_sample = 'grass', init_altitude = 0}", "{init_altitude = 1}"}) {
+    luaL_dostring(L, (std::string("return ") + settings).c_str());
+    ref<terrain> t = terrain::create(vale_.get(), settings[1] == 's' ? "meadow" : "bog", 16, 16, L);
+    lua_pop(L, 1);
+    vale_->add_terrain(t);
+  }
+  vale_->find_terrain("bog")->set_altitude(2, 3, -1);  // the bog tops the meadow there
+  struct row {
+    const char* chunk;
+    const char* value;
+  };
+  const row rows[] = {
+      {"get_step_sample('vale', 5, 5, 0)", "grass"}, {"get_step_sample('vale', 5.9, 5.9, -30)", "grass"},
+      {"get_step_sample('vale', 2, 3, 0)", "nil"},   {"get_step_sample('vale', 2.5, 3.5)", "nil"},
+      {"get_step_sample('vale', -1, 0)", "nil"},
+  };
+  for (const row& r : rows) EXPECT_EQ(eval(r.chunk), r.value) << r.chunk;
+  EXPECT_EQ(run("assert(select('#', get_step_sample('hill', 1, 1, 0)) == 0)"),
+            "* script get step sample fatal: couldn't load area ``hill''\n");
 }
 
 TEST_F(ScriptSound, SoundableGroups) {
