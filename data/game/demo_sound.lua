@@ -1,9 +1,10 @@
--- demo_sound: the demo's sound. Its song plays from the start; the player's
--- footsteps sound from the ground under them (grass, stone or the house's
--- wooden floor, each a step profile of the build's samples in
--- "data/sound/step/"); the crow in the vale sings a run of bird calls and,
--- once it has finished, starts another after a pause. Everything here is
--- the build's own: the sounds come from tools/gen/gen_sounds.cpp.
+-- demo_sound: the demo's sound. Its song plays from the start; the footsteps
+-- of the player and the wanderer sound from the ground under them (the
+-- vale's grass, the stone yard before the house door or the house's wooden
+-- floor, each a step profile of the build's samples in "data/sound/step/");
+-- the crow sings a run of bird calls and, a while after it has finished,
+-- another. Everything here is the build's own: the sounds come from
+-- tools/gen/gen_sounds.cpp.
 demo_sound = demo_sound or {}
 
 demo_sound.song = "music/vale.ogg"
@@ -44,27 +45,72 @@ function demo_sound.play_song()
   TRACE("demo sound: playing " .. demo_sound.song)
 end
 
+-- The stone yard before the house door: a terrain a hair above the ground
+-- on its tiles and far below it everywhere else.
+demo_sound.yard = {x1 = 31, x2 = 35, y1 = 14, y2 = 16}
+local yard_settings = {
+  texture = "data/blocks/stone.png", init_altitude = 10,
+  min_altitude = -1, max_altitude = 0, min_color = "c8c4bc", max_color = "a09c94",
+  step_sample = "stone",
+}
+
+-- Lays the yard in the area, which is current.
+function demo_sound.lay_yard(area)
+  if not add_terrain or get_top_terrain(area, demo_sound.yard.x1, demo_sound.yard.y1) == "yard" then return end
+  add_terrain(area, "yard", yard_settings)
+  local y = demo_sound.yard
+  for row = y.y1, y.y2 do
+    for col = y.x1, y.x2 do set_terrain_altitude("yard", col, row, get_terrain_altitude("ground", col, row) - 0.02) end
+  end
+  last_terrain_added(area)
+end
+
+-- The walkers with footsteps, and the crow that sings.
+demo_sound.walkers = {"player", "wanderer"}
+
 -- Gives the vale's sprites their sounds, where they are there to have them.
 function demo_sound.open_vale(area)
-  if not (has_sprite and has_sprite(area, "player")) then return end
-  set_soundable(area, "player", demo_sound.footsteps())
-  TRACE("demo sound: the player's footsteps follow the ground")
+  demo_sound.lay_yard(area)
+  if not has_sprite then return end
+  for _, name in ipairs(demo_sound.walkers) do
+    if has_sprite(area, name) then
+      set_soundable(area, name, demo_sound.footsteps())
+      TRACE("demo sound: the " .. name .. "'s footsteps follow the ground")
+    end
+  end
   if has_sprite(area, "crow") then
     set_soundable(area, "crow", demo_sound.bird_song())
     TRACE("demo sound: the crow sings")
   end
 end
 
-local surface
+-- The step profile of the ground under a sprite, as its step soundable finds
+-- it: the label just under its feet, a terrain's or a block type's sample.
+function demo_sound.surface_of(area, name)
+  local body = get_sprite_particle and get_sprite_particle(area, name)
+  if not body then return nil end
+  local kind, label = get_block_label(area, body.p_x, body.p_y, body.p_z + 0.1, true)
+  if kind == 1 then return get_step_sample(area, body.p_x, body.p_y, body.p_z) end
+  if kind == 2 then
+    local grid, type = label:match("^([^/]+)/(.+)$")
+    local types = grid == "house" and house and house.types
+    return types and types[type] and types[type].step_sample
+  end
+  return nil
+end
+
+local surfaces = {}
 local crow_waits = 0
 
--- Tells the log the ground the player walks on when it changes, and lets the
--- crow sing again a while after it has finished.
+-- Tells the log the ground each walker walks on when it changes, and lets
+-- the crow sing again a while after it has finished.
 function demo_sound.update(dt, area)
-  if not (has_sprite and has_sprite(area, "player")) then return end
-  local now = demo_sound.surface_of and demo_sound.surface_of(area, "player") or nil
-  if now and now ~= surface then TRACE("demo sound: the player's steps are on " .. now) end
-  surface = now
+  if not has_sprite then return end
+  for _, name in ipairs(demo_sound.walkers) do
+    local now = has_sprite(area, name) and demo_sound.surface_of(area, name) or nil
+    if now and now ~= surfaces[name] then TRACE("demo sound: the " .. name .. "'s steps are on " .. now) end
+    surfaces[name] = now
+  end
   if has_sprite(area, "crow") and is_soundable_finished(area, "crow") then
     crow_waits = crow_waits + dt
     if crow_waits >= 4 then
