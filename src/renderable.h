@@ -48,3 +48,10 @@ void set_empty_box(vecco<double, 3>& lo, vecco<double, 3>& hi);
 // Grows lo..hi by the box a child reports from a fresh (0, 0, 0) pair, so a
 // child that reports nothing adds the origin.
 void merge_child_box(renderable& child, vecco<double, 3>& lo, vecco<double, 3>& hi);
+
+// The drawing state in which what is drawn marks its pixels as sky: stencil
+// 0 wherever its alpha passes 0.2, without writing colour or depth, so that
+// the sky drawn after the main pass shows through them. The end returns to
+// the main pass's state (stencil 1, colour and depth writes on).
+void begin_sky_stencil();
+void end_sky_stencil();
