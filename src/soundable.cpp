@@ -32,7 +32,6 @@ soundable* make() {
 
 struct soundable_kind {
   const char* type;
-  // Null for a kind not built yet: the factory refuses its name.
   soundable* (*create)();
 };
 
@@ -158,7 +157,7 @@ ref<soundable> generate_soundable(lua_State* L) {
   const std::string type = luahelp::table_get_string(L, "type", "");
   const soundable_kind* kind =
       std::find_if(std::begin(kinds), std::end(kinds), [&](const soundable_kind& k) { return type == k.type; });
-  if (kind == std::end(kinds) || !kind->create) {
+  if (kind == std::end(kinds)) {
     log_line('*', "generate soundable fatal: unknown soundable type ``", type, "''");
     return ref<soundable>();
   }

@@ -14,15 +14,16 @@
 #include "sstate.h"
 #include "util/wav_fixture.h"
 
-class soundable_test : public script_test_env {
- protected:
+// A real mixer of 20 voices in place of the program's, with an empty group
+// registry, mixed into buffers rather than a device; it tells which voices
+// each update started.
+struct mixer_probe {
   struct heard {
-    std::string name;  // the sample's name below "data/sound/", "" for none
+    std::string name;  // the sample's name as given to name_sample, "" for none
     float rate, volume, pan;
   };
 
-  void SetUp() override {
-    script_test_env::SetUp();
+  void start() {
     old_mixer_ = mixer_instance;
     mixer_.init(20);
     mixer_instance = &mixer_;
@@ -30,29 +31,14 @@ class soundable_test : public script_test_env {
     soundable_groups = nullptr;
     soundable_group::registry_init();
   }
-  void TearDown() override {
+  void stop() {
     soundable_group::registry_close();
     soundable_groups = old_groups_;
     mixer_instance = old_mixer_;
-    script_test_env::TearDown();
   }
 
-  // A sample of `frames` frames at "data/sound/<name>.wav".
-  void sound(const std::string& name, int frames = 8) {
-    const std::string path = "data/sound/" + name + ".wav";
-    write(path, make_wav(1, 1, 44100, 16, std::string(static_cast<size_t>(2 * frames), '\x10')));
-    names_[loader_.load_sample(path).get()] = name;
-  }
-
-  // The soundable the Lua table expression describes; the stack is kept.
-  ref<soundable> build(const std::string& table) {
-    const int top = lua_gettop(L);
-    EXPECT_EQ(luaL_loadstring(L, ("return " + table).c_str()), LUA_OK) << table;
-    EXPECT_EQ(lua_pcall(L, 0, 1, 0), LUA_OK) << table;
-    ref<soundable> s = generate_soundable(L);
-    lua_settop(L, top);
-    return s;
-  }
+  // Voices playing this sample report it by the name.
+  void name_sample(const sample* s, const std::string& name) { names_[s] = name; }
 
   // The voices started since the last call, in pool order.
   std::vector<heard> take_heard() {
@@ -95,4 +81,33 @@ class soundable_test : public script_test_env {
   std::map<const sample*, std::string> names_;
   std::map<int, bool> reported_;
   sstate listener_;
+};
+
+class soundable_test : public script_test_env, protected mixer_probe {
+ protected:
+  void SetUp() override {
+    script_test_env::SetUp();
+    start();
+  }
+  void TearDown() override {
+    stop();
+    script_test_env::TearDown();
+  }
+
+  // A sample of `frames` frames at "data/sound/<name>.wav".
+  void sound(const std::string& name, int frames = 8) {
+    const std::string path = "data/sound/" + name + ".wav";
+    write(path, make_wav(1, 1, 44100, 16, std::string(static_cast<size_t>(2 * frames), '\x10')));
+    name_sample(loader_.load_sample(path).get(), name);
+  }
+
+  // The soundable the Lua table expression describes; the stack is kept.
+  ref<soundable> build(const std::string& table) {
+    const int top = lua_gettop(L);
+    EXPECT_EQ(luaL_loadstring(L, ("return " + table).c_str()), LUA_OK) << table;
+    EXPECT_EQ(lua_pcall(L, 0, 1, 0), LUA_OK) << table;
+    ref<soundable> s = generate_soundable(L);
+    lua_settop(L, top);
+    return s;
+  }
 };

@@ -1,4 +1,4 @@
--- demo_sound: the demo's sound. Its song plays from the start; the footsteps
+-- demo_sound: the demo's sound. Its song plays from the title on; the footsteps
 -- of the player and the wanderer sound from the ground under them (the
 -- vale's grass, the stone yard before the house door or the house's wooden
 -- floor, each a step profile of the build's samples in "data/sound/step/");
@@ -137,4 +137,12 @@ explore.update = function(dt)
   if demo_area and get_cur_area() == demo_area.name then demo_sound.update(dt, demo_area.name) end
 end
 
-demo_sound.play_song()
+-- The song plays whenever the title opens: the game's reset stops the music
+-- and opens the title again. Pushed again while it plays, it plays on.
+if title_ui and title_ui.open then
+  local open_title = title_ui.open
+  title_ui.open = function()
+    open_title()
+    demo_sound.play_song()
+  end
+end

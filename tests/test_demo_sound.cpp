@@ -1,0 +1,166 @@
+// The demo's sound as the build made it: its scripts give the vale's walkers
+// footsteps that follow the ground (grass, the stone yard, the house's wooden
+// floor) and the crow its runs of bird calls, over the generated samples; the
+// real program plays the demo's own song from its music archive.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "area_fixture.h"
+#include "blackbox/program_run.h"
+#include "packed_data.h"
+#include "particle.h"
+#include "soundable_fixture.h"
+#include "terrain.h"
+
+namespace {
+
+const char* const demo_samples[] = {"step/grass",   "step/stone",   "step/grit",   "step/wood",
+                                    "birds/call_1", "birds/call_2", "birds/call_3"};
+
+// Stand in for the sprite functions of the script API, which the demo's
+// scripts use where they are there.
+int add_sprite(lua_State* L) {
+  ref<area> a = cur_world->find_area(lua_tostring(L, 1));
+  a->add_sprite(
+      sprite::create(a.get(), lua_tostring(L, 2), {{lua_tonumber(L, 3), lua_tonumber(L, 4), lua_tonumber(L, 5)}}));
+  return 0;
+}
+int has_sprite(lua_State* L) {
+  ref<area> a = cur_world->find_area(lua_tostring(L, 1));
+  lua_pushboolean(L, a && a->find_sprite(lua_tostring(L, 2)));
+  return 1;
+}
+int get_sprite_particle(lua_State* L) {
+  ref<sprite> s = cur_world->find_area(lua_tostring(L, 1))->find_sprite(lua_tostring(L, 2));
+  if (!s) return 0;
+  game::push_particle(L, *s->particle);
+  return 1;
+}
+
+class DemoSound : public world_script_env, protected mixer_probe {
+ protected:
+  void SetUp() override {
+    world_script_env::SetUp();
+    start();
+    write("world/vale/ground.altimap", packed_file("world", "world/vale/ground.altimap"));
+    write("world/vale/house.stackmap", packed_file("world", "world/vale/house.stackmap"));
+    for (const char* name : {"game/terrain.lua", "game/house.lua", "game/demo_area.lua", "game/demo_sound.lua"})
+      write(name, packed_file("data", name));
+    for (const char* name : demo_samples) {
+      const std::string path = std::string("data/sound/") + name + ".wav";
+      const std::string bytes = packed_file("data", path);
+      ASSERT_FALSE(bytes.empty()) << path;
+      write(path, bytes);
+      ref<sample> s = loader_.load_sample(path);
+      ASSERT_TRUE(s) << path;
+      name_sample(s.get(), name);
+    }
+    lua_register(L, "add_sprite", add_sprite);
+    lua_register(L, "has_sprite", has_sprite);
+    lua_register(L, "get_sprite_particle", get_sprite_particle);
+    // Without the textures, which need a GL context to load.
+    opened_ = logged(
+        "explore = {} include('terrain') include('house') include('demo_area') include('demo_sound') "
+        "demo_area.open()");
+    vale_ = cur_world->find_area("vale");
+    ASSERT_TRUE(vale_);
+  }
+  void TearDown() override {
+    vale_ = ref<area>();
+    stop();
+    world_script_env::TearDown();
+  }
+  // The sprite's frame as the area runs it, heard from where it stands.
+  void update(sprite& s, double dt) {
+    listener_.x = s.particle->p[0];
+    listener_.y = s.particle->p[1];
+    listener_.z = s.particle->p[2];
+    s.update(&listener_, dt);
+  }
+
+  std::string opened_;
+  ref<area> vale_;
+};
+
+TEST_F(DemoSound, ThePlayersStepsFollowTheGround) {
+  EXPECT_NE(opened_.find("- demo sound: the player's footsteps follow the ground\n"), std::string::npos) << opened_;
+  ref<sprite> player = vale_->find_sprite("player");
+  ASSERT_TRUE(player && player->soundable);
+  const ref<terrain> ground = vale_->find_terrain("ground");
+  ASSERT_TRUE(ground);
+
+  struct place {
+    double x, y, z;  // z NAN: on the ground of the tile
+    const char* surface;
+    std::vector<std::string> heard;
+  } walk[] = {
+      {24.5, 2.5, NAN, "grass", {"step/grass"}},
+      {33.5, 15.5, NAN, "stone", {"step/stone", "step/grit"}},
+      {33.5, 10.5, -0.5, "wood", {"step/wood"}},  // on the house's floor
+      {20.5, 4.5, NAN, "grass", {"step/grass"}},
+  };
+  for (const place& at : walk) {
+    const double z = std::isnan(at.z) ? ground->get_altitude(static_cast<int>(at.x), static_cast<int>(at.y)) : at.z;
+    player->particle->p = {{at.x, at.y, z}};
+    EXPECT_EQ(logged("explore.update(0.5)"),
+              std::string("- demo sound: the player's steps are on ") + at.surface + "\n")
+        << at.surface;
+    // A step every 0.45 s: each half second sounds one.
+    for (int i = 0; i < 2; ++i) {
+      update(*player, 0.5);
+      EXPECT_EQ(take_names(), at.heard) << at.surface << " " << i;
+      end_sounds();
+    }
+  }
+}
+
+TEST_F(DemoSound, TheCrowSingsRunsOfCallsAndThenAgain) {
+  EXPECT_NE(opened_.find("- demo sound: the crow sings\n"), std::string::npos) << opened_;
+  ref<sprite> crow = vale_->find_sprite("crow");
+  ASSERT_TRUE(crow && crow->soundable);
+
+  // A run: two calls, three of the third call in a row, a last call; then it
+  // rests four seconds and sings again.
+  std::vector<std::string> heard;
+  std::string log;
+  int run_ended = 0, again = 0;
+  for (int frame = 1; frame <= 200; ++frame) {  // 10 s
+    update(*crow, 0.05);
+    for (const std::string& name : take_names()) heard.push_back(name);
+    end_sounds();
+    if (!run_ended && crow->is_soundable_finished()) run_ended = frame;
+    const std::string line = logged("explore.update(0.05)");
+    if (line.find("crow") != std::string::npos && !again) again = frame;
+    if (frame > 1) log += line;  // the first tells the player's ground
+  }
+  ASSERT_GE(heard.size(), 6u);
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(heard[i].rfind("birds/call_", 0), 0u) << i << " " << heard[i];
+  EXPECT_EQ(std::vector<std::string>(heard.begin() + 2, heard.begin() + 5),
+            std::vector<std::string>(3, "birds/call_3"));
+  EXPECT_GT(run_ended, 80);  // past its 4.5 s of waits
+  EXPECT_EQ(log, "- demo sound: the crow sings again\n");
+  EXPECT_EQ(again, run_ended + 80);
+  EXPECT_GT(heard.size(), 6u) << "the new run has begun";
+}
+
+// The real program on the demo's archives: the song opens from music.glob,
+// and nothing about sound goes wrong on the way.
+TEST(DemoSoundBlackbox, TheDemoPlaysItsOwnSong) {
+  program_sandbox box;
+  box.add_demo_archives();
+  program_result r = box.run({"-skip", "-windowed", "-res", "800x600", "-frames", "30"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.has_line("- demo sound: playing music/vale.ogg"));
+  EXPECT_TRUE(r.has_line("- --- ogg file name music/vale.ogg"));
+  for (const std::string& line : r.lines) {
+    if (!line.empty() && (line[0] == '*' || line[0] == '!')) {
+      EXPECT_EQ(line.find("sound"), std::string::npos) << line;
+      EXPECT_EQ(line.find("aurex"), std::string::npos) << line;
+    }
+  }
+}
+
+}  // namespace
