@@ -11,12 +11,13 @@
 #include "script_test_env.h"
 #include "soundable.h"
 #include "soundable_group.h"
+#include "soundable_step.h"
 #include "sstate.h"
 #include "util/wav_fixture.h"
 
 // A real mixer of 20 voices in place of the program's, with an empty group
-// registry, mixed into buffers rather than a device; it tells which voices
-// each update started.
+// registry and an empty step-profile table, mixed into buffers rather than a
+// device; it tells which voices each update started.
 struct mixer_probe {
   struct heard {
     std::string name;  // the sample's name as given to name_sample, "" for none
@@ -30,8 +31,11 @@ struct mixer_probe {
     old_groups_ = soundable_groups;
     soundable_groups = nullptr;
     soundable_group::registry_init();
+    saved_profiles_ = step_soundable_profiles;
+    step_soundable_profiles.clear();
   }
   void stop() {
+    step_soundable_profiles = saved_profiles_;
     soundable_group::registry_close();
     soundable_groups = old_groups_;
     mixer_instance = old_mixer_;
@@ -80,6 +84,7 @@ struct mixer_probe {
   soundable_group_registry* old_groups_ = nullptr;
   std::map<const sample*, std::string> names_;
   std::map<int, bool> reported_;
+  std::map<std::string, std::vector<step_soundable_layer>> saved_profiles_;
   sstate listener_;
 };
 

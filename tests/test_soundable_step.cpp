@@ -19,8 +19,6 @@ class SoundableStep : public soundable_test {
     soundable_test::SetUp();
     saved_prefix_ = world_prefix;
     world_prefix = "world/";
-    saved_profiles_ = step_soundable_profiles;
-    step_soundable_profiles.clear();
     for (const char* name : {"step/soft", "step/tap", "step/knock", "step/creak", "step/plank"}) sound(name);
     soundable_step::add_profile_layer("grass", "soft", 1, 0, 1, 0);
     soundable_step::add_profile_layer("stone", "tap", 1, 0, 1, 0);
@@ -61,7 +59,6 @@ class SoundableStep : public soundable_test {
     }
     vale_.release();
     cur_world = nullptr;
-    step_soundable_profiles = saved_profiles_;
     world_prefix = saved_prefix_;
     soundable_test::TearDown();
   }
@@ -74,7 +71,6 @@ class SoundableStep : public soundable_test {
   }
 
   std::string saved_prefix_;
-  std::map<std::string, std::vector<step_soundable_layer>> saved_profiles_;
   ref<area> vale_;
   ref<sprite> boat_;
 };
