@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "gen_file.h"
 #include "song_maker.h"
-#include "util/filesys.h"
-#include "util/ofstream_atomic.h"
 #include "util/rngen.h"
 #include "util/wav_fixture.h"
 
@@ -117,28 +116,13 @@ signal bird(double low, double high, int notes, double note_seconds) {
   return out;
 }
 
-bool write_bytes(const char* program, const std::string& path, const std::string& bytes) {
-  mkdir_for_file(path);
-  {
-    ofstream_atomic out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  std::FILE* check = std::fopen(path.c_str(), "rb");
-  if (!check) {
-    std::fprintf(stderr, "%s: could not write %s\n", program, path.c_str());
-    return false;
-  }
-  std::fclose(check);
-  return true;
-}
-
 bool write_wav(const std::string& path, const signal& s) {
   std::string data;
   for (double v : s) {
     const long q = std::lround(std::clamp(v, -1.0, 1.0) * 32767);
     put_le(data, static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(q))), 2);
   }
-  return write_bytes("gen_sounds", path, make_wav(1, 1, rate, 16, data));
+  return write_generated_file("gen_sounds", path, make_wav(1, 1, rate, 16, data));
 }
 
 // The vale's song: a slow pentatonic tune over a drone, 24 seconds, made to
@@ -184,6 +168,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gen_sounds: the encoder refused the song\n");
     return 1;
   }
-  ok = write_bytes("gen_sounds", folder + "music/vale.ogg", std::string(song.begin(), song.end())) && ok;
+  ok = write_generated_file("gen_sounds", folder + "music/vale.ogg", std::string(song.begin(), song.end())) && ok;
   return ok ? 0 : 1;
 }
