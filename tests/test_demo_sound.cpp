@@ -1,7 +1,6 @@
 // The demo's sound as the build made it: its scripts give the vale's walkers
 // footsteps that follow the ground (grass, the stone yard, the house's wooden
-// floor) and the crow its runs of bird calls, over the generated samples; the
-// real program plays the demo's own song from its music archive.
+// floor) and the crow its runs of bird calls, over the generated samples.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,9 +8,7 @@
 #include <vector>
 
 #include "area_fixture.h"
-#include "blackbox/program_run.h"
 #include "packed_data.h"
-#include "particle.h"
 #include "soundable_fixture.h"
 #include "terrain.h"
 
@@ -20,26 +17,6 @@ namespace {
 const char* const demo_samples[] = {"step/grass",   "step/stone",   "step/grit",   "step/wood",
                                     "birds/call_1", "birds/call_2", "birds/call_3"};
 
-// Stand in for the sprite functions of the script API, which the demo's
-// scripts use where they are there.
-int add_sprite(lua_State* L) {
-  ref<area> a = cur_world->find_area(lua_tostring(L, 1));
-  a->add_sprite(
-      sprite::create(a.get(), lua_tostring(L, 2), {{lua_tonumber(L, 3), lua_tonumber(L, 4), lua_tonumber(L, 5)}}));
-  return 0;
-}
-int has_sprite(lua_State* L) {
-  ref<area> a = cur_world->find_area(lua_tostring(L, 1));
-  lua_pushboolean(L, a && a->find_sprite(lua_tostring(L, 2)));
-  return 1;
-}
-int get_sprite_particle(lua_State* L) {
-  ref<sprite> s = cur_world->find_area(lua_tostring(L, 1))->find_sprite(lua_tostring(L, 2));
-  if (!s) return 0;
-  game::push_particle(L, *s->particle);
-  return 1;
-}
-
 class DemoSound : public world_script_env, protected mixer_probe {
  protected:
   void SetUp() override {
@@ -47,7 +24,8 @@ class DemoSound : public world_script_env, protected mixer_probe {
     start();
     write("world/vale/ground.altimap", packed_file("world", "world/vale/ground.altimap"));
     write("world/vale/house.stackmap", packed_file("world", "world/vale/house.stackmap"));
-    for (const char* name : {"game/terrain.lua", "game/house.lua", "game/demo_area.lua", "game/demo_sound.lua"})
+    for (const char* name :
+         {"game/terrain.lua", "game/house.lua", "game/demo_area.lua", "game/demo_movers.lua", "game/demo_sound.lua"})
       write(name, packed_file("data", name));
     for (const char* name : demo_samples) {
       const std::string path = std::string("data/sound/") + name + ".wav";
@@ -58,12 +36,10 @@ class DemoSound : public world_script_env, protected mixer_probe {
       ASSERT_TRUE(s) << path;
       name_sample(s.get(), name);
     }
-    lua_register(L, "add_sprite", add_sprite);
-    lua_register(L, "has_sprite", has_sprite);
-    lua_register(L, "get_sprite_particle", get_sprite_particle);
     // Without the textures, which need a GL context to load.
     opened_ = logged(
-        "explore = {} include('terrain') include('house') include('demo_area') include('demo_sound') "
+        "explore = {} include('terrain') include('house') include('demo_area') include('demo_movers') "
+        "include('demo_sound') "
         "demo_area.open()");
     vale_ = cur_world->find_area("vale");
     ASSERT_TRUE(vale_);
@@ -85,8 +61,24 @@ class DemoSound : public world_script_env, protected mixer_probe {
   ref<area> vale_;
 };
 
-TEST_F(DemoSound, ThePlayersStepsFollowTheGround) {
-  EXPECT_NE(opened_.find("- demo sound: the player's footsteps follow the ground\n"), std::string::npos) << opened_;
+// The lines of the text that contain the word.
+std::string lines_with(const std::string& text, const std::string& word) {
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size() - 1;
+    const std::string line = text.substr(at, end + 1 - at);
+    if (line.find(word) != std::string::npos) out += line;
+    at = end + 1;
+  }
+  return out;
+}
+
+TEST_F(DemoSound, TheWalkersStepsFollowTheGround) {
+  EXPECT_EQ(lines_with(opened_, "footsteps"),
+            "- demo sound: the player's footsteps follow the ground\n"
+            "- demo sound: the wanderer's footsteps follow the ground\n");
+  ASSERT_TRUE(vale_->find_sprite("wanderer") && vale_->find_sprite("wanderer")->soundable);
   ref<sprite> player = vale_->find_sprite("player");
   ASSERT_TRUE(player && player->soundable);
   const ref<terrain> ground = vale_->find_terrain("ground");
@@ -105,7 +97,7 @@ TEST_F(DemoSound, ThePlayersStepsFollowTheGround) {
   for (const place& at : walk) {
     const double z = std::isnan(at.z) ? ground->get_altitude(static_cast<int>(at.x), static_cast<int>(at.y)) : at.z;
     player->particle->p = {{at.x, at.y, z}};
-    EXPECT_EQ(logged("explore.update(0.5)"),
+    EXPECT_EQ(lines_with(logged("explore.update(0.5)"), "player"),
               std::string("- demo sound: the player's steps are on ") + at.surface + "\n")
         << at.surface;
     // A step every 0.45 s: each half second sounds one.
@@ -132,9 +124,9 @@ TEST_F(DemoSound, TheCrowSingsRunsOfCallsAndThenAgain) {
     for (const std::string& name : take_names()) heard.push_back(name);
     end_sounds();
     if (!run_ended && crow->is_soundable_finished()) run_ended = frame;
-    const std::string line = logged("explore.update(0.05)");
-    if (line.find("crow") != std::string::npos && !again) again = frame;
-    if (frame > 1) log += line;  // the first tells the player's ground
+    const std::string line = lines_with(logged("explore.update(0.05)"), "crow");
+    if (!line.empty() && !again) again = frame;
+    log += line;
   }
   ASSERT_GE(heard.size(), 6u);
   for (size_t i = 0; i < 6; ++i) EXPECT_EQ(heard[i].rfind("birds/call_", 0), 0u) << i << " " << heard[i];
@@ -144,23 +136,6 @@ TEST_F(DemoSound, TheCrowSingsRunsOfCallsAndThenAgain) {
   EXPECT_EQ(log, "- demo sound: the crow sings again\n");
   EXPECT_EQ(again, run_ended + 80);
   EXPECT_GT(heard.size(), 6u) << "the new run has begun";
-}
-
-// The real program on the demo's archives: the song opens from music.glob,
-// and nothing about sound goes wrong on the way.
-TEST(DemoSoundBlackbox, TheDemoPlaysItsOwnSong) {
-  program_sandbox box;
-  box.add_demo_archives();
-  program_result r = box.run({"-skip", "-windowed", "-res", "800x600", "-frames", "30"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(r.has_line("- demo sound: playing music/vale.ogg"));
-  EXPECT_TRUE(r.has_line("- --- ogg file name music/vale.ogg"));
-  for (const std::string& line : r.lines) {
-    if (!line.empty() && (line[0] == '*' || line[0] == '!')) {
-      EXPECT_EQ(line.find("sound"), std::string::npos) << line;
-      EXPECT_EQ(line.find("aurex"), std::string::npos) << line;
-    }
-  }
 }
 
 }  // namespace

@@ -68,10 +68,9 @@ end
 -- The walkers with footsteps, and the crow that sings.
 demo_sound.walkers = {"player", "wanderer"}
 
--- Gives the vale's sprites their sounds, where they are there to have them.
+-- Gives the vale's sprites their sounds.
 function demo_sound.open_vale(area)
   demo_sound.lay_yard(area)
-  if not has_sprite then return end
   for _, name in ipairs(demo_sound.walkers) do
     if has_sprite(area, name) then
       set_soundable(area, name, demo_sound.footsteps())
@@ -87,7 +86,7 @@ end
 -- The step profile of the ground under a sprite, as its step soundable finds
 -- it: the label just under its feet, a terrain's or a block type's sample.
 function demo_sound.surface_of(area, name)
-  local body = get_sprite_particle and get_sprite_particle(area, name)
+  local body = get_sprite_particle(area, name)
   if not body then return nil end
   local kind, label = get_block_label(area, body.p_x, body.p_y, body.p_z + 0.1, true)
   if kind == 1 then return get_step_sample(area, body.p_x, body.p_y, body.p_z) end
@@ -105,7 +104,6 @@ local crow_waits = 0
 -- Tells the log the ground each walker walks on when it changes, and lets
 -- the crow sing again a while after it has finished.
 function demo_sound.update(dt, area)
-  if not has_sprite then return end
   for _, name in ipairs(demo_sound.walkers) do
     local now = has_sprite(area, name) and demo_sound.surface_of(area, name) or nil
     if now and now ~= surfaces[name] then TRACE("demo sound: the " .. name .. "'s steps are on " .. now) end
@@ -122,13 +120,14 @@ function demo_sound.update(dt, area)
 end
 
 
--- The vale's sprites get their sounds when it opens, and the sounds are
--- watched as the explore mode runs.
+-- The vale's sprites get their sounds when it opens (not when an open vale
+-- is made current again), and the sounds are watched as the explore mode runs.
 if demo_area then
   local open = demo_area.open
   demo_area.open = function()
+    local fresh = not is_area_open(demo_area.name)
     open()
-    demo_sound.open_vale(demo_area.name)
+    if fresh then demo_sound.open_vale(demo_area.name) end
   end
 end
 local update = explore.update or function() end
