@@ -6,14 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "area.h"
 #include "audio_fixture.h"
 #include "aurex_mixer.h"
+#include "folders.h"
+#include "log_capture.h"
 #include "script_test_env.h"
 #include "soundable.h"
 #include "soundable_group.h"
 #include "soundable_step.h"
 #include "sstate.h"
 #include "util/wav_fixture.h"
+#include "world.h"
 
 // A real mixer of 20 voices in place of the program's, with an empty group
 // registry and an empty step-profile table, mixed into buffers rather than a
@@ -95,8 +99,30 @@ class soundable_test : public script_test_env, protected mixer_probe {
     start();
   }
   void TearDown() override {
+    if (vale_) {
+      log_capture quiet;
+      cur_world->close_area(vale_);
+      delete cur_world;
+      cur_world = nullptr;
+      vale_.release();
+      world_prefix = saved_prefix_;
+    }
     stop();
     script_test_env::TearDown();
+  }
+
+  // A world of one open area "vale", size x size tiles and current, its
+  // folder below "world/"; closed again at the end.
+  void open_vale(int size) {
+    saved_prefix_ = world_prefix;
+    world_prefix = "world/";
+    log_capture quiet;
+    cur_world = new world;
+    vale_ = ref<area>(new area);
+    vale_->init(L, "vale", {{size, size}});
+    vale_->get_dir();
+    cur_world->open_area(vale_);
+    cur_world->set_cur_area("vale");
   }
 
   // A sample of `frames` frames at "data/sound/<name>.wav".
@@ -115,4 +141,7 @@ class soundable_test : public script_test_env, protected mixer_probe {
     lua_settop(L, top);
     return s;
   }
+
+  ref<area> vale_;
+  std::string saved_prefix_;
 };

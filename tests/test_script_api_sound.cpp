@@ -21,41 +21,25 @@ class ScriptSound : public soundable_test {
  protected:
   void SetUp() override {
     soundable_test::SetUp();
-    saved_prefix_ = world_prefix;
-    world_prefix = "world/";
     old_music_ = music_instance;
     music_instance = &music_;
     music_.init();
     saved_sfx_ = use_sfx_flag;
     use_sfx_flag = true;
-    log_capture quiet;
-    cur_world = new world;
-    vale_ = ref<area>(new area);
-    vale_->init(L, "vale", {{16, 16}});
-    cur_world->open_area(vale_);
+    open_vale(16);
     player_ = sprite::create(vale_.get(), "player", {{3, 4, 0}});
     vale_->add_sprite(player_);
   }
   void TearDown() override {
     player_.release();
-    {
-      log_capture quiet;
-      cur_world->close_area(vale_);
-      delete cur_world;
-    }
-    vale_.release();
-    cur_world = nullptr;
     use_sfx_flag = saved_sfx_;
     music_instance = old_music_;
-    world_prefix = saved_prefix_;
     soundable_test::TearDown();
   }
 
   aurex_music music_;
   aurex_music* old_music_ = nullptr;
-  std::string saved_prefix_;
   bool saved_sfx_ = false;
-  ref<area> vale_;
   ref<sprite> player_;
 };
 

@@ -17,8 +17,6 @@ class SoundableStep : public soundable_test {
  protected:
   void SetUp() override {
     soundable_test::SetUp();
-    saved_prefix_ = world_prefix;
-    world_prefix = "world/";
     for (const char* name : {"step/soft", "step/tap", "step/knock", "step/creak", "step/plank"}) sound(name);
     soundable_step::add_profile_layer("grass", "soft", 1, 0, 1, 0);
     soundable_step::add_profile_layer("stone", "tap", 1, 0, 1, 0);
@@ -26,13 +24,7 @@ class SoundableStep : public soundable_test {
     soundable_step::add_profile_layer("wood", "creak", 2, 0, 0.5, 0);
     soundable_step::add_profile_layer("planks", "plank", 1, 0, 1, 0);
 
-    log_capture quiet;
-    cur_world = new world;
-    vale_ = ref<area>(new area);
-    vale_->init(L, "vale", {{8, 8}});
-    vale_->get_dir();
-    cur_world->open_area(vale_);
-    cur_world->set_cur_area("vale");
+    open_vale(8);
     add_terrain("meadow", "{step_sample = 'grass', init_altitude = 0}");
     ref<terrain> road = add_terrain("road", "{step_sample = 'stone', init_altitude = 1}");
     for (int y = 0; y < 8; ++y) road->set_altitude(1, y, -0.25);  // the road is column 1
@@ -52,14 +44,6 @@ class SoundableStep : public soundable_test {
   }
   void TearDown() override {
     boat_.release();
-    {
-      log_capture quiet;
-      cur_world->close_area(vale_);
-      delete cur_world;
-    }
-    vale_.release();
-    cur_world = nullptr;
-    world_prefix = saved_prefix_;
     soundable_test::TearDown();
   }
   ref<terrain> add_terrain(const std::string& name, const std::string& settings) {
@@ -70,8 +54,6 @@ class SoundableStep : public soundable_test {
     return t;
   }
 
-  std::string saved_prefix_;
-  ref<area> vale_;
   ref<sprite> boat_;
 };
 
