@@ -28,7 +28,7 @@ void renderable_multigrass::lua_init(lua_State* L) {
   }
 
   patches.clear();
-  for_each_list_element(L, "patches", [&](int) {
+  luahelp::for_each_list_element(L, "patches", [&](int) {
     patch p;
     p.center = luahelp::table_get_vec3(L, "center", {{0, 0, 0}});
     p.length = luahelp::table_get_number(L, "length", 0);
