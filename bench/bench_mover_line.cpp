@@ -105,7 +105,7 @@ void run_floor(const std::vector<line_record>& lines, std::vector<particle>& ps,
       const double length = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
       const double reach = l.speed * dt;
       if (length > reach)
-        for (double& c : e) c *= reach / length;
+        for (double& c : e) c = c * reach / length;
       const double w = static_cast<float>(1 - std::pow(1 - l.alpha, 40 * dt));
       double s[3];
       for (int k = 0; k < 3; ++k) {

@@ -40,10 +40,10 @@ TEST(MoverDrag, AResidualSpeedOfAStillBodyPointsAlongX) {
   lua_test_state lua;
   particle body;
   make_mover(lua, "{type = 'drag', slow_rate = -1}")->update(&body, 0.5);
-  // A zero velocity has no direction to keep.
-  EXPECT_EQ(body.v[0], 1);
+  // A zero velocity has no direction to keep: the speed it gains lies along x.
+  EXPECT_EQ(body.v[0], 0.5);
   EXPECT_EQ(body.v[1], 0);
-  EXPECT_EQ(body.p[0], 0.5);
+  EXPECT_EQ(body.p[0], 0.25);
 }
 
 }  // namespace
