@@ -138,4 +138,25 @@ TEST_F(DemoBlackbox, TheSongPlaysAndANewGameGivesTheValeItsSounds) {
     }
 }
 
+// The travellers' ways are found when the new game opens the vale; they walk
+// them once a play mode steps the vale (test_demo_paths.cpp steps it).
+TEST_F(DemoBlackbox, ANewGameFindsTheTravellersWays) {
+  pid_t game = start_demo();
+  window_image image;
+  ASSERT_TRUE(capture_title(game, image));
+  EXPECT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "n", 5000); },
+                                "- demo paths: round the house is 17 steps"));
+  EXPECT_TRUE(
+      give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "q", 5000); }, "- title: quitting"));
+  program_result r = box_.finish(game, 60);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.has_line("- demo paths: the carter sets out from the well for the barn by vale 47, field 14 steps"));
+  for (const std::string& line : r.lines)
+    if (!line.empty() && (line[0] == '*' || line[0] == '!')) {
+      EXPECT_EQ(line.find("path"), std::string::npos) << line;
+      EXPECT_EQ(line.find("gateway map"), std::string::npos) << line;
+      EXPECT_EQ(line.find("merge gateways"), std::string::npos) << line;
+    }
+}
+
 }  // namespace
