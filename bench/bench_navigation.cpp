@@ -227,7 +227,7 @@ struct gateway_world {
     for (int i = 0; i < n; ++i) {
       const int cx = i % columns, cy = i / columns;
       const auto name = [&](int x, int y) { return "area_" + std::to_string(x + y * columns); };
-      const bool has[4] = {cy > 0, cx + 1 < columns && i + 1 < n, i + columns < n, cx > 0};
+      const bool has[4] = {cy > 0, cx + 1 < columns && i + 1 < n, i + columns<n, cx> 0};
       const int dx[4] = {0, 1, 0, -1}, dy[4] = {-1, 0, 1, 0};
       const position at[4] = {{{24.5, 0.5, 0}}, {{47.5, 24.5, 0}}, {{24.5, 47.5, 0}}, {{0.5, 24.5, 0}}};
       std::vector<ref<gateway::node>> nodes;
@@ -239,8 +239,8 @@ struct gateway_world {
       }
       for (int p = 0; p < 2; ++p) {
         ref<gateway::node> d(new gateway::node);
-        d->init(1, name(cx, cy) + "_place_" + std::to_string(p), {{10.5 + 20 * p, 30.5, 0}}, name(cx, cy),
-                {{0, 0, 0}}, "", 0);
+        d->init(1, name(cx, cy) + "_place_" + std::to_string(p), {{10.5 + 20 * p, 30.5, 0}}, name(cx, cy), {{0, 0, 0}},
+                "", 0);
         nodes.push_back(d);
         places.push_back(d);
       }

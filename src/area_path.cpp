@@ -58,9 +58,7 @@ position snapped(const position& p) {
   return {{std::floor(p.v[0]) + 0.5, std::floor(p.v[1]) + 0.5, std::floor(2 * p.v[2]) * 0.5}};
 }
 
-bool finite(const position& p) {
-  return std::isfinite(p.v[0]) && std::isfinite(p.v[1]) && std::isfinite(p.v[2]);
-}
+bool finite(const position& p) { return std::isfinite(p.v[0]) && std::isfinite(p.v[1]) && std::isfinite(p.v[2]); }
 
 }  // namespace
 

@@ -73,9 +73,9 @@ class search_node {
   TRACED_CLASS(astar_search_node);
   search_node* parent = nullptr;  // none for the start; the search keeps every node until it returns
   T value;
-  double f = 0;  // g + h, the open-set key
-  double g = 0;  // cost from the start along the parent chain
-  double h = 0;  // estimate from value to the target
+  double f = 0;          // g + h, the open-set key
+  double g = 0;          // cost from the start along the parent chain
+  double h = 0;          // estimate from value to the target
   bool dropped = false;  // replaced by a twin while it waited in the open set
   bool closed = false;   // expanded
 

@@ -62,8 +62,7 @@ void mover_path::update(particle* body, double dt) {
   for (int i = 0; i < 3; ++i) body->p[i] = (1 - f) * from[i] + f * next[i];
 
   if (disable_turning) return;
-  const double dx = body->p[0] - body->prev_p[0], dy = body->p[1] - body->prev_p[1],
-               dz = body->p[2] - body->prev_p[2];
+  const double dx = body->p[0] - body->prev_p[0], dy = body->p[1] - body->prev_p[1], dz = body->p[2] - body->prev_p[2];
   if (dx == 0 && dy == 0 && dz == 0) return;
   turn(body->face_angle, std::atan2(dy, dx), turn_rate * dt, false);
 }

@@ -41,7 +41,9 @@ class AreaGateways : public nav_test_env {
   }
   // "a-b {barriers} points" with the ends' names (or their edge for unnamed ones).
   static std::string shown(const edge& e) {
-    const auto end = [](const node& n) { return n.name.empty() ? n.parent_area + "/" + std::to_string(n.edge) : n.name; };
+    const auto end = [](const node& n) {
+      return n.name.empty() ? n.parent_area + "/" + std::to_string(n.edge) : n.name;
+    };
     std::string out = end(*e.a) + "-" + end(*e.b) + " {";
     for (const std::string& b : e.barriers) out += (out.back() == '{' ? "" : ",") + b;
     return out + "} " + std::to_string(e.path.size());
@@ -51,10 +53,7 @@ class AreaGateways : public nav_test_env {
 TEST_F(AreaGateways, EdgeRunsAndPlacesBecomeNodesInOrder) {
   ref<area> a = make_area("yard", {"###.....##....#",  // runs 3-7 and 10-13 along the north edge
                                    "m##############",  // column 0: mud, mud, mud, ground
-                                   "m##############",
-                                   "m##############",
-                                   ".##############",
-                                   "###############"});
+                                   "m##############", "m##############", ".##############", "###############"});
   a->neighbours = {"north_a", "east_a", "south_a", "west_a", "", ""};
   add_place(*a, "linkdoor", {{{0, 2, 0}}});
   add_place(*a, "link2", {{{6, 2, 0}}});
@@ -81,13 +80,10 @@ TEST_F(AreaGateways, EdgeRunsAndPlacesBecomeNodesInOrder) {
 }
 
 TEST_F(AreaGateways, EachPairGetsAnEdgeUnderTheFirstBarrierSubsetThatOpensAPath) {
-  EXPECT_EQ(power_set_by_size({"gate", "door"}),
-            (std::vector<name_set>{{}, {"door"}, {"gate"}, {"door", "gate"}}));
+  EXPECT_EQ(power_set_by_size({"gate", "door"}), (std::vector<name_set>{{}, {"door"}, {"gate"}, {"door", "gate"}}));
   EXPECT_EQ(power_set_by_size({}), std::vector<name_set>{{}});
 
-  ref<area> a = make_area("house", {"########",
-                                    "#.#.#.##",
-                                    "#.....##",
+  ref<area> a = make_area("house", {"########", "#.#.#.##", "#.....##",
                                     "###^####",  // d stands on a ledge no one steps onto
                                     "########"});
   add_barrier(*a, 2, 2, "door");

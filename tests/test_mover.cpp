@@ -29,10 +29,10 @@ TEST(MoverFactory, EachTypeNameBuildsItsKind) {
     const char* type;
     const std::type_info& kind;
   } cases[] = {
-      {"none", typeid(mover)},          {"line", typeid(mover_line)},     {"union", typeid(mover_union)},
-      {"warp", typeid(mover_warp)},     {"face", typeid(mover_face)},     {"drag", typeid(mover_drag)},
-      {"arc", typeid(mover_arc)},       {"attach", typeid(mover_attach)}, {"orbit", typeid(mover_orbit)},
-      {"follow", typeid(mover_follow)}, {"hover", typeid(mover_hover)},   {"jump", typeid(mover_jump)},
+      {"none", typeid(mover)},          {"line", typeid(mover_line)},       {"union", typeid(mover_union)},
+      {"warp", typeid(mover_warp)},     {"face", typeid(mover_face)},       {"drag", typeid(mover_drag)},
+      {"arc", typeid(mover_arc)},       {"attach", typeid(mover_attach)},   {"orbit", typeid(mover_orbit)},
+      {"follow", typeid(mover_follow)}, {"hover", typeid(mover_hover)},     {"jump", typeid(mover_jump)},
       {"spin", typeid(mover_spin)},     {"collide", typeid(mover_collide)}, {"path", typeid(mover_path)},
   };
   for (const auto& c : cases) {

@@ -43,10 +43,14 @@ TEST_F(MoverPath, WalksThePathAtItsSpeedOnePointAFrameAtMost) {
   const struct {
     double dt;
     const char* p;
-  } frames[] = {{0.25, "(2,1.5,0)"}, {0.25, "(2.5,1.5,0)"}, {0.125, "(2.75,1.5,0)"},
+  } frames[] = {{0.25, "(2,1.5,0)"},
+                {0.25, "(2.5,1.5,0)"},
+                {0.125, "(2.75,1.5,0)"},
                 // A long frame passes one point only, its overshoot dropped.
                 {5, "(3.5,1.5,0)"},
-                {0.375, "(4.25,1.5,0)"}, {0.125, "(4.5,1.5,0)"}, {1, "(4.5,1.5,0)"}};
+                {0.375, "(4.25,1.5,0)"},
+                {0.125, "(4.5,1.5,0)"},
+                {1, "(4.5,1.5,0)"}};
   for (const auto& f : frames) {
     frame(m, body, f.dt);
     EXPECT_EQ(at(body), f.p);
@@ -68,8 +72,8 @@ TEST_F(MoverPath, WalksThePathAtItsSpeedOnePointAFrameAtMost) {
 }
 
 TEST_F(MoverPath, WithoutAPathTheBodyIsPutOnTheDestinationOnce) {
-  ref<area> a = make_area("walled", {"..#.....", "..#.....", "..#.....", "..#.....", "..#.....", "..#.....",
-                                     "..#.....", "........"});
+  ref<area> a = make_area(
+      "walled", {"..#.....", "..#.....", "..#.....", "..#.....", "..#.....", "..#.....", "..#.....", "........"});
   ref<mover> m = path_mover(a, "speed = 2, x = 5.5, y = 2.5, z = -0.5");
   particle body;
   body.p = body.prev_p = {{0.5, 2.5, 0}};
@@ -87,11 +91,11 @@ TEST_F(MoverPath, WithoutAPathTheBodyIsPutOnTheDestinationOnce) {
 
 TEST_F(MoverPath, ItsBarriersOpenTheWay) {
   // The way round the door runs down column 0 or 1 to row 7.
-  ref<area> a = make_area("door", {"..#.....", "........", "..#.....", "..#.....", "..#.....", "..#.....",
-                                   "..#.....", "........", "........"});
+  ref<area> a = make_area("door", {"..#.....", "........", "..#.....", "..#.....", "..#.....", "..#.....", "..#.....",
+                                   "........", "........"});
   for (int level = 0; level < 3; ++level) a->blocksurf->inc_barrier(2, 1, level, "mover_path_test_door", "door");
-  for (const auto& [reqs, third] : {std::pair<const char*, const char*>{"reqs = {'door'}", "(3.5,1.5,0)"},
-                                    {"reqs = {}", "(0.5,4.5,0)"}}) {
+  for (const auto& [reqs, third] :
+       {std::pair<const char*, const char*>{"reqs = {'door'}", "(3.5,1.5,0)"}, {"reqs = {}", "(0.5,4.5,0)"}}) {
     ref<mover> m = path_mover(a, std::string("speed = 1, x = 4.5, y = 1.5, ") + reqs);
     particle body;
     body.p = body.prev_p = {{0.5, 1.5, 0}};

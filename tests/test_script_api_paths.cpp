@@ -38,8 +38,8 @@ class ScriptPaths : public world_script_env {
     cur_world->gateway_map.nodes.push_back(n);
     return n;
   }
-  static void add_edge(const ref<gateway::node>& a, const ref<gateway::node>& b,
-                       std::vector<vecco<double, 3>> path, std::set<std::string> barriers = {}) {
+  static void add_edge(const ref<gateway::node>& a, const ref<gateway::node>& b, std::vector<vecco<double, 3>> path,
+                       std::set<std::string> barriers = {}) {
     gateway::edge e;
     e.init(a, b, path, barriers);
     cur_world->gateway_map.edges.push_back(e);
@@ -75,8 +75,7 @@ TEST_F(ScriptPaths, StepsAndTilePaths) {
       {"show(area_build_path('town', 0.5, 4.5, 0, 7.5, 4.5, 0))", ""},
   };
   for (const auto& c : cases) {
-    run("r = table.concat({tostring(select(1, " + std::string(c.call) + ")), select(2, " + c.call +
-        ")}, ' ')");
+    run("r = table.concat({tostring(select(1, " + std::string(c.call) + ")), select(2, " + c.call + ")}, ' ')");
     EXPECT_EQ(eval("r"), c.result) << c.call;
   }
 }
