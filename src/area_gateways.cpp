@@ -34,13 +34,14 @@ std::ostream& operator<<(std::ostream& out, const shown_position& s) {
 
 void area::merge_gateways() {
   log_line('-', "area merge gateways: merging...");
-  std::vector<ref<gateway::node>> nodes;
-  std::vector<gateway::edge> edges;
-  extract_gateways(nodes, edges);
+  // Without a world there is no graph to hold the area's part, so its searches are spared.
   if (!cur_world) {
     log_line('!', "area merge gateways warning: no world, so no gateway graph to merge into");
     return;
   }
+  std::vector<ref<gateway::node>> nodes;
+  std::vector<gateway::edge> edges;
+  extract_gateways(nodes, edges);
   cur_world->gateway_map.merge_area(stored_text(name), nodes, edges);
 }
 
