@@ -220,8 +220,7 @@ void play_explore::render() {
 
 void play_explore::add_lenseffect(const std::string& name, const ref<lenseffect>& effect) {
   lenseffects[name] = effect;
-  for (auto it = lenseffects.begin(); it != lenseffects.end();)
-    it = it->second ? std::next(it) : lenseffects.erase(it);
+  for (auto it = lenseffects.begin(); it != lenseffects.end();) it = it->second ? std::next(it) : lenseffects.erase(it);
 }
 
 void play_explore::warp_camera() {
