@@ -117,6 +117,15 @@ class playmode_env : public testing::Test {
     luaL_openlibs(L);
     lui::register_functions(L, "ui");
     game::register_script_api(L);
+    remake_world();
+  }
+
+  // A new world, as a reset makes it, with a sky of the images written so far.
+  void remake_world() {
+    log_capture quiet;
+    delete cur_world;
+    cur_world = nullptr;
+    loader_instance->clear_caches();
     cur_world = new world;
     cur_world->init(L);
     cur_world->sky->clouds.clear();
