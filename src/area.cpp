@@ -168,10 +168,10 @@ void area::del_sprite(const ref<sprite>& s) {
 }
 
 ref<sprite> area::find_sprite(const std::string& sprite_name) const {
-  const ref<sprite>* found = sprite_index.find(sprite_name);
-  if (!found || !*found || (*found)->deleted) return ref<sprite>();
-  if ((*found)->name != sprite_name) log_line('!', "area find sprite fatal: mis-named sprite");
-  return *found;
+  const sprite_hash::entry* found = sprite_index.find(sprite_name);
+  if (!found || !found->object || found->object->deleted) return ref<sprite>();
+  if (found->object->name != sprite_name) log_line('!', "area find sprite fatal: mis-named sprite");
+  return found->value;
 }
 
 ref<particle> area::get_sprite_particle(const std::string& sprite_name) const {
@@ -186,6 +186,8 @@ ref<sprite> area::find_sprite_by_pick(int pick_name) const {
 }
 
 void area::transfer_sprite(const ref<sprite>& s, area* target, const vecco<double, 3>& position) {
+  // Without a target the sprite would be dropped from every list, still open.
+  if (!target) return;
   // Held here: the lists below may hold the only other handles.
   const ref<sprite> moving = s;
   moving->parent = target;
@@ -193,13 +195,16 @@ void area::transfer_sprite(const ref<sprite>& s, area* target, const vecco<doubl
   moving->deleted = true;
   clean_sprites();
   moving->deleted = false;
-  if (target) target->add_sprite(moving);
+  target->add_sprite(moving);
 }
 
 void area::clean_sprites() {
+  const size_t before = sprites.size();
   sprites.erase(std::remove_if(sprites.begin(), sprites.end(), [](const ref<sprite>& s) { return s->deleted; }),
                 sprites.end());
-  sprite_index.erase_deleted();
+  // The index holds only sprites of the list: with none of those deleted,
+  // none of its entries is.
+  if (sprites.size() != before) sprite_index.erase_deleted();
 }
 
 // Triggers.

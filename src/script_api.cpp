@@ -13,6 +13,8 @@ void register_script_api(lua_State* L) {
   register_script_api_files(L);
   register_script_api_reset(L);
   register_script_api_daytime(L);
+  register_script_api_world(L);
+  register_script_api_places(L);
   register_script_api_playmodes(L);
 
   lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);

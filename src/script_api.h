@@ -29,6 +29,8 @@ void register_script_api_log(lua_State* L);
 void register_script_api_files(lua_State* L);
 void register_script_api_reset(lua_State* L);
 void register_script_api_daytime(lua_State* L);
+void register_script_api_world(lua_State* L);
+void register_script_api_places(lua_State* L);
 void register_script_api_playmodes(lua_State* L);
 
 // Handler argument readers: an absent or nil argument gives the default; a

@@ -39,6 +39,25 @@ bool capture_title(pid_t game, window_image& image) {
 
 class DemoBlackbox : public testing::Test {
  protected:
+  // The game writes its trace line by line: a test waits on it for the
+  // effect of its input. Input is given again while nothing shows, since a
+  // busy machine may draw the first frames before the game reads events.
+  bool traced(const std::string& line) const {
+    std::string trace = box_.read_file(box_.user_folder_base() + "trace.txt");
+    return trace.find(line + "\n") != std::string::npos;
+  }
+  template <typename Give>
+  bool give_until_traced(Give give, const std::string& line) const {
+    for (int tries = 0; tries < 10; ++tries) {
+      if (!give()) return false;
+      for (int waited = 0; waited < 3000; waited += 100) {
+        if (traced(line)) return true;
+        usleep(100 * 1000);
+      }
+    }
+    return false;
+  }
+
   void SetUp() override { box_.add_demo_archives(); }
   pid_t start_demo() { return box_.start({"-skip", "-windowed", "-res", "800x600", "-frames", "100000"}); }
   x_input_lock input_;
@@ -59,7 +78,8 @@ TEST_F(DemoBlackbox, TheTitleMenuShowsOverTheSkyAndQuitByMouseEndsTheGame) {
   for (int x = 340; x < 460 && !label; ++x) label = red(image.at(x, 391)) > 180;  // "Quit"
   EXPECT_TRUE(label);
 
-  ASSERT_TRUE(click_in_window_of(game, "Marrowvale", 400, 391, 5000));  // "Quit"
+  EXPECT_TRUE(give_until_traced([&] { return click_in_window_of(game, "Marrowvale", 400, 391, 5000); },  // "Quit"
+                                "- title: quitting"));
   program_result r = box_.finish(game, 60);
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.has_line("- title: quitting"));
@@ -70,8 +90,10 @@ TEST_F(DemoBlackbox, KeysWorkTheTitleMenu) {
   pid_t game = start_demo();
   window_image image;
   ASSERT_TRUE(capture_title(game, image));
-  ASSERT_TRUE(press_key_in_window_of(game, "Marrowvale", "n", 5000));
-  ASSERT_TRUE(press_key_in_window_of(game, "Marrowvale", "q", 5000));
+  EXPECT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "n", 5000); },
+                                "- title: starting a new game"));
+  EXPECT_TRUE(
+      give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "q", 5000); }, "- title: quitting"));
   program_result r = box_.finish(game, 60);
   EXPECT_EQ(r.status, 0);
   int started = r.find_line("- title: starting a new game");
