@@ -12,3 +12,5 @@ TRACE("game: welcome to Marrowvale; " .. mood)
 
 include("demo_frames")
 include("demo_area")
+include("demo_story")
+include("demo_explore")
