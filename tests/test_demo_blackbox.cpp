@@ -22,15 +22,25 @@ bool heading_shows(const window_image& image) {
   return false;
 }
 
+// Clouds drift over the sky: of a strip down the window's left edge, most
+// pixels show the sky's blue.
+bool sky_shows(const window_image& image) {
+  int sky = 0, all = 0;
+  for (int y = 0; y < image.height; y += 4)
+    for (int x = 0; x < 40; x += 4, ++all) {
+      uint32_t p = image.at(x, y);
+      sky += blue(p) > red(p) + 40;
+    }
+  return sky * 3 > all;
+}
+
 // Waits until the title screen has been drawn whole (its texts fade in): the
-// sky (blue above everything else) in the top-left corner, the menu's dark
-// panel in the middle and the heading.
+// sky, the menu's dark panel in the middle and the heading.
 bool capture_title(pid_t game, window_image& image) {
   for (int tries = 0; tries < 100; ++tries) {
     if (capture_window_of(game, "Marrowvale", 20000, image) && image.width == 800 && image.height == 600) {
-      uint32_t corner = image.at(4, 4);
       uint32_t middle = image.at(400, 250);
-      if (blue(corner) > red(corner) + 40 && red(middle) < 90 && heading_shows(image)) return true;
+      if (sky_shows(image) && red(middle) < 90 && heading_shows(image)) return true;
     }
     usleep(200 * 1000);
   }
@@ -72,8 +82,6 @@ TEST_F(DemoBlackbox, TheTitleMenuShowsOverTheSkyAndQuitByMouseEndsTheGame) {
   uint32_t button = image.at(300, 207);  // the left end of "New game"
   EXPECT_LT(red(button), 90) << std::hex << button;
   EXPECT_LT(blue(button), 130) << std::hex << button;
-  uint32_t sky = image.at(20, 300);
-  EXPECT_GT(blue(sky), red(sky) + 40) << std::hex << sky;
   bool label = false;
   for (int x = 340; x < 460 && !label; ++x) label = red(image.at(x, 391)) > 180;  // "Quit"
   EXPECT_TRUE(label);

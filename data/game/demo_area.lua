@@ -49,6 +49,8 @@ function demo_area.open()
   end
   open_world()
   open_area(area, demo_area.size, demo_area.size)
+  -- The house stands east of the road; its roof cuts away when the player goes in.
+  if house then house.add(area) end
   world = world or {}
   world[area] = world[area] or {}
   world[area].triggers = world[area].triggers or {}
