@@ -1,6 +1,6 @@
 // Picking a sprite by colour id on a 1280 x 720 frame, in one run:
 //   (a) play_explore::pick_sprite with the colour method, over an area of
-//       120 cube sprites
+//       120 cube sprites and a block grid house
 //   (b) the floor: the same deferred swap, the same clear, the world's whole
 //       pick pass drawn with the same camera, and one glReadPixels of one
 //       pixel
@@ -17,6 +17,7 @@
 
 #include "area.h"
 #include "bench_gl_window.h"
+#include "blockgrid.h"
 #include "game.h"
 #include "game_rn.h"
 #include "lui/ui_table.h"
@@ -61,6 +62,24 @@ struct scene {
     vale->init(L, "vale", {{49, 49}});
     cur_world->open_area(vale);
     cur_world->set_cur_area("vale");
+    // A house of 12 x 10 cells, four levels: floor, walls round rooms, roof.
+    luaL_dostring(L,
+                  "return {air = {walkthrough_flag = true}, floor = {floor_flag = true}, wall = {},"
+                  " roof = {floor_flag = true}}");
+    ref<blockgrid> house = blockgrid::create("house", 49, 49, L);
+    lua_pop(L, 1);
+    const int air = house->find_type("air"), ground = house->find_type("floor"), wall = house->find_type("wall"),
+              roof = house->find_type("roof");
+    for (int row = 18; row < 28; ++row)
+      for (int col = 18; col < 30; ++col) {
+        const bool is_wall = col % 4 == 2 || row % 4 == 2;
+        blockgrid::stack& st = house->stack_at(col, row);
+        for (int level = 0; level < 4; ++level) {
+          st.emplace_back();
+          house->init_block(st.back(), level == 0 ? ground : level == 3 ? roof : is_wall ? wall : air, col, row, level);
+        }
+      }
+    vale->add_blockgrid(house);
     for (int i = 0; i < sprites; ++i) {
       ref<sprite> s =
           sprite::create(vale.get(), "s" + std::to_string(i), {{14.0 + i % 12 * 1.8, 16.0 + i / 12 * 1.6, 0}});
