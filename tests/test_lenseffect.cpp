@@ -97,7 +97,8 @@ TEST(LensEffectAlphaTint, MaskFadesInAndStaysAndTheFlagsFollowTheKeys) {
       {"{type = 'alphatint', flash_a = 0.1}", false, false, true},
   };
   for (const flags_case& c : cases) {
-    auto& t = dynamic_cast<lenseffect_alphatint&>(*build(lua, c.table));
+    const ref<lenseffect> e = build(lua, c.table);
+    auto& t = dynamic_cast<lenseffect_alphatint&>(*e);
     EXPECT_EQ(t.tint_on, c.tint_on) << c.table;
     EXPECT_EQ(t.mask_on, c.mask_on) << c.table;
     EXPECT_EQ(t.flash_on, c.flash_on) << c.table;
@@ -168,11 +169,13 @@ TEST(LensEffectRainy, SplashesAnimateOneStageAnUpdateAndCountsAreBounded) {
   EXPECT_EQ(rain.splashes[1].x, x1);
 
   // Negative counts are none, not a vector length error; huge ones are cut.
-  auto& none = dynamic_cast<lenseffect_rainy&>(*build(lua, "{type = 'rainy', num_drops = -4, num_splashes = -1}"));
+  const ref<lenseffect> dry = build(lua, "{type = 'rainy', num_drops = -4, num_splashes = -1}");
+  auto& none = dynamic_cast<lenseffect_rainy&>(*dry);
   EXPECT_EQ(none.num_drops, 0);
   EXPECT_TRUE(none.splashes.empty());
   log.take();
-  auto& many = dynamic_cast<lenseffect_rainy&>(*build(lua, "{type = 'rainy', num_splashes = 1e12}"));
+  const ref<lenseffect> storm = build(lua, "{type = 'rainy', num_splashes = 1e12}");
+  auto& many = dynamic_cast<lenseffect_rainy&>(*storm);
   EXPECT_EQ(many.splashes.size(), 100000u);
   EXPECT_NE(log.text().find("! lenseffect rainy warning: num_splashes 2147483647 is more than 100000"),
             std::string::npos)

@@ -216,11 +216,14 @@ TEST_F(PlayExplore, TheCameraTakesItsTargetsFromTheTable) {
 
 TEST_F(PlayExplore, KeysAndTheMouseReachTheScripts) {
   play_explore& mode = make(
-      "explore = {keydown = function(k) note('down ' .. k) end, keypressed = function(k) note('up ' .. k) end,"
+      "explore = {view_altitude = 12, view_center_x = 24, view_center_y = 24,"
+      " keydown = function(k) note('down ' .. k) end, keypressed = function(k) note('up ' .. k) end,"
       " mousemotion = function(x, y, z) note('motion') end,"
       " mousebutton = function(b, down) note('button ' .. b .. ' ' .. tostring(down)) end}");
   add_area("vale");
   mode.update(0.02);
+  mode.warp_camera();
+  mode.update(0);
   mode.render();
   run("seen = {}");
   auto send = [&](SDL_Event e) { EXPECT_FALSE(mode.handle_event(&e)); };
@@ -249,8 +252,11 @@ TEST_F(PlayExplore, KeysAndTheMouseReachTheScripts) {
   // The point under the mouse on the plane of the camera's target.
   vecco<double, 3> expected;
   mode.render_state.unproject(expected, 40, 12, mode.render_state.target[2]);
-  EXPECT_NEAR(mode.mouse_world_pos[0], expected[0], 1e-9);
-  EXPECT_NEAR(mode.mouse_world_pos[1], expected[1], 1e-9);
+  EXPECT_EQ(mode.mouse_world_pos[0], expected[0]);
+  EXPECT_EQ(mode.mouse_world_pos[1], expected[1]);
+  // Right of and above the middle of the view.
+  EXPECT_GT(expected[0], 24);
+  EXPECT_LT(expected[1], 24);
 
   // A key without a name gives the empty text.
   run("seen = {}");
