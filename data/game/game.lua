@@ -12,6 +12,7 @@ TRACE("game: welcome to Marrowvale; " .. mood)
 
 include("demo_frames")
 include("house")
+include("terrain")
 include("demo_area")
 include("demo_story")
 include("demo_explore")
