@@ -142,7 +142,10 @@ void play_explore::update(double dt) {
     time_factor = luahelp::table_get_number(L, "time_factor", 1);
     lua_pop(L, 1);
   }
-  if (!paused) step_world(dt, time_factor);
+  if (!paused) {
+    step_world(dt, time_factor);
+    update_automapper(dt);
+  }
 
   context.update(dt);
   update_mouse_world_pos();
@@ -154,6 +157,23 @@ void play_explore::update(double dt) {
   // Stable: equal orders keep the names' order.
   std::stable_sort(lenseffect_draw_list.begin(), lenseffect_draw_list.end(),
                    [](const ref<lenseffect>& a, const ref<lenseffect>& b) { return a->order() < b->order(); });
+}
+
+void play_explore::update_automapper(double dt) {
+  if (!automapper || !cur_world || !cur_world->cur_area) return;
+  const ref<sprite> player = cur_world->cur_area->find_sprite("player");
+  if (player && player->particle) automapper->set_position(player->particle->p);
+  automapper->update(dt);
+}
+
+void play_explore::set_automapper(const std::string& rep, double altitude) {
+  if (!cur_world || !cur_world->cur_area) {
+    log_line('*', "play explore set automapper fatal: no cur area");
+    return;
+  }
+  ref<automap2> fresh(new automap2);
+  fresh->init(cur_world->cur_area, rep, altitude);
+  automapper = fresh;
 }
 
 void play_explore::update_mouse_world_pos() {

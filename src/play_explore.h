@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "automap2.h"
 #include "explore_camera.h"
 #include "lenseffect.h"
 #include "lui/context.h"
@@ -31,6 +32,11 @@ class play_explore : public play {
   // Stores the effect under the name; an empty handle removes the name.
   void add_lenseffect(const std::string& name, const ref<lenseffect>& effect);
   bool has_lenseffect(const std::string& name) const { return lenseffects.count(name) != 0; }
+  // A new automapper of the world's current area, from the text at the
+  // altitude; without a current area the old one stays, after a fatal line.
+  void set_automapper(const std::string& rep, double altitude);
+  // "" without an automapper.
+  std::string get_automapper_rep() const { return automapper ? automapper->get_rep() : std::string(); }
   // Moves the camera onto the settings of the `explore` table at once.
   void warp_camera();
   // The sprite of the current area under the mouse, or empty: through the
@@ -47,7 +53,8 @@ class play_explore : public play {
   std::map<std::string, ref<lenseffect>> lenseffects;  // never holds an empty handle
   std::vector<ref<lenseffect>> lenseffect_draw_list;   // by order, then name; rebuilt each update
   lua_State* L = nullptr;
-  lui::context context;  // "explore_dt"
+  lui::context context;      // "explore_dt"
+  ref<automap2> automapper;  // empty until the scripts ask for one
   camera_struct camera;
   rstate render_state;  // of the world passes, picking and unprojection
   sstate listener;
@@ -69,6 +76,7 @@ class play_explore : public play {
  private:
   void grab_camera_vars();
   void step_world(double dt, double time_factor);
+  void update_automapper(double dt);
   void set_render_state_from_camera();
   void update_mouse_world_pos();
   void call_mousemotion();

@@ -4,6 +4,8 @@
 #include <lua.hpp>
 #include <string>
 
+#include "area.h"
+#include "automap.h"
 #include "game.h"
 #include "keys.h"
 #include "lenseffect.h"
@@ -138,6 +140,37 @@ int script_is_trans(lua_State* L) {
   return 1;
 }
 
+int script_get_automap_fill(lua_State* L) {
+  const ref<area> a =
+      lookup_area("int game::script_get_automap_fill(lua_State*) fatal: ", "can't find area", arg_string(L, 1));
+  if (!a) return 0;
+  const vecco<int, 2> start{{arg_integer(L, 2), arg_integer(L, 3)}};
+  const double altitude = arg_number(L, 4);
+  const std::string rep = arg_string(L, 5);
+  automap map;
+  map.init(a->size);
+  if (!rep.empty()) map.init_from_rep(rep);
+  map.fill_from_area(a, start, altitude);
+  const std::string filled = map.get_rep();
+  lua_pushlstring(L, filled.data(), filled.size());
+  return 1;
+}
+
+int script_set_automapper(lua_State* L) {
+  const double altitude = arg_number(L, 1);
+  const std::string rep = arg_string(L, 2);
+  play_explore* mode = explore("set automapper");
+  if (mode && current_world("set automapper")) mode->set_automapper(rep, altitude);
+  return 0;
+}
+
+int script_get_automapper_rep(lua_State* L) {
+  play_explore* mode = explore("get automapper rep");
+  const std::string rep = mode ? mode->get_automapper_rep() : std::string();
+  lua_pushlstring(L, rep.data(), rep.size());
+  return 1;
+}
+
 int script_get_key_state(lua_State* L) {
   const int32_t scancode = get_sdl_key_from_key_name(arg_string(L, 1));
   lua_pushboolean(L, scancode >= 0 && playcontroller_instance && playcontroller_instance->is_key_down(scancode));
@@ -160,6 +193,9 @@ void register_script_api_playmodes(lua_State* L) {
       {"add_story_lenseffect", script_add_story_lenseffect},
       {"del_story_lenseffect", script_del_story_lenseffect},
       {"set_story_show_sky_flag", script_set_story_show_sky_flag},
+      {"get_automap_fill", script_get_automap_fill},
+      {"set_automapper", script_set_automapper},
+      {"get_automapper_rep", script_get_automapper_rep},
       {"get_key_state", script_get_key_state},
       {nullptr, nullptr},
   };

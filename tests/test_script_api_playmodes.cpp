@@ -172,6 +172,59 @@ TEST_F(ScriptApiPlaymodes, WithoutAWorldOrAModeNothingIsTouched) {
   EXPECT_EQ(eval("x"), "nil");
 }
 
+TEST_F(ScriptApiPlaymodes, TheAutomapperFollowsThePlayerWhileExploring) {
+  play_explore& mode = *get_explore_mode();
+  ref<area> a = add_area("vale");
+  ref<sprite> player = add_square(a, "player", {{20.5, 20.5, 0}});
+  EXPECT_EQ(eval("get_automapper_rep()"), "");
+  run("set_automapper(0, '')");
+  const std::string unexplored(49 * 49, '?');
+  EXPECT_EQ(eval("get_automapper_rep()"), unexplored);
+  auto tile = [&](int x, int y) { return eval("get_automapper_rep()")[static_cast<size_t>(x + 49 * y)]; };
+  mode.update(0.02);
+  EXPECT_EQ(tile(20, 20), '.');
+  const std::string first = eval("get_automapper_rep()");
+
+  // Paused, the map stands still; without a player it goes on where it was.
+  run("explore.pause_flag = true");
+  mode.update(0.02);
+  EXPECT_EQ(eval("get_automapper_rep()"), first);
+  run("explore.pause_flag = false");
+  a->del_sprite(player);
+  mode.update(0.02);
+  EXPECT_NE(eval("get_automapper_rep()"), first);
+  EXPECT_EQ(mode.automapper->position[0], 20.5);
+
+  // A text restores the map; without a current area the old map stays.
+  std::string rep = unexplored;
+  rep[0] = 'X';
+  run("set_automapper(0, '" + rep + "')");
+  EXPECT_EQ(tile(0, 0), 'X');
+  cur_world->cur_area.release();
+  EXPECT_EQ(run("set_automapper(0, '')"), "* play explore set automapper fatal: no cur area\n");
+  EXPECT_EQ(tile(0, 0), 'X');
+  world* w = cur_world;
+  cur_world = nullptr;
+  EXPECT_EQ(run("set_automapper(0, '')"), "* script set automapper fatal: no current world\n");
+  cur_world = w;
+  EXPECT_EQ(tile(0, 0), 'X');
+}
+
+TEST_F(ScriptApiPlaymodes, AutomapFillsOfAnArea) {
+  add_area("vale");
+  run("rep = get_automap_fill('vale', 20, 20, 0, '')");
+  EXPECT_EQ(eval("#rep"), "2401");
+  EXPECT_EQ(eval("rep:sub(20 + 49 * 20 + 1, 20 + 49 * 20 + 1)"), ".");
+  EXPECT_EQ(eval("rep:sub(1, 1)"), "?");
+  // A text of the wrong length is refused by the map, which is filled all the same.
+  EXPECT_EQ(run("again = get_automap_fill('vale', 20, 20, 0, 'X.')"),
+            "* automap init from rep fatal: wrong number of chars in rep\n");
+  EXPECT_EQ(eval("again == rep"), "true");
+  EXPECT_EQ(run("none = get_automap_fill('cave')"),
+            "* int game::script_get_automap_fill(lua_State*) fatal: can't find area ``cave''\n");
+  EXPECT_EQ(eval("none"), "nil");
+}
+
 TEST_F(ScriptApiPlaymodes, KeyStatesFromThePlayController) {
   class held : public playcontroller {
    public:
