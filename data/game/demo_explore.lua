@@ -20,7 +20,7 @@ local function figure(body, head)
 end
 
 demo_explore.player_look = figure("c83228", "e8c8a0")
-demo_explore.guide = {name = "guide", x = 27.5, y = 4.5, z = 0, look = figure("2e9e3c", "e8c8a0")}
+demo_explore.guide = {name = "guide", x = 27.5, y = 4.5, z = 0, look = figure("d040d0", "e8c8a0")}
 
 -- The player gets its look, the guide joins it by the road; both can be picked.
 function demo_explore.place(area)
