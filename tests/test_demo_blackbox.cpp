@@ -34,13 +34,20 @@ bool sky_shows(const window_image& image) {
   return sky * 3 > all;
 }
 
+// The light label "Quit" on the last button.
+bool quit_label_shows(const window_image& image) {
+  for (int x = 340; x < 460; ++x)
+    if (red(image.at(x, 391)) > 180) return true;
+  return false;
+}
+
 // Waits until the title screen has been drawn whole (its texts fade in): the
-// sky, the menu's dark panel in the middle and the heading.
+// sky, the menu's dark panel in the middle, the heading and the last label.
 bool capture_title(pid_t game, window_image& image) {
   for (int tries = 0; tries < 100; ++tries) {
     if (capture_window_of(game, "Marrowvale", 20000, image) && image.width == 800 && image.height == 600) {
       uint32_t middle = image.at(400, 250);
-      if (sky_shows(image) && red(middle) < 90 && heading_shows(image)) return true;
+      if (sky_shows(image) && red(middle) < 90 && heading_shows(image) && quit_label_shows(image)) return true;
     }
     usleep(200 * 1000);
   }
@@ -82,9 +89,6 @@ TEST_F(DemoBlackbox, TheTitleMenuShowsOverTheSkyAndQuitByMouseEndsTheGame) {
   uint32_t button = image.at(300, 207);  // the left end of "New game"
   EXPECT_LT(red(button), 90) << std::hex << button;
   EXPECT_LT(blue(button), 130) << std::hex << button;
-  bool label = false;
-  for (int x = 340; x < 460 && !label; ++x) label = red(image.at(x, 391)) > 180;  // "Quit"
-  EXPECT_TRUE(label);
 
   EXPECT_TRUE(give_until_traced([&] { return click_in_window_of(game, "Marrowvale", 400, 391, 5000); },  // "Quit"
                                 "- title: quitting"));
