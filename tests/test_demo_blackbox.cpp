@@ -131,8 +131,8 @@ bool find_colour(const window_image& image, int x0, int y0, int x1, int y1, Is i
   return true;
 }
 
-bool player_red(uint32_t p) { return red(p) > 140 && green(p) < 90 && blue(p) < 80; }
-bool guide_magenta(uint32_t p) { return red(p) > 140 && blue(p) > 140 && green(p) < 100; }
+bool player_red(uint32_t p) { return red(p) > 110 && green(p) < 70 && blue(p) < 70; }
+bool guide_magenta(uint32_t p) { return red(p) > 110 && blue(p) > 110 && green(p) < 80; }
 
 TEST_F(DemoBlackbox, ANewGameWalksTheValeAndTheGuideTellsItsStory) {
   pid_t game = start_demo();

@@ -20,16 +20,29 @@ local function figure(body, head)
 end
 
 demo_explore.player_look = figure("c83228", "e8c8a0")
-demo_explore.guide = {name = "guide", x = 27.5, y = 4.5, z = 0, look = figure("d040d0", "e8c8a0")}
+demo_explore.guide = {name = "guide", x = 27.5, y = 4.5, look = figure("d040d0", "e8c8a0")}
 
--- The player gets its look, the guide joins it by the road; both can be picked.
+-- The ground under a point, dropping from well above the hills.
+local function ground(area, x, y) return get_drop_altitude(area, x, y, -10) end
+
+-- Stands the sprite on the ground under it.
+local function stand(area, name)
+  local p = get_sprite_particle(area, name)
+  if not p then return end
+  p.p_z = ground(area, p.p_x, p.p_y)
+  set_sprite_particle(area, name, p)
+end
+
+-- The player gets its look, the guide joins it by the road; both stand on
+-- the ground and can be picked.
 function demo_explore.place(area)
   if has_sprite(area, "player") then
     set_renderable(area, "player", demo_explore.player_look)
     set_pick(area, "player", true)
+    stand(area, "player")
   end
   local g = demo_explore.guide
-  if not has_sprite(area, g.name) then add_sprite(area, g.name, g.x, g.y, g.z) end
+  if not has_sprite(area, g.name) then add_sprite(area, g.name, g.x, g.y, ground(area, g.x, g.y)) end
   set_renderable(area, g.name, g.look)
   set_pick(area, g.name, true)
 end
@@ -46,6 +59,7 @@ function demo_explore.move(dx, dy)
   -- One tile a press, never off the area's edge.
   p.p_x = math.max(0.5, math.min(48.5, p.p_x + dx))
   p.p_y = math.max(0.5, math.min(48.5, p.p_y + dy))
+  p.p_z = ground(area, p.p_x, p.p_y)
   set_sprite_particle(area, "player", p)
   TRACE(string.format("explore: player at %.1f %.1f", p.p_x, p.p_y))
 end
