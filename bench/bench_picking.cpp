@@ -1,6 +1,6 @@
 // Picking a sprite by colour id on a 1280 x 720 frame, in one run:
 //   (a) play_explore::pick_sprite with the colour method, over an area of
-//       120 cube sprites and a block grid house
+//       120 cube sprites, a block grid house and a terrain of low hills
 //   (b) the floor: the same deferred swap, the same clear, the world's whole
 //       pick pass drawn with the same camera, and one glReadPixels of one
 //       pixel
@@ -27,6 +27,8 @@
 #include "renderable.h"
 #include "screen.h"
 #include "script_api.h"
+#include "terrain.h"
+#include "util/fastnoise.h"
 #include "util/log.h"
 #include "world.h"
 
@@ -62,6 +64,17 @@ struct scene {
     vale->init(L, "vale", {{49, 49}});
     cur_world->open_area(vale);
     cur_world->set_cur_area("vale");
+    // The ground: low hills over the whole area; the pick pass takes its
+    // terrains as well, each drawing what it draws there.
+    luaL_dostring(L, "return {filter_bump_flag = true, min_altitude = -2, max_altitude = 1}");
+    ref<terrain> hills = terrain::create(vale.get(), "hills", 49, 49, L);
+    lua_pop(L, 1);
+    fastnoise shape;
+    shape.init(7);
+    for (int row = 0; row < 49; ++row)
+      for (int col = 0; col < 49; ++col) hills->set_altitude(col, row, shape.get({{col * 0.2, row * 0.2, 0}}) - 0.3);
+    vale->add_terrain(hills);
+    vale->refresh_terrasurfs();
     // A house of 12 x 10 cells, four levels: floor, walls round rooms, roof.
     luaL_dostring(L,
                   "return {air = {walkthrough_flag = true}, floor = {floor_flag = true}, wall = {},"
