@@ -103,15 +103,16 @@ TEST_F(DemoBlackbox, KeysWorkTheTitleMenu) {
   window_image image;
   ASSERT_TRUE(capture_title(game, image));
   EXPECT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "n", 5000); },
-                                "- title: starting a new game"));
-  EXPECT_TRUE(
-      give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "q", 5000); }, "- title: quitting"));
+                                "- explore: walking the vale"));
+  // The new game has left the title for the vale, where Escape ends it.
+  EXPECT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "Escape", 5000); },
+                                "- explore: leaving the game"));
   program_result r = box_.finish(game, 60);
   EXPECT_EQ(r.status, 0);
   int started = r.find_line("- title: starting a new game");
-  int quitting = r.find_line("- title: quitting");
+  int leaving = r.find_line("- explore: leaving the game");
   EXPECT_GE(started, 0);
-  EXPECT_GT(quitting, started);
+  EXPECT_GT(leaving, started);
 }
 
 // The middle of the pixels of a colour in the box, or false when none are there.

@@ -392,6 +392,19 @@ TEST_F(ExplorePicking, AtEqualDepthsTheLaterSpriteIsPicked) {
   EXPECT_EQ(pick_at(30, 30, false), "over");
 }
 
+TEST_F(ExplorePicking, TheScriptGetsTheNameOrTheEmptyText) {
+  square_at("left", 16, 32);
+  get_explore_mode()->mouse_pos = {{16, 32, 0}};
+  EXPECT_EQ(eval("pick_sprite()"), "left");
+  get_explore_mode()->mouse_pos = {{32, 60, 0}};
+  EXPECT_EQ(eval("'[' .. pick_sprite() .. ']'"), "[]");
+  // Never nil, also without a world.
+  get_explore_mode()->mouse_pos = {{16, 32, 0}};
+  delete cur_world;
+  cur_world = nullptr;
+  EXPECT_EQ(eval("'[' .. pick_sprite() .. ']'"), "[]");
+}
+
 TEST_F(ExplorePicking, NothingWithoutACurrentArea) {
   square_at("left", 16, 32);
   cur_world->cur_area.release();
