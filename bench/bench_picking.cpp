@@ -11,7 +11,6 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <lua.hpp>
 #include <string>
 
@@ -37,8 +36,6 @@ namespace {
 constexpr int width = 1280, height = 720;
 constexpr int sprites = 120;
 constexpr int picks_per_stretch = 20;
-
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 struct scene {
   bench_gl_window window{width, height};
@@ -147,15 +144,9 @@ void BM_b_floor(benchmark::State& state) {
 void BM_ab_paired(benchmark::State& state) {
   scene& s = the_scene();
   double a = 0, b = 0;
-  for (auto _ : state) {
-    const double t0 = now();
-    for (int i = 0; i < picks_per_stretch; ++i) s.ours();
-    const double t1 = now();
-    for (int i = 0; i < picks_per_stretch; ++i) s.floor();
-    const double t2 = now();
-    a += t1 - t0;
-    b += t2 - t1;
-  }
+  for (auto _ : state)
+    time_stretch(
+        picks_per_stretch, [&] { s.ours(); }, [&] { s.floor(); }, a, b);
   state.counters["a_over_b"] = a / b;
 }
 

@@ -104,12 +104,7 @@ function explore.mousebutton(button, down)
 end
 
 -- Placed when the area opens, not when an open area is made current again.
-local open = demo_area.open
-demo_area.open = function()
-  local fresh = not is_area_open(demo_area.name)
-  open()
-  if fresh then demo_explore.place(demo_area.name) end
-end
+table.insert(demo_area.on_open, demo_explore.place)
 
 -- A new game walks into the vale once it is open.
 local new_game = title.new_game
