@@ -193,8 +193,9 @@ TEST_F(DemoBlackbox, TheSongPlaysAndANewGameGivesTheValeItsSounds) {
   ASSERT_TRUE(capture_title(game, image));
   EXPECT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "n", 5000); },
                                 "- demo sound: the crow sings"));
-  EXPECT_TRUE(
-      give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "q", 5000); }, "- title: quitting"));
+  // The new game walks the vale, where Escape ends it.
+  EXPECT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "Escape", 5000); },
+                                "- explore: leaving the game"));
   program_result r = box_.finish(game, 60);
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.has_line("- demo sound: playing music/vale.ogg"));
