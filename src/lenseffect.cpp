@@ -21,6 +21,22 @@ void lenseffect::draw_viewport_quad() {
   glEnd();
 }
 
+void lenseffect::begin_overlay() {
+  push_pixel_projection();
+  glDepthMask(GL_FALSE);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+}
+
+void lenseffect::end_overlay() {
+  glColor4f(1, 1, 1, 1);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  pop_pixel_projection();
+}
+
 ref<lenseffect> generate_lenseffect(lua_State* L) {
   if (!lua_istable(L, -1)) {
     log_line('*', "generate lenseffect fatal: not a table");

@@ -26,6 +26,11 @@ class lenseffect {
  protected:
   // One quad over the whole viewport at z -0.5, in the pixel projection.
   static void draw_viewport_quad();
+  // The pixel projection with lighting, depth writes and depth testing off
+  // and blending on; the end gives white, the usual blend factors, no
+  // blending, depth testing and writes, lighting and the projection back.
+  static void begin_overlay();
+  static void end_overlay();
 };
 
 // Builds the kind named by "type" of the table on top of the stack (the

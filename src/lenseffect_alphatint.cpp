@@ -42,10 +42,7 @@ void lenseffect_alphatint::update(double dt) {
 }
 
 void lenseffect_alphatint::draw() {
-  push_pixel_projection();
-  glDepthMask(GL_FALSE);
-  glDisable(GL_DEPTH_TEST);
-  glEnable(GL_BLEND);
+  begin_overlay();
   if (tint_on) {
     glBlendFunc(GL_DST_COLOR, GL_ZERO);
     glColor4f(tint.r, tint.g, tint.b, 1);
@@ -61,10 +58,5 @@ void lenseffect_alphatint::draw() {
     glColor4f(flash.r, flash.g, flash.b, 1);
     draw_viewport_quad();
   }
-  glColor4f(1, 1, 1, 1);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glDisable(GL_BLEND);
-  glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_TRUE);
-  pop_pixel_projection();
+  end_overlay();
 }

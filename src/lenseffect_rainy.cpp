@@ -62,10 +62,7 @@ void lenseffect_rainy::update(double) {
 }
 
 void lenseffect_rainy::draw() {
-  push_pixel_projection();
-  glDepthMask(GL_FALSE);
-  glDisable(GL_DEPTH_TEST);
-  glEnable(GL_BLEND);
+  begin_overlay();
 
   // Nothing of the streaks is kept: each frame draws new ones, 2 pixels wide,
   // 100 to 300 long, leaning 4.5 to 13.5 degrees with the lower end to the
@@ -107,10 +104,5 @@ void lenseffect_rainy::draw() {
     glEnd();
   }
   glDisable(GL_TEXTURE_2D);
-  glColor4f(1, 1, 1, 1);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glDisable(GL_BLEND);
-  glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_TRUE);
-  pop_pixel_projection();
+  end_overlay();
 }
