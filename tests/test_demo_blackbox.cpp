@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "blackbox/program_run.h"
 #include "blackbox/x_window.h"
 
@@ -227,6 +229,57 @@ TEST_F(DemoBlackbox, TheSongPlaysAndANewGameGivesTheValeItsSounds) {
     if (!line.empty() && (line[0] == '*' || line[0] == '!')) {
       EXPECT_EQ(line.find("sound"), std::string::npos) << line;
       EXPECT_EQ(line.find("aurex"), std::string::npos) << line;
+    }
+}
+
+// A new game's travellers find their ways and walk them while the explore
+// mode steps the vale, and its automapper maps the ground around the player.
+TEST_F(DemoBlackbox, ANewGamesTravellersWalkTheirWaysAndTheAutomapFillsIn) {
+  pid_t game = start_demo();
+  window_image image;
+  ASSERT_TRUE(capture_title(game, image));
+  ASSERT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "n", 5000); },
+                                "- explore: walking the vale"));
+  // The carter walks the vale's stretch of its route at three points a second.
+  bool crossed = false, went_round = false;
+  for (int waited = 0; waited < 90000 && !(crossed && went_round); waited += 200) {
+    crossed = traced("- demo paths: the carter crossed from vale into field");
+    went_round = traced("- demo paths: the postman went round the house to its east side");
+    usleep(200 * 1000);
+  }
+  EXPECT_TRUE(crossed);
+  EXPECT_TRUE(went_round);
+  ASSERT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "Escape", 5000); },
+                                "- explore: leaving the game"));
+  program_result r = box_.finish(game, 60);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.has_line("- demo paths: round the house is 17 steps"));
+  EXPECT_TRUE(r.has_line("- demo paths: the carter sets out from the well for the barn by vale 47, field 14 steps"));
+  // Thirty tiles a frame at most, the fill spreading from the player's tile.
+  int early = -1, later = -1;
+  for (const std::string& line : r.lines) {
+    int tiles = 0, frames = 0;
+    if (std::sscanf(line.c_str(), "- demo automap: %d tiles known after %d frames", &tiles, &frames) != 2) continue;
+    (frames == 1 ? early : later) = tiles;
+  }
+  EXPECT_GE(early, 0);
+  EXPECT_LE(early, 30);
+  EXPECT_GT(later, early);
+  EXPECT_LE(later, 30 * 30);
+  std::string rep;
+  for (const std::string& line : r.lines)
+    if (line.size() == 16 + 49 * 49 && line.compare(0, 16, "- demo automap: ") == 0) rep = line.substr(16);
+  ASSERT_EQ(rep.size(), 49u * 49u);
+  EXPECT_EQ(rep.find_first_not_of("X.?"), std::string::npos);
+  // The player's tile (24, 2) is open ground; the far corner is not yet known.
+  EXPECT_EQ(rep[24 + 2 * 49], '.');
+  EXPECT_EQ(rep[48 + 48 * 49], '?');
+  for (const std::string& line : r.lines)
+    if (!line.empty() && (line[0] == '*' || line[0] == '!')) {
+      EXPECT_EQ(line.find("path"), std::string::npos) << line;
+      EXPECT_EQ(line.find("gateway map"), std::string::npos) << line;
+      EXPECT_EQ(line.find("merge gateways"), std::string::npos) << line;
+      EXPECT_EQ(line.find("automap"), std::string::npos) << line;
     }
 }
 
