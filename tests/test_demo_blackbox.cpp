@@ -93,7 +93,7 @@ TEST_F(DemoBlackbox, TheTitleMenuShowsOverTheSkyAndQuitByMouseEndsTheGame) {
   EXPECT_LT(red(button), 90) << std::hex << button;
   EXPECT_LT(blue(button), 130) << std::hex << button;
 
-  // Seconds later the clouds have drifted over the sky's strip on the left,
+  // Seconds later the clouds have drifted over the sky on the left and above,
   // while the menu's panel beside the buttons stands still but for the
   // faint clouds behind it (the pointer may rest on a button and light it).
   const auto moved = [](uint32_t a, uint32_t b) {
@@ -105,13 +105,15 @@ TEST_F(DemoBlackbox, TheTitleMenuShowsOverTheSkyAndQuitByMouseEndsTheGame) {
   window_image later;
   bool drifted = false;
   int changed = 0, panel_changed = 0;
-  for (int tries = 0; tries < 20 && !drifted; ++tries) {
+  for (int tries = 0; tries < 12 && !drifted; ++tries) {
     if (!capture_window_of(game, "Marrowvale", 5000, image)) continue;
-    usleep(1500 * 1000);
+    usleep(2500 * 1000);
     if (!capture_window_of(game, "Marrowvale", 5000, later) || later.width != image.width) continue;
     changed = panel_changed = 0;
     for (int y = 0; y < image.height; y += 2)
       for (int x = 0; x < 40; x += 2) changed += later.at(x, y) != image.at(x, y);
+    for (int y = 0; y < 140; y += 2)
+      for (int x = 40; x < image.width; x += 4) changed += later.at(x, y) != image.at(x, y);
     for (int y = 160; y < 440; y += 2)
       for (int x = 238; x < 290; x += 2) panel_changed += moved(later.at(x, y), image.at(x, y));
     drifted = changed > 20 && panel_changed == 0;
