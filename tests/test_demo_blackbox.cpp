@@ -98,6 +98,27 @@ TEST_F(DemoBlackbox, TheTitleMenuShowsOverTheSkyAndQuitByMouseEndsTheGame) {
   EXPECT_LT(red(button), 90) << std::hex << button;
   EXPECT_LT(blue(button), 130) << std::hex << button;
 
+  // Seconds later the clouds have drifted over the sky's strip on the left,
+  // while the opaque "New game" button stands still once its texts have
+  // faded in (the panel around it lets the clouds show through).
+  usleep(2000 * 1000);
+  ASSERT_TRUE(capture_window_of(game, "Marrowvale", 5000, image));
+  window_image later;
+  bool drifted = false;
+  int changed = 0, menu_changed = 0;
+  for (int tries = 0; tries < 20 && !drifted; ++tries) {
+    usleep(500 * 1000);
+    if (!capture_window_of(game, "Marrowvale", 5000, later) || later.width != image.width) continue;
+    changed = menu_changed = 0;
+    for (int y = 0; y < image.height; y += 2)
+      for (int x = 0; x < 40; x += 2) changed += later.at(x, y) != image.at(x, y);
+    for (int y = 200; y < 215; ++y)
+      for (int x = 305; x < 495; ++x) menu_changed += later.at(x, y) != image.at(x, y);
+    drifted = changed > 20;
+  }
+  EXPECT_TRUE(drifted) << changed << " sky pixels changed";
+  EXPECT_EQ(menu_changed, 0) << changed;
+
   EXPECT_TRUE(give_until_traced([&] { return click_in_window_of(game, "Marrowvale", 400, 391, 5000); },  // "Quit"
                                 "- title: quitting"));
   program_result r = box_.finish(game, 60);
