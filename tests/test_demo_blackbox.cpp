@@ -279,6 +279,10 @@ bool sail_pale(uint32_t p) {
   return red(p) > 100 && green(p) > 90 && blue(p) > 85 && std::abs(red(p) - blue(p)) < 40 && red(p) - green(p) < 35;
 }
 bool roof_red(uint32_t p) { return red(p) > 55 && red(p) > 2 * green(p) && red(p) > 2 * blue(p); }
+bool water_blue(uint32_t p) { return blue(p) > red(p) + 40 && blue(p) > green(p) + 15 && blue(p) < 150; }
+// Ripples let the sky show through the ground where they lie, its blue or its
+// clouds: nothing in the vale is as bright in blue.
+bool sky_light(uint32_t p) { return blue(p) > 200; }
 bool wanderer_blue(uint32_t p) {
   return blue(p) > red(p) + 50 && blue(p) > green(p) + 20 && blue(p) < 220 && red(p) < 110;
 }
@@ -354,6 +358,8 @@ TEST_F(DemoTour, ATourOfTheValePastItsPropsIntoTheHouse) {
   EXPECT_TRUE(traced("- demo props: the player wades through the brook"));
   ASSERT_TRUE(settled_capture(game, image));
   keep_screenshot(image, "brook");
+  EXPECT_GT(count_colour(image, 300, 240, 650, 290, water_blue), 3000);
+  EXPECT_GT(count_colour(image, 340, 230, 460, 320, sky_light), 20);
 
   ASSERT_TRUE(walk_to(game, 24.5, 15.5));
   ASSERT_TRUE(walk_to(game, 33.5, 15.5));
