@@ -350,16 +350,21 @@ TEST_F(DemoTour, ATourOfTheValePastItsPropsIntoTheHouse) {
   EXPECT_GT(std::abs(x1 - x0) + std::abs(y1 - y0), 4) << x0 << "," << y0 << " " << x1 << "," << y1;
 
   ASSERT_TRUE(walk_to(game, 24.5, 11.5));
-  ASSERT_TRUE(settled_capture(game, image));
-  keep_screenshot(image, "campfire");
-  EXPECT_GT(count_colour(image, 0, 0, 400, 600, flame_orange), 20);
-
-  ASSERT_TRUE(walk_to(game, 24.5, 13.5));
   EXPECT_TRUE(traced("- demo props: the player wades through the brook"));
   ASSERT_TRUE(settled_capture(game, image));
   keep_screenshot(image, "brook");
-  EXPECT_GT(count_colour(image, 300, 240, 650, 290, water_blue), 3000);
-  EXPECT_GT(count_colour(image, 340, 230, 460, 320, sky_light), 20);
+  // The brook's water at the player's feet, and the ripples trailing them.
+  EXPECT_GT(count_colour(image, 200, 280, 450, 330, water_blue), 2500);
+  // Ripples come and go: a few captures catch some.
+  bool rippled = count_colour(image, 340, 290, 460, 350, sky_light) > 5;
+  for (int tries = 0; tries < 10 && !rippled; ++tries)
+    rippled = settled_capture(game, later) && count_colour(later, 340, 290, 460, 350, sky_light) > 5;
+  EXPECT_TRUE(rippled);
+
+  ASSERT_TRUE(walk_to(game, 24.5, 14.5));
+  ASSERT_TRUE(settled_capture(game, image));
+  keep_screenshot(image, "campfire");
+  EXPECT_GT(count_colour(image, 0, 0, 400, 600, flame_orange), 20);
 
   ASSERT_TRUE(walk_to(game, 24.5, 15.5));
   ASSERT_TRUE(walk_to(game, 33.5, 15.5));

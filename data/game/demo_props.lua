@@ -8,12 +8,12 @@ include("demo_renderables")
 demo_props = demo_props or {}
 
 -- The brook runs along x; the player wades it where the road crosses.
-demo_props.brook = {x = 26.5, y = 13.5, length = 7}
+demo_props.brook = {x = 22.5, y = 11.5, length = 6}
 
 demo_props.sprites = {
   {name = "sign", x = 22.6, y = 5.5, look = function() return demo_renderables.sign("Marrowvale") end},
   {name = "lantern", x = 25.8, y = 8.5, look = demo_renderables.lantern},
-  {name = "campfire", x = 21.5, y = 11.5, look = demo_renderables.campfire},
+  {name = "campfire", x = 20.5, y = 14.5, look = demo_renderables.campfire},
   {name = "windmill", x = 18.5, y = 6.5, look = demo_renderables.windmill},
   {name = "grass_1", x = 26.8, y = 11.2, look = function() return demo_renderables.grass(1) end},
   {name = "grass_2", x = 22.2, y = 16.2, look = function() return demo_renderables.grass(2) end},
@@ -21,7 +21,7 @@ demo_props.sprites = {
   {name = "brook", x = demo_props.brook.x, y = demo_props.brook.y,
    look = function() return demo_renderables.brook(demo_props.brook.length) end},
   -- Turned a quarter turn so that it spans the brook from north to south.
-  {name = "bridge", x = 28.5, y = 12.0, look = function()
+  {name = "bridge", x = 21.0, y = 10.0, look = function()
     local bridge = demo_renderables.rope_bridge(3)
     bridge.fixed_face_angle = math.pi / 2
     return bridge
