@@ -99,25 +99,29 @@ TEST_F(DemoBlackbox, TheTitleMenuShowsOverTheSkyAndQuitByMouseEndsTheGame) {
   EXPECT_LT(blue(button), 130) << std::hex << button;
 
   // Seconds later the clouds have drifted over the sky's strip on the left,
-  // while the opaque "New game" button stands still once its texts have
-  // faded in (the panel around it lets the clouds show through).
+  // while the menu's panel beside the buttons stands still but for the
+  // faint clouds behind it (the pointer may rest on a button and light it).
+  const auto moved = [](uint32_t a, uint32_t b) {
+    return std::abs(red(a) - red(b)) + std::abs(green(a) - green(b)) + std::abs(blue(a) - blue(b)) > 40;
+  };
+  // Other tests' windows may pass over this one for a while: pairs are
+  // taken until one shows the drift with the panel still.
   usleep(2000 * 1000);
-  ASSERT_TRUE(capture_window_of(game, "Marrowvale", 5000, image));
   window_image later;
   bool drifted = false;
-  int changed = 0, menu_changed = 0;
+  int changed = 0, panel_changed = 0;
   for (int tries = 0; tries < 20 && !drifted; ++tries) {
-    usleep(500 * 1000);
+    if (!capture_window_of(game, "Marrowvale", 5000, image)) continue;
+    usleep(1500 * 1000);
     if (!capture_window_of(game, "Marrowvale", 5000, later) || later.width != image.width) continue;
-    changed = menu_changed = 0;
+    changed = panel_changed = 0;
     for (int y = 0; y < image.height; y += 2)
       for (int x = 0; x < 40; x += 2) changed += later.at(x, y) != image.at(x, y);
-    for (int y = 200; y < 215; ++y)
-      for (int x = 305; x < 495; ++x) menu_changed += later.at(x, y) != image.at(x, y);
-    drifted = changed > 20;
+    for (int y = 160; y < 440; y += 2)
+      for (int x = 238; x < 290; x += 2) panel_changed += moved(later.at(x, y), image.at(x, y));
+    drifted = changed > 20 && panel_changed == 0;
   }
-  EXPECT_TRUE(drifted) << changed << " sky pixels changed";
-  EXPECT_EQ(menu_changed, 0) << changed;
+  EXPECT_TRUE(drifted) << changed << " sky pixels and " << panel_changed << " panel pixels changed";
 
   EXPECT_TRUE(give_until_traced([&] { return click_in_window_of(game, "Marrowvale", 400, 391, 5000); },  // "Quit"
                                 "- title: quitting"));
@@ -238,6 +242,57 @@ TEST_F(DemoBlackbox, TheSongPlaysAndANewGameGivesTheValeItsSounds) {
     }
 }
 
+// A new game's travellers find their ways and walk them while the explore
+// mode steps the vale, and its automapper maps the ground around the player.
+TEST_F(DemoBlackbox, ANewGamesTravellersWalkTheirWaysAndTheAutomapFillsIn) {
+  pid_t game = start_demo();
+  window_image image;
+  ASSERT_TRUE(capture_title(game, image));
+  ASSERT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "n", 5000); },
+                                "- explore: walking the vale"));
+  // The carter walks the vale's stretch of its route at three points a second.
+  bool crossed = false, went_round = false;
+  for (int waited = 0; waited < 90000 && !(crossed && went_round); waited += 200) {
+    crossed = traced("- demo paths: the carter crossed from vale into field");
+    went_round = traced("- demo paths: the postman went round the house to its east side");
+    usleep(200 * 1000);
+  }
+  EXPECT_TRUE(crossed);
+  EXPECT_TRUE(went_round);
+  ASSERT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "Escape", 5000); },
+                                "- explore: leaving the game"));
+  program_result r = box_.finish(game, 60);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.has_line("- demo paths: round the house is 17 steps"));
+  EXPECT_TRUE(r.has_line("- demo paths: the carter sets out from the well for the barn by vale 47, field 14 steps"));
+  // Thirty tiles a frame at most, the fill spreading from the player's tile.
+  int early = -1, later = -1;
+  for (const std::string& line : r.lines) {
+    int tiles = 0, frames = 0;
+    if (std::sscanf(line.c_str(), "- demo automap: %d tiles known after %d frames", &tiles, &frames) != 2) continue;
+    (frames == 1 ? early : later) = tiles;
+  }
+  EXPECT_GE(early, 0);
+  EXPECT_LE(early, 30);
+  EXPECT_GT(later, early);
+  EXPECT_LE(later, 30 * 30);
+  std::string rep;
+  for (const std::string& line : r.lines)
+    if (line.size() == 16 + 49 * 49 && line.compare(0, 16, "- demo automap: ") == 0) rep = line.substr(16);
+  ASSERT_EQ(rep.size(), 49u * 49u);
+  EXPECT_EQ(rep.find_first_not_of("X.?"), std::string::npos);
+  // The player's tile (24, 2) is open ground; the far corner is not yet known.
+  EXPECT_EQ(rep[24 + 2 * 49], '.');
+  EXPECT_EQ(rep[48 + 48 * 49], '?');
+  for (const std::string& line : r.lines)
+    if (!line.empty() && (line[0] == '*' || line[0] == '!')) {
+      EXPECT_EQ(line.find("path"), std::string::npos) << line;
+      EXPECT_EQ(line.find("gateway map"), std::string::npos) << line;
+      EXPECT_EQ(line.find("merge gateways"), std::string::npos) << line;
+      EXPECT_EQ(line.find("automap"), std::string::npos) << line;
+    }
+}
+
 // The tour's screenshots, kept in the build folder for a person to look at.
 void keep_screenshot(const window_image& image, const std::string& name) {
   std::vector<uint32_t> pixels(image.rgb.size());
@@ -313,6 +368,16 @@ class DemoTour : public DemoBlackbox {
     return false;
   }
 
+  // Captures until `shows` holds of the window's pixels (another test's
+  // window may pass over this one for a while), keeping the last capture.
+  template <typename Shows>
+  bool capture_showing(pid_t game, window_image& image, const std::string& name, Shows shows) const {
+    bool shown = false;
+    for (int tries = 0; tries < 15 && !shown; ++tries) shown = settled_capture(game, image) && shows(image);
+    if (image.width > 0) keep_screenshot(image, name);
+    return shown;
+  }
+
   // A capture of the window once the frames after the last step are drawn.
   bool settled_capture(pid_t game, window_image& image) const {
     for (int tries = 0; tries < 20; ++tries) {
@@ -332,53 +397,48 @@ TEST_F(DemoTour, ATourOfTheValePastItsPropsIntoTheHouse) {
   ASSERT_TRUE(settled_capture(game, image));
   keep_screenshot(image, "start");
 
-  ASSERT_TRUE(walk_to(game, 24.5, 6.5));
-  ASSERT_TRUE(settled_capture(game, image));
-  keep_screenshot(image, "sign");
-  window_image later;
-  usleep(1500 * 1000);
-  ASSERT_TRUE(settled_capture(game, later));
-  keep_screenshot(later, "sign-later");
   // The windmill's pale sails on the western hill, the grass east of the road.
-  EXPECT_GT(count_colour(image, 20, 180, 230, 320, sail_pale), 150);
-  EXPECT_GT(count_colour(image, 430, 400, 580, 540, grass_green),
-            5 * count_colour(image, 40, 380, 190, 540, grass_green) + 300);
-  // The wanderer walks its line between the two captures.
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  ASSERT_TRUE(find_colour(image, 0, 180, 800, 540, wanderer_blue, x0, y0));
-  ASSERT_TRUE(find_colour(later, 0, 180, 800, 540, wanderer_blue, x1, y1));
-  EXPECT_GT(std::abs(x1 - x0) + std::abs(y1 - y0), 4) << x0 << "," << y0 << " " << x1 << "," << y1;
+  ASSERT_TRUE(walk_to(game, 24.5, 6.5));
+  EXPECT_TRUE(capture_showing(game, image, "sign", [](const window_image& i) {
+    return count_colour(i, 20, 180, 230, 320, sail_pale) > 150 &&
+           count_colour(i, 430, 400, 580, 540, grass_green) > 5 * count_colour(i, 40, 380, 190, 540, grass_green) + 300;
+  }));
+  // The wanderer walks its line between two captures.
+  window_image later;
+  bool walked = false;
+  for (int tries = 0; tries < 10 && !walked; ++tries) {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!settled_capture(game, image) || !find_colour(image, 0, 180, 800, 540, wanderer_blue, x0, y0)) continue;
+    usleep(1500 * 1000);
+    if (!settled_capture(game, later) || !find_colour(later, 0, 180, 800, 540, wanderer_blue, x1, y1)) continue;
+    walked = std::abs(x1 - x0) + std::abs(y1 - y0) > 4;
+  }
+  keep_screenshot(later, "sign-later");
+  EXPECT_TRUE(walked);
 
+  // The brook's water at the player's feet, and the ripples trailing them
+  // (they come and go).
   ASSERT_TRUE(walk_to(game, 24.5, 11.5));
   EXPECT_TRUE(traced("- demo props: the player wades through the brook"));
-  ASSERT_TRUE(settled_capture(game, image));
-  keep_screenshot(image, "brook");
-  // The brook's water at the player's feet, and the ripples trailing them.
-  EXPECT_GT(count_colour(image, 200, 280, 450, 330, water_blue), 2500);
-  // Ripples come and go: a few captures catch some.
-  bool rippled = count_colour(image, 340, 290, 460, 350, sky_light) > 5;
-  for (int tries = 0; tries < 10 && !rippled; ++tries)
-    rippled = settled_capture(game, later) && count_colour(later, 340, 290, 460, 350, sky_light) > 5;
-  EXPECT_TRUE(rippled);
+  EXPECT_TRUE(capture_showing(game, image, "brook", [](const window_image& i) {
+    return count_colour(i, 200, 280, 450, 330, water_blue) > 2500 && count_colour(i, 340, 290, 460, 350, sky_light) > 5;
+  }));
 
   ASSERT_TRUE(walk_to(game, 24.5, 14.5));
-  ASSERT_TRUE(settled_capture(game, image));
-  keep_screenshot(image, "campfire");
-  EXPECT_GT(count_colour(image, 0, 0, 400, 600, flame_orange), 20);
+  EXPECT_TRUE(capture_showing(game, image, "campfire", [](const window_image& i) {
+    return count_colour(i, 0, 0, 400, 600, flame_orange) > 20;
+  }));
 
+  // Once the player is in, the roof over the house cuts away.
   ASSERT_TRUE(walk_to(game, 24.5, 15.5));
   ASSERT_TRUE(walk_to(game, 33.5, 15.5));
-  window_image outside;
-  ASSERT_TRUE(settled_capture(game, outside));
-  keep_screenshot(outside, "outside");
-
+  EXPECT_TRUE(capture_showing(game, image, "outside", [](const window_image& i) {
+    return count_colour(i, 300, 90, 540, 200, roof_red) > 240 * 110 / 2;
+  }));
   ASSERT_TRUE(walk_to(game, 33.5, 12.5));
-  window_image inside;
-  ASSERT_TRUE(settled_capture(game, inside));
-  keep_screenshot(inside, "inside");
-  // Once the player is in, the roof over the house cuts away.
-  EXPECT_GT(count_colour(outside, 300, 90, 540, 200, roof_red), 240 * 110 / 2);
-  EXPECT_LT(count_colour(inside, 300, 90, 540, 200, roof_red), 240 * 110 / 20);
+  EXPECT_TRUE(capture_showing(game, image, "inside", [](const window_image& i) {
+    return count_colour(i, 300, 90, 540, 200, roof_red) < 240 * 110 / 20;
+  }));
 
   ASSERT_TRUE(walk_to(game, 31.5, 12.5));
   ASSERT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "Left", 5000); },

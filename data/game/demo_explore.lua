@@ -53,24 +53,17 @@ function demo_explore.player_position()
 end
 
 -- What stops a step onto the tile under (x, y) for a walker at altitude z,
--- or nil and the ground it stands on there. A walker climbs or drops at
--- most 1.25 in a step; the pond's water and the house's walls block it.
+-- or nil and the ground it stands on there. The area decides; the reason
+-- only names what is in the way for the log.
 local function step_blocked(area, x, y, z)
+  local ok, at = area_check_path_step(area, x, y, z)
+  if ok then return nil, at end
   local size = demo_area.size
   -- The last column and row of the area are never walked on.
   if x < 0 or y < 0 or x >= size - 1 or y >= size - 1 then return "the edge of the vale" end
   local tx, ty = math.floor(x), math.floor(y)
-  local ok, at
-  if area_check_path_step then
-    ok, at = area_check_path_step(area, x, y, z)
-  else
-    -- The highest floor within a step up, else the terrain's ground.
-    at = get_drop_altitude(area, x, y, z - 1.15)
-    ok = not get_top_terrain_blocking(area, tx, ty) and math.abs(at - z) <= 1.25
-  end
   -- A block at the walker's knees or chest is a wall, whatever stands on top of it.
   if is_solid(area, tx, ty, z - 0.25) or is_solid(area, tx, ty, z - 1) then return "a wall" end
-  if ok then return nil, at end
   if get_top_terrain_blocking(area, tx, ty) then return "the water" end
   return "the slope"
 end
