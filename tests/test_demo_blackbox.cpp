@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "blackbox/program_run.h"
 #include "blackbox/x_window.h"
+#include "util/filesys.h"
+#include "util/png_codec.h"
 
 namespace {
 
@@ -288,6 +293,173 @@ TEST_F(DemoBlackbox, ANewGamesTravellersWalkTheirWaysAndTheAutomapFillsIn) {
       EXPECT_EQ(line.find("merge gateways"), std::string::npos) << line;
       EXPECT_EQ(line.find("automap"), std::string::npos) << line;
     }
+}
+
+// The tour's screenshots, kept in the build folder for a person to look at.
+void keep_screenshot(const window_image& image, const std::string& name) {
+  std::vector<uint32_t> pixels(image.rgb.size());
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const uint32_t p = image.rgb[i];
+    pixels[i] = 0xff000000u | (p >> 16 & 255) | (p & 0xff00) | (p & 255) << 16;
+  }
+  const std::string path = std::string(BUILD_DIR) + "/screenshots/tour-" + name + ".png";
+  mkdir_for_file(path);
+  save_png_file(path, image.width, image.height, pixels.data());
+}
+
+// The player's last position in the trace ("- explore: player at X Y"), the
+// start by the gate before its first step.
+void player_position(const std::string& trace, double& x, double& y, int& steps) {
+  x = 24.5;
+  y = 2.5;
+  steps = 0;
+  const std::string mark = "- explore: player at ";
+  for (size_t at = trace.find(mark); at != std::string::npos; at = trace.find(mark, at + 1)) {
+    std::sscanf(trace.c_str() + at + mark.size(), "%lf %lf", &x, &y);
+    ++steps;
+  }
+}
+
+template <typename Is>
+int count_colour(const window_image& image, int x0, int y0, int x1, int y1, Is is) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += is(image.at(x, y));
+  return n;
+}
+
+bool flame_orange(uint32_t p) { return red(p) > 200 && green(p) > 70 && green(p) < 200 && blue(p) < 90; }
+// The grass cards' deep green, far greener than the ground under them.
+bool grass_green(uint32_t p) { return green(p) > 50 && green(p) > 2 * red(p) && green(p) > 2 * blue(p); }
+// The sails' pale canvas: greyer than the wood, bluer than the ground.
+bool sail_pale(uint32_t p) {
+  return red(p) > 100 && green(p) > 90 && blue(p) > 85 && std::abs(red(p) - blue(p)) < 40 && red(p) - green(p) < 35;
+}
+bool roof_red(uint32_t p) { return red(p) > 55 && red(p) > 2 * green(p) && red(p) > 2 * blue(p); }
+bool water_blue(uint32_t p) { return blue(p) > red(p) + 40 && blue(p) > green(p) + 15 && blue(p) < 150; }
+// Ripples let the sky show through the ground where they lie, its blue or its
+// clouds: nothing in the vale is as bright in blue.
+bool sky_light(uint32_t p) { return blue(p) > 200; }
+bool wanderer_blue(uint32_t p) {
+  return blue(p) > red(p) + 50 && blue(p) > green(p) + 20 && blue(p) < 220 && red(p) < 110;
+}
+
+class DemoTour : public DemoBlackbox {
+ protected:
+  // Walks the player with arrow keys to (x, y), along x first, then along y.
+  // Each press waits for the step in the trace; a press the game read twice
+  // is walked back, so only the position in the trace counts.
+  bool walk_to(pid_t game, double to_x, double to_y) const {
+    for (int presses = 0; presses < 80; ++presses) {
+      double x = 0, y = 0;
+      int steps = 0;
+      player_position(box_.read_file(box_.user_folder_base() + "trace.txt"), x, y, steps);
+      const char* key = std::fabs(x - to_x) > 0.01   ? (to_x > x ? "Right" : "Left")
+                        : std::fabs(y - to_y) > 0.01 ? (to_y > y ? "Down" : "Up")
+                                                     : nullptr;
+      if (!key) return true;
+      if (!press_key_in_window_of(game, "Marrowvale", key, 5000)) return false;
+      for (int waited = 0; waited < 3000; waited += 50) {
+        double nx = 0, ny = 0;
+        int now = 0;
+        player_position(box_.read_file(box_.user_folder_base() + "trace.txt"), nx, ny, now);
+        if (now > steps) break;
+        usleep(50 * 1000);
+      }
+    }
+    return false;
+  }
+
+  // Captures until `shows` holds of the window's pixels (another test's
+  // window may pass over this one for a while), keeping the last capture.
+  template <typename Shows>
+  bool capture_showing(pid_t game, window_image& image, const std::string& name, Shows shows) const {
+    bool shown = false;
+    for (int tries = 0; tries < 15 && !shown; ++tries) shown = settled_capture(game, image) && shows(image);
+    if (image.width > 0) keep_screenshot(image, name);
+    return shown;
+  }
+
+  // A capture of the window once the frames after the last step are drawn.
+  bool settled_capture(pid_t game, window_image& image) const {
+    for (int tries = 0; tries < 20; ++tries) {
+      usleep(400 * 1000);
+      if (capture_window_of(game, "Marrowvale", 5000, image) && image.width == 800 && image.height == 600) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(DemoTour, ATourOfTheValePastItsPropsIntoTheHouse) {
+  pid_t game = start_demo();
+  window_image image;
+  ASSERT_TRUE(capture_title(game, image));
+  ASSERT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "n", 5000); },
+                                "- demo props: the props stand in the vale"));
+  ASSERT_TRUE(settled_capture(game, image));
+  keep_screenshot(image, "start");
+
+  // The windmill's pale sails on the western hill, the grass east of the road.
+  ASSERT_TRUE(walk_to(game, 24.5, 6.5));
+  EXPECT_TRUE(capture_showing(game, image, "sign", [](const window_image& i) {
+    return count_colour(i, 20, 180, 230, 320, sail_pale) > 150 &&
+           count_colour(i, 430, 400, 580, 540, grass_green) > 5 * count_colour(i, 40, 380, 190, 540, grass_green) + 300;
+  }));
+  // The wanderer walks its line between two captures.
+  window_image later;
+  bool walked = false;
+  for (int tries = 0; tries < 10 && !walked; ++tries) {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!settled_capture(game, image) || !find_colour(image, 0, 180, 800, 540, wanderer_blue, x0, y0)) continue;
+    usleep(1500 * 1000);
+    if (!settled_capture(game, later) || !find_colour(later, 0, 180, 800, 540, wanderer_blue, x1, y1)) continue;
+    walked = std::abs(x1 - x0) + std::abs(y1 - y0) > 4;
+  }
+  keep_screenshot(later, "sign-later");
+  EXPECT_TRUE(walked);
+
+  // The brook's water at the player's feet, and the ripples trailing them
+  // (they come and go).
+  ASSERT_TRUE(walk_to(game, 24.5, 11.5));
+  EXPECT_TRUE(traced("- demo props: the player wades through the brook"));
+  EXPECT_TRUE(capture_showing(game, image, "brook", [](const window_image& i) {
+    return count_colour(i, 200, 280, 450, 330, water_blue) > 2500 && count_colour(i, 340, 290, 460, 350, sky_light) > 5;
+  }));
+
+  ASSERT_TRUE(walk_to(game, 24.5, 14.5));
+  EXPECT_TRUE(capture_showing(game, image, "campfire", [](const window_image& i) {
+    return count_colour(i, 0, 0, 400, 600, flame_orange) > 20;
+  }));
+
+  // Once the player is in, the roof over the house cuts away.
+  ASSERT_TRUE(walk_to(game, 24.5, 15.5));
+  ASSERT_TRUE(walk_to(game, 33.5, 15.5));
+  EXPECT_TRUE(capture_showing(game, image, "outside", [](const window_image& i) {
+    return count_colour(i, 300, 90, 540, 200, roof_red) > 240 * 110 / 2;
+  }));
+  ASSERT_TRUE(walk_to(game, 33.5, 12.5));
+  EXPECT_TRUE(capture_showing(game, image, "inside", [](const window_image& i) {
+    return count_colour(i, 300, 90, 540, 200, roof_red) < 240 * 110 / 20;
+  }));
+
+  ASSERT_TRUE(walk_to(game, 31.5, 12.5));
+  ASSERT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "Left", 5000); },
+                                "- explore: a wall blocks the way to 30.5 12.5"));
+
+  ASSERT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "Escape", 5000); },
+                                "- explore: leaving the game"));
+  program_result r = box_.finish(game, 60);
+  EXPECT_EQ(r.status, 0);
+  // The player stands on the ground it walks over: the hills' heights differ,
+  // and the house's floor lies at its own.
+  std::vector<std::string> grounds;
+  for (size_t i = 0; i + 1 < r.lines.size(); ++i)
+    if (r.lines[i].rfind("- explore: player at ", 0) == 0) grounds.push_back(r.lines[i + 1]);
+  ASSERT_GE(grounds.size(), 20u);
+  EXPECT_NE(grounds[0], grounds[10]);
+  const int indoors = r.find_line("- explore: player at 33.5 12.5");
+  ASSERT_GE(indoors, 0);
+  EXPECT_EQ(r.lines[indoors + 1], "- explore: the ground there is at -0.50");
 }
 
 }  // namespace

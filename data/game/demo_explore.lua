@@ -52,16 +52,40 @@ function demo_explore.player_position()
   if p then return p.p_x, p.p_y end
 end
 
+-- What stops a step onto the tile under (x, y) for a walker at altitude z,
+-- or nil and the ground it stands on there. The area decides; the reason
+-- only names what is in the way for the log.
+local function step_blocked(area, x, y, z)
+  local ok, at = area_check_path_step(area, x, y, z)
+  if ok then return nil, at end
+  local size = demo_area.size
+  -- The last column and row of the area are never walked on.
+  if x < 0 or y < 0 or x >= size - 1 or y >= size - 1 then return "the edge of the vale" end
+  local tx, ty = math.floor(x), math.floor(y)
+  -- A block at the walker's knees or chest is a wall, whatever stands on top of it.
+  if is_solid(area, tx, ty, z - 0.25) or is_solid(area, tx, ty, z - 1) then return "a wall" end
+  if get_top_terrain_blocking(area, tx, ty) then return "the water" end
+  return "the slope"
+end
+
+-- Functions of the area and the step taken, run after each step the player takes.
+demo_explore.on_step = demo_explore.on_step or {}
+
 function demo_explore.move(dx, dy)
   local area = get_cur_area()
   local p = get_sprite_particle(area, "player")
   if not p then return end
-  -- One tile a press, never off the area's edge.
-  p.p_x = math.max(0.5, math.min(48.5, p.p_x + dx))
-  p.p_y = math.max(0.5, math.min(48.5, p.p_y + dy))
-  p.p_z = ground(area, p.p_x, p.p_y)
+  local x, y = p.p_x + dx, p.p_y + dy
+  local blocked, at = step_blocked(area, x, y, p.p_z)
+  if blocked then
+    TRACE(string.format("explore: %s blocks the way to %.1f %.1f", blocked, x, y))
+    return
+  end
+  p.p_x, p.p_y, p.p_z = x, y, at
   set_sprite_particle(area, "player", p)
   TRACE(string.format("explore: player at %.1f %.1f", p.p_x, p.p_y))
+  TRACE(string.format("explore: the ground there is at %.2f", p.p_z))
+  for _, stepped in ipairs(demo_explore.on_step) do stepped(area, dx, dy) end
 end
 
 function explore.init()

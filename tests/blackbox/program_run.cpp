@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -33,7 +34,13 @@ program_sandbox::program_sandbox() {
   run_command({"/bin/cp", MARROWVALE_EXE, exe_});
 }
 
-program_sandbox::~program_sandbox() { run_command({"/bin/rm", "-rf", root_}); }
+program_sandbox::~program_sandbox() {
+  for (pid_t pid : running_) {
+    kill(-pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  run_command({"/bin/rm", "-rf", root_});
+}
 
 void program_sandbox::write_work_file(const std::string& relative, const std::string& bytes) const {
   std::string path = work_ + relative;
@@ -93,10 +100,16 @@ pid_t program_sandbox::start(const std::vector<std::string>& args, const std::st
     execv(cargv[0], cargv.data());
     _exit(127);
   }
+  if (pid > 0) {
+    // Also from this side, so that the group exists before the child has run at all.
+    setpgid(pid, pid);
+    running_.push_back(pid);
+  }
   return pid;
 }
 
 program_result program_sandbox::finish(pid_t pid, int timeout_seconds) const {
+  running_.erase(std::remove(running_.begin(), running_.end(), pid), running_.end());
   int raw = 0;
   bool ended = false;
   for (int waited_ms = 0; waited_ms < timeout_seconds * 1000; waited_ms += 20) {

@@ -19,6 +19,7 @@ struct program_result {
 class program_sandbox {
  public:
   program_sandbox();
+  // Kills the runs still going, with the processes they started, and removes the sandbox.
   ~program_sandbox();
   program_sandbox(const program_sandbox&) = delete;
   program_sandbox& operator=(const program_sandbox&) = delete;
@@ -64,6 +65,9 @@ class program_sandbox {
  private:
   std::string root_, home_, work_, exe_;
   bool display_ = false;
+  // Runs started and not yet finished: a test that stops early (a failed
+  // assertion) must not leave its game running on the shared display.
+  mutable std::vector<pid_t> running_;
 };
 
 // Runs a command and returns its exit status (for set-up steps such as an install).

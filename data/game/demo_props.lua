@@ -1,0 +1,73 @@
+-- demo_props: the vale's props, each a sprite standing on the ground with a
+-- look from demo_renderables: a sign by the road, a lantern flickering in
+-- its two frames, a campfire with its smoke, a windmill on the western
+-- hill, patches of swaying grass, a babbling brook across the road with a
+-- rope bridge over it east of the road, and ripples behind the player while
+-- it wades through the brook.
+include("demo_renderables")
+demo_props = demo_props or {}
+
+-- The brook runs along x; the player wades it where the road crosses.
+demo_props.brook = {x = 22.5, y = 11.5, length = 6}
+
+demo_props.sprites = {
+  {name = "sign", x = 22.6, y = 5.5, look = function() return demo_renderables.sign("Marrowvale") end},
+  {name = "lantern", x = 25.8, y = 8.5, look = demo_renderables.lantern},
+  {name = "campfire", x = 20.5, y = 14.5, look = demo_renderables.campfire},
+  {name = "windmill", x = 18.5, y = 6.5, look = demo_renderables.windmill},
+  {name = "grass_1", x = 26.8, y = 11.2, look = function() return demo_renderables.grass(1) end},
+  {name = "grass_2", x = 22.2, y = 16.2, look = function() return demo_renderables.grass(2) end},
+  {name = "grass_3", x = 29.5, y = 17.0, look = function() return demo_renderables.grass(3, 40, 1.2) end},
+  {name = "brook", x = demo_props.brook.x, y = demo_props.brook.y,
+   look = function() return demo_renderables.brook(demo_props.brook.length) end},
+  -- Turned a quarter turn so that it spans the brook from north to south.
+  {name = "bridge", x = 21.0, y = 10.0, look = function()
+    local bridge = demo_renderables.rope_bridge(3)
+    bridge.fixed_face_angle = math.pi / 2
+    return bridge
+  end},
+}
+
+local function ground(area, x, y) return get_drop_altitude(area, x, y, -10) end
+
+-- The brook's surface, a little above the ground where it lies.
+local water_z
+
+function demo_props.in_water(x, y)
+  local b = demo_props.brook
+  return math.abs(x - b.x) <= b.length / 2 and math.abs(y - b.y) <= 0.45
+end
+
+-- Puts the props in the vale and gives the player its ripples.
+function demo_props.place(area)
+  -- The brook's water lies level, just over the highest ground along it.
+  local b = demo_props.brook
+  water_z = ground(area, b.x, b.y)
+  for x = b.x - b.length / 2, b.x + b.length / 2, 0.5 do water_z = math.min(water_z, ground(area, x, b.y)) end
+  water_z = water_z - 0.03
+  for _, s in ipairs(demo_props.sprites) do
+    local z = s.name == "brook" and water_z + 0.01 or ground(area, s.x, s.y)
+    if not has_sprite(area, s.name) then add_sprite(area, s.name, s.x, s.y, z) end
+    set_renderable(area, s.name, s.look())
+  end
+  if has_sprite(area, "player") and demo_explore then
+    -- The ripples lie in area coordinates: beside the player's look, not inside it.
+    set_renderable(area, "player", {type = "union", renderables = {
+      demo_explore.player_look, demo_renderables.ripples(water_z)}})
+  end
+  TRACE("demo props: the props stand in the " .. area)
+end
+
+-- A step into the brook keeps the player moving for the ripples (its body
+-- has no mover, so nothing else reads the speed); a step out stops it.
+function demo_props.stepped(area, dx, dy)
+  local p = get_sprite_particle(area, "player")
+  if not p then return end
+  local wading = demo_props.in_water(p.p_x, p.p_y)
+  p.v_x, p.v_y, p.v_z = wading and 3 * dx or 0, wading and 3 * dy or 0, 0
+  set_sprite_particle(area, "player", p)
+  if wading then TRACE("demo props: the player wades through the brook") end
+end
+
+table.insert(demo_area.on_open, demo_props.place)
+if demo_explore and demo_explore.on_step then table.insert(demo_explore.on_step, demo_props.stepped) end
