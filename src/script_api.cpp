@@ -1,9 +1,7 @@
 #include "script_api.h"
 
-#include <cmath>
-#include <limits>
-
 #include "game.h"
+#include "util/luahelp.h"
 
 namespace game {
 
@@ -36,14 +34,7 @@ std::string arg_string(lua_State* L, int index) {
 
 double arg_number(lua_State* L, int index, double fallback) { return luaL_optnumber(L, index, fallback); }
 
-int arg_integer(lua_State* L, int index, int fallback) {
-  double value = luaL_optnumber(L, index, fallback);
-  if (std::isnan(value)) return 0;
-  value = std::trunc(value);
-  if (value <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  if (value >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  return static_cast<int>(value);
-}
+int arg_integer(lua_State* L, int index, int fallback) { return luahelp::to_int(luaL_optnumber(L, index, fallback)); }
 
 bool arg_bool(lua_State* L, int index) { return lua_toboolean(L, index) != 0; }
 }  // namespace game

@@ -1,6 +1,8 @@
 #include "util/luahelp.h"
 
+#include <cmath>
 #include <iomanip>
+#include <limits>
 #include <locale>
 #include <sstream>
 
@@ -53,6 +55,18 @@ double table_get_number(lua_State* L, const std::string& key, double default_val
   double result = lua_isnumber(L, -1) ? lua_tonumberx(L, -1, nullptr) : default_value;
   lua_pop(L, 1);
   return result;
+}
+
+int to_int(double value) {
+  if (std::isnan(value)) return 0;
+  value = std::trunc(value);
+  if (value <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  if (value >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  return static_cast<int>(value);
+}
+
+int table_get_int(lua_State* L, const std::string& key, int default_value) {
+  return to_int(table_get_number(L, key, default_value));
 }
 
 bool table_get_bool(lua_State* L, const std::string& key, bool default_value) {

@@ -20,6 +20,10 @@ namespace luahelp {
 // strings as numbers; only booleans as booleans. Anything else gives the default.
 std::string table_get_string(lua_State* L, const std::string& key, const std::string& default_value);
 double table_get_number(lua_State* L, const std::string& key, double default_value);
+// A number truncated toward zero and saturated to 32 bits; NaN gives 0.
+int to_int(double value);
+// table_get_number through to_int.
+int table_get_int(lua_State* L, const std::string& key, int default_value);
 bool table_get_bool(lua_State* L, const std::string& key, bool default_value);
 std::pair<double, double> table_get_vec2(lua_State* L, const std::string& name,
                                          const std::pair<double, double>& default_value);
