@@ -62,8 +62,8 @@ class UiGl : public testing::Test {
 
   // The polygons that `draw` emits, in a 2D projection of UI units.
   template <typename Draw>
-  static std::vector<std::vector<vertex>> feedback(Draw draw) {
-    std::vector<GLfloat> buffer(4096);
+  static std::vector<std::vector<vertex>> feedback(Draw draw, size_t floats = 4096) {
+    std::vector<GLfloat> buffer(floats);
     glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
     glRenderMode(GL_FEEDBACK);
     glMatrixMode(GL_PROJECTION);
