@@ -107,8 +107,9 @@ TEST_F(UiShapers, SlideWithoutAnOutPlaceRestsAtOnce) {
   ui.update(0);
   EXPECT_FALSE(ui.element("s")->inactive);
   // A diagonal glide keeps its direction and lands exactly.
-  ui.run("test_dt.control('s', {out = true}) test_dt.add_element('d', 10, 10, {type = 'slide', out_offset_x = 3000,"
-         " out_offset_y = 4000}) test_dt.hang_desktop(ui.a_ul, ui.f_none, 'd')");
+  ui.run(
+      "test_dt.control('s', {out = true}) test_dt.add_element('d', 10, 10, {type = 'slide', out_offset_x = 3000,"
+      " out_offset_y = 4000}) test_dt.hang_desktop(ui.a_ul, ui.f_none, 'd')");
   ui.update(0);
   auto* d = static_cast<lui::element_slide*>(ui.element("d").get());
   ui.update(1);

@@ -234,8 +234,9 @@ TEST_F(UiTextbox, SleepAndDelay) {
     const char* tag;
     double delay;
   };
-  const delay_case delays[] = {{"<d 5>", 5 * 0.015625}, {"<delay 0.5>", 0.5 * 0.015625}, {"<d>", 0.015625},
-                               {"<d 0>", 0},            {"<d abc>", 0},                  {"<s>", 0.015625}};
+  const delay_case delays[] = {{"<d 5>", 5 * 0.015625}, {"<delay 0.5>", 0.5 * 0.015625},
+                               {"<d>", 0.015625},       {"<d 0>", 0},
+                               {"<d abc>", 0},          {"<s>", 0.015625}};
   for (const delay_case& c : delays) {
     control("reset");
     parse(c.tag);

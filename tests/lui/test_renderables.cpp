@@ -76,7 +76,8 @@ TEST_F(UiLooks, UnionChildrenAndSize) {
   EXPECT_EQ(s.z, 0);
   log_capture log;
   const int top = lua_gettop(ui->L);
-  ref<lui::renderable> gap = make("{type = 'union', renderables = {{type = 'box'}, {type = 'gizmo'}, {type = 'none'}}}");
+  ref<lui::renderable> gap =
+      make("{type = 'union', renderables = {{type = 'box'}, {type = 'gizmo'}, {type = 'none'}}}");
   EXPECT_EQ(lua_gettop(ui->L), top);
   EXPECT_EQ(log.text(),
             "* generate renderable fatal: unknown type ``gizmo''\n"
