@@ -43,8 +43,8 @@ void element_textbox::lua_init(lua_State* L) {
 }
 
 void element_textbox::reset() {
+  parts.clear();
   lines.clear();
-  current_line.release();
   cursor = rpos{};
   state = in_text;
   word_buffer.clear();
@@ -73,6 +73,33 @@ void element_textbox::update(double dt) {
   element::update(dt);
 }
 
+void element_textbox::make_measured_part(const char* bytes, size_t length, double width) {
+  parts.emplace_back(bytes, length, current_color);
+  parts.back().width = width;
+  place_last_part();
+}
+
+void element_textbox::add_part(part&& p) {
+  parts.push_back(std::move(p));
+  place_last_part();
+}
+
+void element_textbox::place_last_part() {
+  part& p = parts.back();
+  const size_t index = parts.size() - 1;
+  if (lines.empty()) start_line(index);
+  // A word wraps only off a line at least half full, so a long word on a
+  // short line overflows the box instead of standing alone.
+  const double width = lines.back().width;
+  if (width + p.width > size.x && width >= size.x / 2 && !keeps_to_line(p.text)) start_line(index);
+  line& current = lines.back();
+  p.x = cursor.x;
+  p.y = cursor.y;
+  cursor.x += p.width;
+  current.width += p.width;
+  ++current.count;
+}
+
 void element_textbox::parse_step(double dt) {
   reveal += 10 * dt;
   if (sleep > 0) {
@@ -82,6 +109,11 @@ void element_textbox::parse_step(double dt) {
   }
   if (wait_flag) return;
   budget += 100 * dt;
+  if (advance_font_ != font.get()) {
+    advance_font_ = font.get();
+    for (int code = 0; code < 256; ++code)
+      advance_[code] = font ? font->scaled_advance(static_cast<unsigned char>(code), text_scale.x) : 0;
+  }
   while (!queue.empty() && budget > 0 && !(sleep > 0) && !wait_flag) {
     // The line leaves the queue while it is fed: the handlers of its tags
     // run in the middle of it.
@@ -95,11 +127,47 @@ void element_textbox::parse_step(double dt) {
       queue_head = at;
       return;
     }
-    for (; at < text.size(); ++at) {
-      feed(text[at]);
-      if (at + 1 < text.size() && must_stop()) {
+    const size_t n = text.size();
+    while (at < n) {
+      if (state == in_text && text[at] != ' ' && text[at] != '<') {
+        // A run of word bytes, taken at once: of the reasons to stop, only
+        // the budget can change within it.
+        // The width adds up as text_width adds it, byte after byte from 0.
+        size_t end = at;
+        double width = 0;
+        while (end < n) {
+          const unsigned char byte = static_cast<unsigned char>(text[end]);
+          if (byte == ' ' || byte == '<') break;
+          width += advance_[byte];
+          ++end;
+        }
+        bool cut = false;
+        if (delay != 0) {
+          for (size_t i = at; i < end; ++i) {
+            budget -= delay;
+            if (i + 1 < n && !(budget > 0)) {
+              end = i + 1;
+              cut = true;
+              break;
+            }
+          }
+        }
+        if (!cut && end < n && text[end] == ' ' && word_buffer.empty()) {
+          // The blank ends a whole word: one part, straight from the line.
+          budget -= delay;
+          make_measured_part(text.data() + at, end + 1 - at, width + advance_[' ']);
+          at = end + 1;
+        } else {
+          word_buffer.append(text, at, end - at);
+          at = end;
+        }
+      } else {
+        feed(text[at]);
+        ++at;
+      }
+      if (at < n && must_stop()) {
         queue.push_front(std::move(text));
-        queue_head = at + 1;
+        queue_head = at;
         return;
       }
     }
@@ -161,7 +229,7 @@ void element_textbox::finish_tag() {
     wait_flag = more_flag = true;
     fire_event("more");
   } else if (name == "newline" || name == "n") {
-    if (current_line && !current_line->parts.empty()) new_line();
+    if (!lines.empty() && lines.back().count) new_line();
   } else if (name == "delay" || name == "d") {
     delay = k == 1 ? default_delay : parse_double_prefix(tag_words[1]) * default_delay;
   } else if (name == "sleep" || name == "s") {
@@ -185,30 +253,17 @@ void element_textbox::finish_tag() {
 }
 
 void element_textbox::flush_word() {
-  ref<part> p(new part);
-  p->width = font ? font->text_width(text_scale, word_buffer) : 0;
-  p->text = std::move(word_buffer);
+  parts.emplace_back(word_buffer.data(), word_buffer.size(), current_color);
   word_buffer.clear();
-  p->color = current_color;
-  p->scale = text_scale;
-  add_part(p);
+  part& p = parts.back();
+  p.width = font ? font->text_width(text_scale, p.text) : 0;
+  place_last_part();
 }
 
-void element_textbox::add_part(const ref<part>& p) {
-  if (!current_line) new_line();
-  // A word wraps only off a line at least half full, so a long word on a
-  // short line overflows the box instead of standing alone.
-  if (current_line->width + p->width > size.x && current_line->width >= size.x / 2 && !keeps_to_line(p->text))
-    new_line();
-  p->position = cursor;
-  cursor.x += p->width;
-  current_line->parts.push_back(p);
-  current_line->width += p->width;
-}
+void element_textbox::new_line() { start_line(parts.size()); }
 
-void element_textbox::new_line() {
-  current_line = ref<line>(new line);
-  lines.push_back(current_line);
+void element_textbox::start_line(size_t first) {
+  lines.push_back(line{first, 0, 0});
   cursor.x = 0;
   cursor.y += line_height;
 }
@@ -217,7 +272,10 @@ void element_textbox::next_page() {
   if (page_size() >= lines.size()) {
     reset();
   } else {
+    const size_t dropped = lines[static_cast<size_t>(page_lines)].first;
     lines.erase(lines.begin(), lines.begin() + page_lines);
+    parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(dropped));
+    for (line& l : lines) l.first -= dropped;
     scroll_offset -= page_lines * line_height;
   }
   more_flag = false;
@@ -245,14 +303,14 @@ void element_textbox::render() {
   glPushMatrix();
   glTranslated(0, std::trunc(scroll_offset), 0);
   for (size_t i = 0; i < lines.size() && i < page_size() && shown > 0; ++i) {
-    for (const ref<part>& p : lines[i]->parts) {
+    for (const part& p : parts_of(lines[i])) {
       if (!(shown > 0)) break;
-      const std::string& text = p->text;
+      const std::string& text = p.text;
       const size_t count = static_cast<double>(text.size()) > shown ? static_cast<size_t>(shown) : text.size();
       glEnable(GL_BLEND);
-      glColor4f(p->color.r, p->color.g, p->color.b, p->color.a);
-      const rpos pen{position.x + p->position.x, position.y + p->position.y, p->position.z};
-      font->draw_string(pen, p->scale, count == text.size() ? text : text.substr(0, count), false);
+      glColor4f(p.color.r, p.color.g, p.color.b, p.color.a);
+      const rpos pen{position.x + p.x, position.y + p.y, 0};
+      font->draw_string(pen, text_scale, count == text.size() ? text : text.substr(0, count), false);
       glDisable(GL_BLEND);
       shown -= static_cast<double>(count);
     }

@@ -26,17 +26,29 @@ namespace lui {
 
 class element_textbox : public element {
  public:
-  // One placed word.
+  // One placed word. Every part is drawn at the box's text scale and at
+  // depth 0, the cursor's, so neither is kept in it.
   struct part {
+    part() = default;
+    part(const char* bytes, size_t length, const fcolor& c) : text(bytes, length), color(c) {}
+
     std::string text;  // with the blank that ended it, if any
     double width = 0;
     fcolor color{1, 1, 1, 1};
-    rpos scale;
-    rpos position;  // relative to the element's position
+    double x = 0, y = 0;  // the cursor when placed, relative to the element's position
   };
+  // Parts first to first + count of the box's parts.
   struct line {
-    std::vector<ref<part>> parts;
+    size_t first = 0;
+    size_t count = 0;
     double width = 0;
+  };
+  struct part_range {
+    const part* from;
+    const part* to;
+    const part* begin() const { return from; }
+    const part* end() const { return to; }
+    size_t size() const { return static_cast<size_t>(to - from); }
   };
   enum parser_state { in_text, in_tag };
 
@@ -54,10 +66,11 @@ class element_textbox : public element {
   void finish_tag();
   // Makes a part of the word buffer (even an empty one) and places it.
   void flush_word();
-  void add_part(const ref<part>& p);
+  void add_part(part&& p);
   void new_line();
   // Drops a full page of lines, or starts a clean page when no more than a page is left.
   void next_page();
+  part_range parts_of(const line& l) const { return {parts.data() + l.first, parts.data() + l.first + l.count}; }
 
   ref<lui::font> font;
   double line_height = 32;
@@ -70,8 +83,12 @@ class element_textbox : public element {
   rpos text_scale{32, 32, 0};
   fcolor text_color{0.8f, 0.8f, 0.8f, 1};
   double scroll_offset = 0;
-  std::vector<ref<line>> lines;
-  ref<line> current_line;
+  // Every placed word, line after line, and the lines, oldest first; the
+  // last line is the one that receives new words. A text makes a part of
+  // every word, so they are held by value and their room is kept from page
+  // to page.
+  std::vector<part> parts;
+  std::vector<line> lines;
   rpos cursor;
   parser_state state = in_text;
   std::string word_buffer;
@@ -87,9 +104,19 @@ class element_textbox : public element {
   bool done_flag = false;
 
  private:
+  // The font's advance of every byte at the text scale, so that a word is
+  // measured while it is read; remade when the font changes.
+  double advance_[256] = {};
+  const lui::font* advance_font_ = nullptr;
+
   bool must_stop() const { return !(budget > 0) || sleep > 0 || wait_flag || more_flag; }
   uint64_t page_size() const;
   void feed(char byte);
+  // Makes a part of a whole word measured while it was read, and places it.
+  // Both run once a word in the parse's inner loop, which they are kept in.
+  [[gnu::always_inline]] inline void make_measured_part(const char* bytes, size_t length, double width);
+  [[gnu::always_inline]] inline void place_last_part();
+  void start_line(size_t first);
   void end_of_line(const std::string& text);
 };
 

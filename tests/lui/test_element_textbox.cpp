@@ -41,13 +41,13 @@ class UiTextbox : public UiGl {
   // the colour is r (red), g (the default grey), w (white) or ?.
   static std::string words(const lui::element_textbox& box) {
     std::string out;
-    for (const ref<lui::element_textbox::line>& l : box.lines) {
+    for (const lui::element_textbox::line& l : box.lines) {
       if (!out.empty()) out += " // ";
       bool first = true;
-      for (const ref<lui::element_textbox::part>& p : l->parts) {
-        const fcolor& c = p->color;
+      for (const lui::element_textbox::part& p : box.parts_of(l)) {
+        const fcolor& c = p.color;
         const char* colour = c.r == 1 && c.g == 0 ? "r" : c.r == 0.8f && c.g == 0.8f ? "g" : c.g == 1 ? "w" : "?";
-        out += (first ? "" : "|") + p->text + "/" + colour;
+        out += (first ? "" : "|") + p.text + "/" + colour;
         first = false;
       }
     }
@@ -103,14 +103,31 @@ TEST_F(UiTextbox, WordsAreParsedAndPlaced) {
   const double want[4][2] = {{0, 32}, {40, 32}, {0, 64}, {60, 64}};
   int n = 0;
   for (const auto& l : box->lines)
-    for (const auto& p : l->parts) {
-      EXPECT_EQ(p->position.x, want[n][0]) << p->text;
-      EXPECT_EQ(p->position.y, want[n][1]) << p->text;
-      EXPECT_EQ(p->width, p->text.size() * 10.0);
+    for (const auto& p : box->parts_of(l)) {
+      EXPECT_EQ(p.x, want[n][0]) << p.text;
+      EXPECT_EQ(p.y, want[n][1]) << p.text;
+      EXPECT_EQ(p.width, p.text.size() * 10.0);
       ++n;
     }
-  EXPECT_EQ(box->lines[0]->width, 80);
+  EXPECT_EQ(box->lines[0].width, 80);
   EXPECT_EQ(calls(), "done");
+}
+
+// Words are measured while they are read; the widths must be the font's
+// own, to the last bit, whichever way the word was read.
+TEST_F(UiTextbox, PartsMeasureAsTheFontDoes) {
+  std::string font = "{texture = 'atlas.png', pixelsize = 0.37";
+  for (int code = 32; code < 127; ++code)
+    font += ", glyph_" + std::to_string(code) + " = {advance = " + std::to_string(0.1 + (code % 9) * 0.0731) + "}";
+  ui->run("ui.register_font('odd', " + font + "})");
+  lui::element_textbox* box = add(1e9, 100, "font = 'odd', text_scale_x = 3.3, page_lines = -1, default_delay = 0.01");
+  parse("quick brown<c>fox jumps  over the lazy dog, then more words of uneven widths. " + std::string(400, 'z') +
+        " abcdefghijklmnopqrstuvwxyz " + std::string(300, 'y'));
+  for (int frame = 0; frame < 10; ++frame) ui->update(0.013);
+  ASSERT_GT(box->parts.size(), 15u);
+  const ref<lui::font> odd = lui::get_font("odd");
+  for (const lui::element_textbox::part& p : box->parts)
+    EXPECT_EQ(p.width, odd->text_width({3.3, 1, 0}, p.text)) << p.text;
 }
 
 TEST_F(UiTextbox, WrapRule) {
@@ -385,7 +402,7 @@ TEST_F(UiTextbox, WithoutAFontTheTextStillRuns) {
   auto* box = static_cast<lui::element_textbox*>(ui->element("t").get());
   EXPECT_EQ(calls(), "f,done");
   EXPECT_EQ(box->lines.size(), 1u);
-  EXPECT_EQ(box->lines[0]->width, 0);
+  EXPECT_EQ(box->lines[0].width, 0);
   EXPECT_TRUE(feedback([&] { box->render(); }).empty());
 }
 
@@ -394,7 +411,7 @@ TEST_F(UiTextbox, KeepsItsFontWhenTheNameIsRegisteredAgain) {
   ui->run("ui.register_font('mono', {texture = 'atlas.png', pixelsize = 1})");
   lui::clear_fonts();
   ui->update();
-  EXPECT_EQ(box->lines[0]->width, 20);
+  EXPECT_EQ(box->lines[0].width, 20);
   EXPECT_EQ(quads(feedback([&] { box->render(); })).size(), 2u);
 }
 
