@@ -1,5 +1,7 @@
-// Start-up on the demo data ("-skip -windowed -res 1280x720": archives,
-// window, GL, audio and scripts) against a minimal program that only opens
+// Start-up to the first frame on the demo data ("-skip -windowed -res
+// 1280x720 -frames 1": archives, window, GL, audio, scripts, preloading, the
+// first reset and frame, then the shutdown that the demo's exit() starts)
+// against a minimal program that only opens
 // an SDL window of the same size with a GL context and the audio device the
 // game's way (bench/floors/startup_floor.cpp). Each run is a fresh process
 // with its own HOME. Prints the ratio at the end, measured in paired runs.
@@ -17,7 +19,8 @@
 
 namespace {
 
-const std::vector<std::string> game_args = {MARROWVALE_EXE_NAME, "-skip", "-windowed", "-res", "1280x720"};
+const std::vector<std::string> game_args = {MARROWVALE_EXE_NAME, "-skip",   "-windowed", "-res",
+                                            "1280x720",          "-frames", "1"};
 const std::vector<std::string> floor_args = {STARTUP_FLOOR_EXE, "1280", "720"};
 
 struct sandbox {
@@ -99,7 +102,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print("startup_over_floor", "start-up / minimal window, GL and audio", "");
+  reporter.print("startup_over_floor", "start-up to the first frame / minimal window, GL and audio", "at most 1.5");
   benchmark::Shutdown();
   return 0;
 }

@@ -2,6 +2,8 @@
 // The body of a sprite: where it is, how fast it moves, which way it faces,
 // where it was one step ago, and the sway force the sway physics feeds.
 // Movers write it; renderables, soundables and triggers read it.
+#include <lua.hpp>
+
 #include "util/tracer.h"
 #include "util/vecco.h"
 
@@ -26,3 +28,15 @@ class particle {
   double prev_face_angle;
   vecco<double, 3> sway_f;
 };
+
+namespace game {
+
+// Scripts see a particle as one flat table: p_x, p_y, p_z, v_x ... v_z,
+// radius, face_angle, prev_p_x ... prev_p_z and sway_f_x ... sway_f_z. The
+// facing before the last step is not exchanged.
+void push_particle(lua_State* L, const particle& body);
+// Reads those keys from the table on top, which the caller has checked is a
+// table; a missing or non-numeric key reads as 0, radius included.
+void read_particle(lua_State* L, particle& body);
+
+}  // namespace game

@@ -1,7 +1,9 @@
 #include "script_api.h"
 
 #include "game.h"
+#include "util/log.h"
 #include "util/luahelp.h"
+#include "world.h"
 
 namespace game {
 
@@ -9,6 +11,7 @@ void register_script_api(lua_State* L) {
   register_script_api_rn(L);
   register_script_api_log(L);
   register_script_api_files(L);
+  register_script_api_reset(L);
   register_script_api_daytime(L);
 
   lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
@@ -37,4 +40,28 @@ double arg_number(lua_State* L, int index, double fallback) { return luaL_optnum
 int arg_integer(lua_State* L, int index, int fallback) { return luahelp::to_int(luaL_optnumber(L, index, fallback)); }
 
 bool arg_bool(lua_State* L, int index) { return lua_toboolean(L, index) != 0; }
+
+world* current_world(const char* handler) {
+  if (!cur_world) log_line('*', "script ", handler, " fatal: no current world");
+  return cur_world;
+}
+
+ref<area> lookup_area(const std::string& prefix, const char* missing, const std::string& name) {
+  if (!cur_world) {
+    log_line('*', prefix, "no current world");
+    return ref<area>();
+  }
+  ref<area> found = cur_world->find_area(name);
+  if (!found) log_line('*', prefix, missing, " ``", name, "''");
+  return found;
+}
+
+ref<area> lookup_cur_area(const std::string& prefix) {
+  if (!cur_world) {
+    log_line('*', prefix, "no current world");
+    return ref<area>();
+  }
+  if (!cur_world->cur_area) log_line('*', prefix, "no current area");
+  return cur_world->cur_area;
+}
 }  // namespace game

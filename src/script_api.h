@@ -6,6 +6,11 @@
 #include <lua.hpp>
 #include <string>
 
+#include "util/ref.h"
+
+class area;
+class world;
+
 namespace game {
 
 // The script library, included from "game/lib/" in this order.
@@ -22,6 +27,7 @@ void register_globals(lua_State* L, const luaL_Reg* functions);
 void register_script_api_rn(lua_State* L);
 void register_script_api_log(lua_State* L);
 void register_script_api_files(lua_State* L);
+void register_script_api_reset(lua_State* L);
 void register_script_api_daytime(lua_State* L);
 
 // Handler argument readers: an absent or nil argument gives the default; a
@@ -32,5 +38,16 @@ double arg_number(lua_State* L, int index, double fallback = 0);
 int arg_integer(lua_State* L, int index, int fallback = 0);
 // Lua truth: absent, nil and false are false.
 bool arg_bool(lua_State* L, int index);
+
+// The world, or null after the '*' line "script <handler> fatal: no current world".
+world* current_world(const char* handler);
+// The open area of that name (closing ones included), or empty after one '*'
+// line: `prefix` + "no current world" without a world, else `prefix` +
+// `missing` + " ``<name>''". For example lookup_area("script close area
+// fatal: ", "can't find area", name).
+ref<area> lookup_area(const std::string& prefix, const char* missing, const std::string& name);
+// The world's current area, or empty after the '*' line `prefix` + "no
+// current world" or `prefix` + "no current area".
+ref<area> lookup_cur_area(const std::string& prefix);
 
 }  // namespace game

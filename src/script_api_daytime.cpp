@@ -18,12 +18,6 @@ namespace game {
 
 namespace {
 
-// The world, or null after a '*' line naming the handler.
-world* current_world(const char* handler) {
-  if (!cur_world) log_line('*', "script ", handler, " fatal: no current world");
-  return cur_world;
-}
-
 // One of the world's parts (its time of day, its sky), or null after a '*' line.
 template <typename T>
 T* world_part(const char* handler, ref<T> world::*part, const char* part_name) {

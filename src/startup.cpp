@@ -9,15 +9,19 @@
 #include "audio.h"
 #include "aurex_mixer.h"
 #include "aurex_music.h"
+#include "control_loop.h"
 #include "expansion.h"
 #include "folders.h"
 #include "game_rn.h"
 #include "keys.h"
 #include "options_struct.h"
 #include "platform_api.h"
+#include "playcontroller_live.h"
+#include "preload.h"
 #include "screen.h"
 #include "script_open.h"
 #include "shell_flags.h"
+#include "shutdown.h"
 #include "starter_protocol.h"
 #include "tool_modes.h"
 #include "util/commandline.h"
@@ -227,11 +231,26 @@ int main_startup(int argc, char** argv) {
 
   log_line('-', "main: opening script");
   if (script_open() != 0) return fatal_status;
+
+  log_line('-', "main: opening control");
+  if (control_open() != 0) return fatal("main: could not open control");
+  log_line('-', "main: seed value is ", playcontroller_instance->seed_random());
   set_window_chrome();
-  // The control loop is not built yet: stop the audio thread before the
-  // process ends, so no callback runs into the exit.
-  audio_close();
-  return 0;
+
+  preload_assets();
+  warn_about_corrupted_saveslots();
+
+  log_line('-', "main: entering control loop");
+  log_line('-', "main: io failures? ", io_failure_flag ? 1 : 0);
+  playcontroller_instance->start_timer();
+  reset_flag = true;
+  reload_flag = false;
+  {
+    // Its screenshot stream ends with the loop, before the tracer's final listing.
+    control_loop loop;
+    loop.run(main_lua_state);
+  }
+  return main_shutdown();
 }
 
 void print_int_pair(std::ostream& out, const std::pair<int, int>& pair) {

@@ -2,6 +2,7 @@
 
 #include "util/log.h"
 #include "util/luahelp.h"
+#include "world.h"
 
 void trans_slide::init(lua_State* L) {
   prev_area_name = luahelp::table_get_string(L, "prev_area_name", "");
@@ -10,9 +11,10 @@ void trans_slide::init(lua_State* L) {
   state = 0;
 }
 
-// The world holds no areas yet, so the area being left is never open; the
-// slide keeps looking, and holding the world, until it is replaced.
-bool trans_slide::find_prev_area() { return false; }
+bool trans_slide::find_prev_area() {
+  if (cur_world) prev_area = cur_world->find_area(prev_area_name);
+  return static_cast<bool>(prev_area);
+}
 
 void trans_slide::update(double dt) {
   if (state == 0) {

@@ -4,11 +4,14 @@
 // "prev_area_name" is first found open.
 #include <string>
 
+#include "area.h"
 #include "trans.h"
+#include "util/ref.h"
 
 class trans_slide : public trans {
  public:
   std::string prev_area_name;
+  ref<area> prev_area;  // kept alive while the slide runs; empty until found
   double time = 10;
   double time_left = 10;
   int state = 0;  // 0 looking for the area, 1 counting, 2 done

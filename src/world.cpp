@@ -2,7 +2,10 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -14,6 +17,18 @@
 
 world* cur_world = nullptr;
 
+namespace {
+
+// Truncated toward zero and saturated; NaN gives 0.
+int whole(double value) {
+  if (std::isnan(value)) return 0;
+  if (value <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  if (value >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
 world::world() { assert(0 == cur_world); }
 
 world::~world() {
@@ -24,6 +39,8 @@ world::~world() {
   shadowmap.release();
   gateway_map.edges.clear();
   gateway_map.nodes.clear();
+  cur_area.release();
+  areas.clear();
   trans.release();
   sky.release();
   daytime.release();
@@ -64,10 +81,63 @@ int world::save() {
 
 void world::close() {
   log_line('-', "world close: closing all areas");
+  // A copy: closing an area must not disturb the walk.
+  const std::vector<ref<::area>> open = areas;
+  for (const ref<::area>& a : open) close_area(a);
   log_line('-', "world close: clearing areas");
+  areas.clear();
   log_line('-', "world close: clearing current area");
+  cur_area.release();
   open_flag = false;
 }
+
+void world::open_area(const ref<::area>& a) {
+  log_line('-', "world open area: ", static_cast<const void*>(a.get()));
+  a->closing = false;
+  a->on_open();
+  areas.push_back(a);
+  log_line('-', "world open area: now has ", areas.size(), " areas open");
+}
+
+void world::close_area(const ref<::area>& a) {
+  if (!a) {
+    log_line('*', "world close area fatal: couldn't close null area");
+    return;
+  }
+  log_line('-', "world close area: closing area ``", a->name, "''");
+  a->close();
+  a->closing = true;
+}
+
+void world::clean_areas() {
+  areas.erase(std::remove_if(areas.begin(), areas.end(), [](const ref<::area>& a) { return a->closing; }), areas.end());
+}
+
+ref<::area> world::find_area(const std::string& name) const {
+  for (const ref<::area>& a : areas)
+    if (a->name == name) return a;
+  return ref<::area>();
+}
+
+void world::set_cur_area(const std::string& name) {
+  log_line('-', "world set cur area ", static_cast<const void*>(this), ", ", name);
+  ref<::area> found = find_area(name);
+  if (!found) {
+    log_line('*', "world set cur area: couldn't find area ``", name, "''");
+    return;
+  }
+  // The next frame steps the play mode once with a time step of 0, so that
+  // nothing moves by a frame time measured in the area left.
+  if (found != cur_area) zero_step_flag = true;
+  cur_area = found;
+}
+
+ref<sprite> world::find_sprite(const std::string& area_name, const std::string& sprite_name) const {
+  ref<::area> a = find_area(area_name);
+  return a ? a->find_sprite(sprite_name) : ref<sprite>();
+}
+
+int world::level() const { return cur_area ? whole(cur_area->world_offset[2]) : 0; }
 
 void world::set_trans(const ref<::trans>& t) {
   trans = t;
@@ -78,8 +148,12 @@ bool world::is_trans() const { return trans && trans_done == 0; }
 
 void world::set_daytime_rate(double rate) { daytime_rate = rate; }
 
-void world::update(sstate*, double dt) {
-  if (daytime) daytime->update(level(), 0, 0, dt * 36 * daytime_rate);
+void world::update(sstate* listener, double dt) {
+  if (daytime) {
+    const int x = cur_area ? whole(cur_area->world_offset[0]) : 0;
+    const int y = cur_area ? whole(cur_area->world_offset[1]) : 0;
+    daytime->update(level(), x, y, dt * 36 * daytime_rate);
+  }
   if (sky) {
     if (daytime) sky->set_daylight(daytime->day_fraction, daytime->sun_direction);
     sky->update(dt);
@@ -88,6 +162,7 @@ void world::update(sstate*, double dt) {
     shadowmap->set_light_direction(daytime->shadow_direction[0], daytime->shadow_direction[1],
                                    daytime->shadow_direction[2]);
 
+  bool area_held = false;
   if (trans) {
     if (trans_done == 0) {
       trans->update(dt);
@@ -97,11 +172,17 @@ void world::update(sstate*, double dt) {
       }
       // A running transition that pauses the world holds the current area's
       // update back; the time of day and the sky above have moved already.
+      area_held = trans_done == 0 && trans->pauses_world();
     } else {
       // Still drawn for four more updates after it reported done, dropped in the fifth.
       if (--trans_countdown <= 0) trans.release();
     }
   }
+  if (!area_held && cur_area) {
+    const ref<::area> current = cur_area;
+    current->update(listener, dt);
+  }
+  clean_areas();
 }
 
 void world::render(rstate* rs, int pass) {
@@ -136,6 +217,7 @@ void world::render(rstate* rs, int pass) {
     case 10:
       if (shadows_enabled_flag && shadowmap) {
         shadowmap->begin_depth_pass(*rs);
+        if (cur_area) cur_area->render(rs, 10);
         shadowmap->end_depth_pass();
       }
       break;
@@ -143,6 +225,7 @@ void world::render(rstate* rs, int pass) {
       glPushMatrix();
       glLoadIdentity();
       rs->apply();
+      if (cur_area) cur_area->render(rs, 12);
       glPopMatrix();
       break;
     default:
@@ -150,13 +233,14 @@ void world::render(rstate* rs, int pass) {
   }
 }
 
-void world::render_lit(rstate* rs, int) {
+void world::render_lit(rstate* rs, int pass) {
   glPushMatrix();
   glLoadIdentity();
   rs->apply();
   if (daytime) daytime->apply_lights(rs);
   const bool shadowed = shadows_enabled_flag && shadowmap;
   if (shadowed) shadowmap->begin_shadowed();
+  if (cur_area) cur_area->render(rs, pass);
   if (shadowed) shadowmap->end_shadowed();
   if (daytime) daytime->disable_lights();
   glPopMatrix();

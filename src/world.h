@@ -1,17 +1,22 @@
 #pragma once
 // The single game world: it owns the time of day, the sky, the shadow map,
-// the current screen transition and the gateway graph, steps them once a
-// frame and draws them once per render pass.
+// the current screen transition, the open areas with the current one and
+// the gateway graph, steps them once a frame and draws them once per render
+// pass. Scripts name areas; the world finds them.
 //
 //   cur_world = new world;
 //   cur_world->init(L);     // time of day at noon, sky, shadow map
 //   cur_world->open();      // gateways.dat
+//   cur_world->open_area(a); cur_world->set_cur_area("town");
 //   ... update (listener, dt) and render (rs, pass) every frame ...
 //   cur_world->close();
 //   delete cur_world;
 //   cur_world = nullptr;
 #include <lua.hpp>
+#include <string>
+#include <vector>
 
+#include "area.h"
 #include "daytime.h"
 #include "gateway_graph.h"
 #include "sky.h"
@@ -31,8 +36,10 @@ class world {
   ref<::sky> sky;
   bool open_flag = false;
   ref<::trans> trans;
-  int trans_done = 0;       // the transition has reported done
-  int trans_countdown = 0;  // updates left before a done transition is dropped
+  int trans_done = 0;              // the transition has reported done
+  int trans_countdown = 0;         // updates left before a done transition is dropped
+  std::vector<ref<::area>> areas;  // open areas in the order opened, closing ones until the next clean-up
+  ref<::area> cur_area;            // the one area updated and drawn; may be closing
   gateway::map gateway_map;
   ref<::shadowmap> shadowmap;  // empty while shadows are off
 
@@ -49,6 +56,18 @@ class world {
   int save();
   void close();
 
+  // Loads the area's places and appends it to the open areas.
+  void open_area(const ref<::area>& a);
+  // Closes the area and marks it closing; it stays listed, and found, until
+  // the next clean_areas.
+  void close_area(const ref<::area>& a);
+  void clean_areas();
+  // The first open area of that name, closing or not; empty when none.
+  ref<::area> find_area(const std::string& name) const;
+  bool is_area_open(const std::string& name) const { return static_cast<bool>(find_area(name)); }
+  void set_cur_area(const std::string& name);
+  ref<sprite> find_sprite(const std::string& area_name, const std::string& sprite_name) const;
+
   // Replaces the running transition at once; an empty handle removes it.
   void set_trans(const ref<::trans>& t);
   bool is_trans() const;
@@ -61,7 +80,7 @@ class world {
   // The passes that light the scene: 1, 3 and 8.
   void render_lit(rstate* rs, int pass);
   // The environment level: the current area's world offset z; 0 without one.
-  int level() const { return 0; }
+  int level() const;
 };
 
 // The one world; null when there is none.

@@ -17,6 +17,10 @@ int run_startup_here(const std::string& work, const std::string& home, const std
   setenv("NO_AT_BRIDGE", "1", 1);
   std::vector<std::string> words{"marrowvale"};
   words.insert(words.end(), args.begin(), args.end());
+  // The demo game ends itself after its first frame unless the test says otherwise.
+  bool frames_named = false;
+  for (const std::string& arg : args) frames_named |= arg == "-frames";
+  if (!frames_named) words.insert(words.end(), {"-frames", "1"});
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(&w[0]);
   argv.push_back(nullptr);

@@ -8,6 +8,8 @@
 
 // Runs main_startup as the program would with the words `args`, in `work`
 // with HOME `home`, the log going to `log_path` instead of standard output.
-// Returns main_startup's result.
+// The demo game ends after its first frame ("-frames 1" unless the words name
+// their own); a run without the demo's scripts needs a game script that calls
+// exit(). Returns main_startup's result.
 int run_startup_here(const std::string& work, const std::string& home, const std::vector<std::string>& args,
                      const std::string& log_path);

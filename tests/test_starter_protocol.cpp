@@ -71,7 +71,8 @@ TEST_F(LauncherProtocol, PlaySavesAndTheGameGoesOnWithTheChoices) {
       wxEvtHandler::AddFilter(&filter);
       EXPECT_EQ(run_startup_here(folder_->path(), root_ + "/home", r.args, log_path), 0);
       wxEvtHandler::RemoveFilter(&filter);
-      EXPECT_EQ(quit_flag, r.killed);
+      // Either way quit_flag ends up set: a played game ends through its script's exit().
+      EXPECT_TRUE(quit_flag);
       // The game reads what the launcher saved, even from a child process.
       if (!r.killed) {
         EXPECT_EQ(options_instance->music_volume, 0.33);
@@ -86,12 +87,14 @@ TEST_F(LauncherProtocol, PlaySavesAndTheGameGoesOnWithTheChoices) {
       EXPECT_NE(log.find("- main: waitpid exited, child status 9\n"), std::string::npos) << log;
       EXPECT_NE(log.find("! main: exiting from starter\n"), std::string::npos);
       EXPECT_EQ(saved_options(), options);
+      EXPECT_EQ(log.find("- main: entering control loop\n"), std::string::npos);
       continue;
     }
     EXPECT_NE(log.find("- main run starter and save options: saving options\n"), std::string::npos);
     EXPECT_NE(log.find("- starter app: dtor\n"), std::string::npos);
     EXPECT_NE(log.find("- main: re-loading options\n"), std::string::npos);
     EXPECT_NE(log.find("- main: opening screen\n"), std::string::npos);
+    EXPECT_NE(log.find("- main: entering control loop\n"), std::string::npos);
     EXPECT_EQ(saved_option("screen_res"), "Auto");
     EXPECT_EQ(saved_option("keyboard_layout_type"), "qwerty");
     EXPECT_EQ(saved_option("vsync_type"), "0");

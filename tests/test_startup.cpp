@@ -113,6 +113,8 @@ TEST(StartupHere, OptionsReachTheMixerTheMusicAndTheShadowMap) {
     temp_folder tmp;
     const std::string home = tmp / "home";
     mkdir_recurse(home + "/.marrowvale/");
+    mkdir_recurse(tmp / "game/");
+    std::ofstream(tmp / "game/game.lua") << "exit()";
     std::ofstream(home + "/.marrowvale/options.txt")
         << "expansion_name=" << r.expansion
         << "\nsound_volume=0.4\nmusic_volume=0.6\nshadowmap_polygon_offset_factor=1.5\n"

@@ -76,6 +76,7 @@ TEST_F(StartupArchives, DuskwendOpensItsOwnArchives) {
 
 TEST_F(StartupArchives, TransparentReadsLooseFiles) {
   for (const char* name : {"data.glob", "world.glob", "music.glob"}) run_command({"/bin/rm", box_.work() + name});
+  box_.write_work_file("game/game.lua", "exit()");
   program_result r = box_.run({"-skip", "-transparent"});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.has_line("- main: initializing file glob managers; transparent? 1"));

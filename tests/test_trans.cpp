@@ -14,6 +14,7 @@
 #include "trans_slide.h"
 #include "trans_warp.h"
 #include "util/viewport.h"
+#include "world.h"
 
 namespace {
 
@@ -98,12 +99,28 @@ TEST_F(TransTable, SlideWaitsForItsAreaThenCountsDown) {
     EXPECT_FALSE(t->is_done());
     EXPECT_TRUE(t->pauses_world());
   }
-  // Counting: with time 1 and updates of 0.25 s it is done in its fourth.
-  slide.state = 1;
-  for (int i = 1; i <= 4; ++i) {
-    t->update(0.25);
-    EXPECT_EQ(t->is_done(), i == 4) << i;
+  // Once the area is open it is found and kept alive; with time 1 and
+  // updates of 0.25 s the slide is done in its fourth.
+  ref<area> meadow(new area);
+  meadow->init(nullptr, "meadow", {{8, 8}});
+  {
+    world w;
+    cur_world = &w;
+    {
+      log_capture quiet;
+      w.open_area(meadow);
+    }
+    for (int i = 1; i <= 4; ++i) {
+      log_capture log;
+      t->update(0.25);
+      EXPECT_EQ(log.text(), "");
+      EXPECT_EQ(t->is_done(), i == 4) << i;
+    }
+    EXPECT_EQ(slide.prev_area, meadow);
+    cur_world = nullptr;
   }
+  meadow.release();
+  EXPECT_TRUE(slide.prev_area);
   EXPECT_FALSE(t->pauses_world());
   EXPECT_EQ(as<trans_slide>(build("{type = 'slide'}")).time, 10);
 }

@@ -9,6 +9,7 @@
 #include "lua_test_state.h"
 #include "scene_window.h"
 #include "shell_flags.h"
+#include "sprite_probes.h"
 #include "trans_rip.h"
 #include "world.h"
 
@@ -251,6 +252,152 @@ TEST_F(World, CloseKeepsTheEnvironmentAndTheDestructorClosesAnOpenWorld) {
       << log.text();
 }
 
+ref<area> quiet_area(const std::string& name) {
+  ref<area> a(new area);
+  a->init(nullptr, name, {{8, 8}});
+  return a;
+}
+
+// Opened without the loader's line about the missing places file.
+void open_quietly(world& w, const ref<area>& a) {
+  log_capture quiet;
+  w.open_area(a);
+}
+
+TEST_F(World, AClosedAreaIsFoundUntilTheNextCleanUp) {
+  world w;
+  init(w);
+  ref<area> meadow = quiet_area("meadow"), forest = quiet_area("forest");
+  {
+    log_capture log;
+    w.open_area(meadow);
+    std::ostringstream first;
+    first << "- world open area: " << static_cast<const void*>(meadow.get()) << "\n";
+    EXPECT_EQ(log.text().rfind(first.str(), 0), 0u) << log.text();
+    EXPECT_NE(log.text().find("- world open area: now has 1 areas open\n"), std::string::npos) << log.text();
+  }
+  open_quietly(w, forest);
+  // The same object twice is listed twice.
+  open_quietly(w, meadow);
+  EXPECT_EQ(w.areas.size(), 3u);
+  EXPECT_EQ(w.find_area("meadow"), meadow);
+  EXPECT_FALSE(w.find_area("Meadow"));
+  {
+    log_capture log;
+    w.close_area(meadow);
+    EXPECT_EQ(log.text(), "- world close area: closing area ``meadow''\n- area close: area ``meadow''\n");
+  }
+  EXPECT_TRUE(meadow->closing);
+  EXPECT_TRUE(w.is_area_open("meadow"));
+  w.update(nullptr, 0.01);
+  EXPECT_FALSE(w.is_area_open("meadow"));
+  ASSERT_EQ(w.areas.size(), 1u);
+  EXPECT_EQ(w.areas[0], forest);
+  // Opening clears the mark.
+  open_quietly(w, meadow);
+  EXPECT_FALSE(meadow->closing);
+  w.clean_areas();
+  EXPECT_EQ(w.areas.size(), 2u);
+}
+
+TEST_F(World, ClosingANullAreaIsRefused) {
+  world w;
+  init(w);
+  log_capture log;
+  w.close_area(ref<area>());
+  EXPECT_EQ(log.text(), "* world close area fatal: couldn't close null area\n");
+}
+
+TEST_F(World, TheCurrentAreaIsChosenByNameAndOutlivesItsClosing) {
+  world w;
+  init(w);
+  probe_calls calls;
+  ref<area> meadow = quiet_area("meadow");
+  meadow->add_simulation(ref<simulation>(new probe_simulation(calls, "grass")));
+  open_quietly(w, meadow);
+  zero_step_flag = false;
+  {
+    log_capture log;
+    w.set_cur_area("meadow");
+    std::ostringstream line;
+    line << "- world set cur area " << static_cast<const void*>(&w) << ", meadow\n";
+    EXPECT_EQ(log.text(), line.str());
+  }
+  EXPECT_EQ(w.cur_area, meadow);
+  EXPECT_TRUE(zero_step_flag);  // another area is current: the next frame steps by 0
+  zero_step_flag = false;
+  w.set_cur_area("meadow");
+  EXPECT_FALSE(zero_step_flag);
+  {
+    log_capture log;
+    w.set_cur_area("nowhere");
+    EXPECT_NE(log.text().find("* world set cur area: couldn't find area ``nowhere''\n"), std::string::npos);
+  }
+  EXPECT_EQ(w.cur_area, meadow);
+  EXPECT_EQ(w.find_sprite("meadow", "nobody"), ref<sprite>());
+
+  // Closed, dropped from the list, and still stepped while it is current.
+  {
+    log_capture quiet;
+    w.close_area(meadow);
+  }
+  w.update(nullptr, 0.1);
+  w.update(nullptr, 0.1);
+  EXPECT_TRUE(w.areas.empty());
+  EXPECT_EQ(w.cur_area, meadow);
+  EXPECT_EQ(calls.calls.size(), 2u);
+}
+
+TEST_F(World, APausingTransitionHoldsTheAreaStill) {
+  world w;
+  init(w);
+  probe_calls calls;
+  ref<area> meadow = quiet_area("meadow");
+  ref<sprite> crab = sprite::create(meadow.get(), "crab", {{1, 1, 0}});
+  meadow->add_sprite(crab);
+  crab->set_mover(ref<mover>(new probe_mover(calls, {{1, 0, 0}})));
+  open_quietly(w, meadow);
+  {
+    log_capture quiet;
+    w.set_cur_area("meadow");
+  }
+  probe paused, running;
+  w.set_trans(ref<trans>(new probe_trans(paused, 2, true)));
+  w.update(nullptr, 0.1);
+  EXPECT_EQ(crab->particle->p[0], 2);
+  // Done in the second update: the area steps in that one already.
+  w.update(nullptr, 0.1);
+  EXPECT_EQ(crab->particle->p[0], 3);
+  w.set_trans(ref<trans>(new probe_trans(running, 100, false)));
+  w.update(nullptr, 0.1);
+  EXPECT_EQ(crab->particle->p[0], 4);
+  w.set_trans(ref<trans>());
+  log_capture quiet;
+  w.close();
+}
+
+TEST_F(World, CloseClosesEveryAreaAndForgetsTheCurrentOne) {
+  world w;
+  init(w);
+  ref<area> meadow = quiet_area("meadow"), forest = quiet_area("forest");
+  ref<sprite> crab = sprite::create(meadow.get(), "crab", {{1, 1, 0}});
+  meadow->add_sprite(crab);
+  open_quietly(w, meadow);
+  open_quietly(w, forest);
+  w.cur_area = forest;
+  log_capture log;
+  w.close();
+  EXPECT_EQ(log.text(),
+            "- world close: closing all areas\n"
+            "- world close area: closing area ``meadow''\n- area close: area ``meadow''\n"
+            "- world close area: closing area ``forest''\n- area close: area ``forest''\n"
+            "- world close: clearing areas\n- world close: clearing current area\n");
+  EXPECT_TRUE(w.areas.empty());
+  EXPECT_FALSE(w.cur_area);
+  EXPECT_EQ(crab->parent, nullptr);
+  EXPECT_TRUE(meadow->closing);
+}
+
 // The passes in a 64 x 64 window, with the screen's projection; a white sky
 // image, and a transition where a test needs one.
 class WorldDraw : public SceneWindow {
@@ -350,6 +497,41 @@ TEST_F(WorldDraw, LitPassesSetAndRemoveTheLightsAndGiveTheStateBack) {
     EXPECT_EQ(glIsEnabled(GL_LIGHT0), !lit) << pass;
   }
   glDisable(GL_LIGHT0);
+}
+
+TEST_F(WorldDraw, TheCurrentAreasOffsetChoosesTheSkyLevel) {
+  world w;
+  init(w);
+  rstate rs;
+  ref<area> cave(new area);
+  cave->init(nullptr, "cave", {{8, 8}});
+  w.cur_area = cave;
+  // Truncated toward zero: -0.5 is level 0, outdoors; -2.7 is level -2, below ground.
+  for (double z : {-0.5, -2.7}) {
+    cave->set_world_offset({{0, 0, z}});
+    w.render(&rs, 0);
+    w.render(&rs, 2);
+    EXPECT_EQ(rgb(32, 32)[0], z > -1 ? 255 : 0) << z;
+  }
+}
+
+TEST_F(WorldDraw, TheCurrentAreaDrawsInsideTheWorldsPasses) {
+  world w;
+  init(w);
+  rstate rs;
+  for (auto& plane : rs.planes) plane[3] = 1;
+  probe_calls calls;
+  ref<area> meadow(new area);
+  meadow->init(nullptr, "meadow", {{8, 8}});
+  ref<sprite> crab = sprite::create(meadow.get(), "crab", {{1, 1, 0}});
+  crab->set_renderable(ref<renderable>(new probe_renderable(calls, "crab")));
+  crab->set_pick(1);
+  meadow->add_sprite(crab);
+  w.cur_area = meadow;
+  // Pass 10 draws nothing with shadows off.
+  for (int pass : {0, 1, 2, 3, 5, 8, 10, 12}) w.render(&rs, pass);
+  EXPECT_EQ(calls.calls, (std::vector<std::string>{"crab render 400", "crab render 400", "crab render 400"}));
+  crab->parent = nullptr;
 }
 
 TEST_F(WorldDraw, ShadowsOnMakeAShadowMapThatFollowsTheSun) {

@@ -9,3 +9,5 @@ local moods = {
 
 local mood = rn.with_seed(2002, function() return rn.pick(moods) end)
 TRACE("game: welcome to Marrowvale; " .. mood)
+
+include("demo_frames")

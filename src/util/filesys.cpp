@@ -143,6 +143,19 @@ void list_dir_files(const std::string& folder, std::vector<std::string>& list, b
   list_dir(folder, list, full_paths, [](const struct stat& st) { return S_ISREG(st.st_mode); });
 }
 
+bool list_dir_entries(const std::string& folder, std::vector<std::string>& list) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return false;
+  while (struct dirent* entry = readdir(dir)) list.push_back(entry->d_name);
+  closedir(dir);
+  return true;
+}
+
+bool is_name_within_folder(const std::string& name) {
+  if (name == "." || name == "..") return false;
+  return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
 std::string resolve_parent_segments(const std::string& path) {
   std::vector<std::string> segments;
   size_t start = 0;

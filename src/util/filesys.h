@@ -31,6 +31,13 @@ int mkdir_for_file(const std::string& path);
 
 void list_dir_subdirs(const std::string& folder, std::vector<std::string>& list);
 void list_dir_files(const std::string& folder, std::vector<std::string>& list, bool full_paths);
+// Every entry name, "." and ".." included, in the order the file system
+// lists them; false, with nothing listed, when the folder cannot be opened.
+bool list_dir_entries(const std::string& folder, std::vector<std::string>& list);
+
+// False for a name that, appended to a folder path, would reach another
+// folder: one holding '/', '\\' or a zero byte, and the names "." and "..".
+bool is_name_within_folder(const std::string& name);
 
 // Removes each "../" segment together with the segment before it.
 std::string resolve_parent_segments(const std::string& path);

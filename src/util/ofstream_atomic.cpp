@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "util/filesys.h"
 #include "util/log.h"
 #include "util/rawio.h"
@@ -93,16 +95,31 @@ void ofstream_atomic::finish(bool ok) {
   log_line('!', "ofstream atomic warning: couldn't write ", target_path_, "; the old file is kept");
 }
 
-int32_t file_word_checksum(const std::string& path, std::streamoff from) {
-  std::ifstream in(path, std::ios::binary);
+int32_t stream_word_checksum(std::istream& in, std::streamoff from) {
   if (!in || from < 0) return 0;
   in.seekg(from);
-  // Unsigned, so the sum wraps modulo 2^32 without overflow.
+  // Unsigned, so the sum wraps modulo 2^32 without overflow. Read in blocks:
+  // a save checks a whole slot file more than once.
   uint32_t sum = 0;
+  unsigned char block[65536];
+  size_t held = 0;
   while (in) {
-    int32_t word = read_int32(in);
-    if (!in) break;  // a last group of 1 to 3 bytes is not counted
-    sum += static_cast<uint32_t>(word);
+    in.read(reinterpret_cast<char*>(block) + held, static_cast<std::streamsize>(sizeof block - held));
+    held += static_cast<size_t>(in.gcount());
+    size_t words = held / 4;
+    for (size_t i = 0; i < words; ++i) {
+      const unsigned char* w = block + 4 * i;
+      sum += uint32_t(w[0]) | uint32_t(w[1]) << 8 | uint32_t(w[2]) << 16 | uint32_t(w[3]) << 24;
+    }
+    // A last group of 1 to 3 bytes is not counted; within the file it waits for the next block.
+    size_t rest = held - 4 * words;
+    std::memmove(block, block + 4 * words, rest);
+    held = rest;
   }
   return static_cast<int32_t>(sum);
+}
+
+int32_t file_word_checksum(const std::string& path, std::streamoff from) {
+  std::ifstream in(path, std::ios::binary);
+  return stream_word_checksum(in, from);
 }

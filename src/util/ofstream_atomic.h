@@ -40,3 +40,5 @@ class ofstream_atomic : public std::ofstream {
 // The wrapping 32-bit sum of the little-endian words from byte `from` to the
 // last complete word; 0 for a file that cannot be opened.
 int32_t file_word_checksum(const std::string& path, std::streamoff from);
+// The same sum over a stream's bytes from `from` to its end; 0 for a stream in the fail state.
+int32_t stream_word_checksum(std::istream& in, std::streamoff from);

@@ -45,9 +45,10 @@ void screentexture::create_gl_texture() {
 void screentexture::grab() {
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, gl_name);
-  // The frame sits centred in the larger texture.
-  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, (tex_width - view_width) / 2, (tex_height - view_height) / 2, 0, 0, view_width,
-                      view_height);
+  // The frame sits centred in the larger texture. It is read from the
+  // viewport's corner: with letterbox bars the window's corner is a bar.
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, (tex_width - view_width) / 2, (tex_height - view_height) / 2, view_x, view_y,
+                      view_width, view_height);
   glDisable(GL_TEXTURE_2D);
 }
 

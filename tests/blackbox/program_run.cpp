@@ -69,6 +69,9 @@ pid_t program_sandbox::start(const std::vector<std::string>& args, const std::st
   bool keep_display = display_ || launcher_skipped;
   std::vector<std::string> argv{exe};
   argv.insert(argv.end(), args.begin(), args.end());
+  bool frames_named = false;
+  for (const std::string& arg : args) frames_named |= arg == "-frames";
+  if (!frames_named) argv.insert(argv.end(), {"-frames", "1"});
   std::string out_path = root_ + "/stdout.txt";
   pid_t pid = fork();
   if (pid == 0) {

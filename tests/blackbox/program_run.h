@@ -42,7 +42,9 @@ class program_sandbox {
   // player who is not there.
   void use_display() { display_ = true; }
 
-  // Runs `exe` (the sandbox's copy by default) in the working folder.
+  // Runs `exe` (the sandbox's copy by default) in the working folder. The
+  // demo game ends itself after its first frame ("-frames 1") unless the
+  // arguments name their own "-frames"; a harness script calls exit() itself.
   program_result run(const std::vector<std::string>& args) const { return run(args, exe_); }
   program_result run(const std::vector<std::string>& args, const std::string& exe) const {
     return finish(start(args, exe));

@@ -110,6 +110,29 @@ TEST_F(ScreenTexture, GrabCentresTheFrameInTheTexture) {
   }
 }
 
+TEST_F(ScreenTexture, GrabReadsFromTheLetterboxedViewport) {
+  // A 104 x 68 window whose picture of 64 x 48 sits 20 across and 10 up.
+  draw_into_framebuffer(104, 68);
+  if (HasFatalFailure()) return;
+  view_x = 20;
+  view_y = 10;
+  view_width = 64;
+  view_height = 48;
+  screentexture s;
+  s.update_size();
+  s.grab();
+  drop_framebuffer();
+  view_x = view_y = 0;
+  std::vector<unsigned char> texels(static_cast<size_t>(s.tex_width) * s.tex_height);
+  glBindTexture(GL_TEXTURE_2D, s.gl_name);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, texels.data());
+  const int oy = (s.tex_height - 48) / 2;
+  for (const auto& p : {std::pair{0, 0}, std::pair{63, 47}, std::pair{63, 0}, std::pair{5, 30}})
+    EXPECT_EQ(texels[static_cast<size_t>(oy + p.second) * s.tex_width + p.first], (20 + p.first + 10 + p.second) % 251)
+        << p.first << "," << p.second;
+}
+
 TEST_F(ScreenTexture, BindWithZeroMeansTheViewportSize) {
   view_width = 1280;
   view_height = 720;

@@ -1,0 +1,90 @@
+// A save of a 1 MB session_data into a slot (the play controller's save:
+// the slots listed and validated, the value serialised, written through the
+// atomic writer with its checksum) against a floor that serialises the same
+// table, writes it, computes the word checksum, fsyncs and renames, in the
+// same folder. No other slot files are present. Prints the median of paired
+// ratios at the end; each save logs its line (filter lines starting "- ").
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <lua.hpp>
+#include <sstream>
+#include <string>
+
+#include "paired_ratio.h"
+#include "saveslot.h"
+#include "util/luaobject.h"
+
+namespace {
+
+struct fixture {
+  std::string folder;
+  lua_State* L;
+  fixture() {
+    char pattern[] = "/tmp/marrowvale-bench-slot-XXXXXX";
+    folder = std::string(mkdtemp(pattern)) + "/";
+    L = luaL_newstate();
+    luaL_openlibs(L);
+    // 1024 entries of 1 KB: about 1 MB once serialised.
+    luaL_dostring(L, "session_data = {} for i = 1, 1024 do session_data['key' .. i] = string.rep('v', 1000) end");
+  }
+  ~fixture() {
+    lua_close(L);
+    std::system(("rm -rf " + folder).c_str());
+  }
+};
+
+void floor_save(lua_State* L, const std::string& path) {
+  std::ostringstream value;
+  lua_getglobal(L, "session_data");
+  luahelp::fput_lua_object(L, -1, value);
+  lua_pop(L, 1);
+  const std::string payload = value.str();
+  uint32_t sum = 0;
+  for (size_t i = 0; i + 4 <= payload.size(); i += 4) {
+    const unsigned char* w = reinterpret_cast<const unsigned char*>(payload.data() + i);
+    sum += uint32_t(w[0]) | uint32_t(w[1]) << 8 | uint32_t(w[2]) << 16 | uint32_t(w[3]) << 24;
+  }
+  const uint32_t header[3] = {4465169u, static_cast<uint32_t>(12 + payload.size()), sum};
+  const std::string part = path + ".part";
+  int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  bool ok = ::write(fd, header, sizeof header) == sizeof header;
+  ok = ok && ::write(fd, payload.data(), payload.size()) == static_cast<ssize_t>(payload.size());
+  ok = ok && ::fsync(fd) == 0;
+  ::close(fd);
+  if (ok) std::rename(part.c_str(), path.c_str());
+}
+
+void BM_SaveSlotOverFloor(benchmark::State& state) {
+  fixture f;
+  double ours = 0, floor = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    save_saveslot_file(f.folder, 0, f.L);
+    auto t1 = std::chrono::steady_clock::now();
+    floor_save(f.L, f.folder + "floor.dat");
+    auto t2 = std::chrono::steady_clock::now();
+    ours += std::chrono::duration<double>(t1 - t0).count();
+    floor += std::chrono::duration<double>(t2 - t1).count();
+  }
+  state.counters["save_over_floor"] = ours / floor;
+}
+
+BENCHMARK(BM_SaveSlotOverFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Apply(paired);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  ratio_reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print("save_over_floor", "1 MB slot save / serialise, checksum, write, fsync, rename (on /tmp)",
+                 "at most 1.2");
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,344 @@
+#include "area.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "folders.h"
+#include "places_file.h"
+#include "sstate.h"
+#include "util/filesys.h"
+#include "util/loader.h"
+#include "util/log.h"
+#include "util/luaobject.h"
+#include "util/ofstream_atomic.h"
+#include "util/rstate.h"
+#include "util/shadowmap.h"
+#include "world.h"
+
+// Lifecycle and files.
+
+void area::init(lua_State* L, const std::string& area_name, const vecco<int, 2>& area_size) {
+  ctx = L;
+  name = area_name;
+  size = area_size;
+  player_inside = false;
+  // The two terrain surfaces and the block surface are made here, sized (w, h).
+}
+
+void area::on_open() { load_places(); }
+
+void area::close() {
+  log_line('-', "area close: area ``", name, "''");
+  // The terrains and then the block grids are dropped here.
+  for (const ref<sprite>& s : sprites) s->close();
+  sprites.clear();
+  sprite_index.clear();
+  for (const ref<trigger>& t : triggers) t->close();
+  triggers.clear();
+}
+
+void area::reload() {
+  close();
+  load_places();
+}
+
+std::string area::get_dir() const {
+  const std::string dir = get_world_prefix() + name;
+  if (loader_instance) loader_instance->guarantee_dir(dir);
+  return dir;
+}
+
+int area::save() {
+  log_line('-', "area save: area ``", name, "''");
+  // Rebuilds the terrain surfaces from the terrains and the block surface
+  // from the block grids, for the gateway merge that reads them.
+  log_line('-', "area save: refreshing physics");
+  // Replaces this area's nodes and edges in the world's gateway graph.
+  log_line('-', "area save: merging gateways");
+  // One "<terrain>.altimap" per terrain.
+  log_line('-', "area save: saving terrain altimaps");
+  // One "<grid>.stackmap" per block grid.
+  log_line('-', "area save: saving blockgrid stackmaps");
+  log_line('-', "area save: saving places");
+  return save_places();
+}
+
+int area::save_table_version() {
+  const std::string folder = get_dir() + "/table_versions/";
+  if (loader_instance) loader_instance->guarantee_dir(folder);
+  if (!ctx) {
+    log_line('*', "area save table version fatal: area ``", name, "'' has no script state");
+    return -1;
+  }
+  // The value is found before the file is opened: nothing is written for an
+  // area without its script table.
+  lua_State* L = ctx;
+  const int base = lua_gettop(L);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+  lua_getfield(L, -1, "world");
+  if (!lua_istable(L, -1)) {
+    lua_settop(L, base);
+    log_line('*', "area save table version fatal: the script global world isn't a table");
+    return -1;
+  }
+  lua_getfield(L, -1, name.c_str());
+  if (!lua_istable(L, -1)) {
+    lua_settop(L, base);
+    log_line('*', "area save table version fatal: world[``", name, "''] isn't a table");
+    return -1;
+  }
+  lua_getfield(L, -1, "data");
+
+  int latest = -1;
+  while (path_exists(folder + std::to_string(latest + 1) + ".dat")) ++latest;
+  const int version = latest + 1;
+  const std::string path = folder + std::to_string(version) + ".dat";
+  ofstream_atomic out(path, std::ios::out | std::ios::binary);
+  if (!out) {
+    lua_settop(L, base);
+    log_line('*', "area save table version fatal: couldn't open ``", path, "''");
+    return -1;
+  }
+  luahelp::fput_lua_object(L, -1, out);
+  lua_settop(L, base);
+  out.close();
+  if (out.fail()) {
+    log_line('*', "area save table version fatal: couldn't write ``", path, "''");
+    return -1;
+  }
+  return version;
+}
+
+int area::restore_table() {
+  log_line('-', "area restore table: not implemented!");
+  return -1;
+}
+
+void area::set_neighbour(int direction, const std::string& neighbour) {
+  if (direction >= 0 && direction < static_cast<int>(neighbours.size())) neighbours[direction] = neighbour;
+}
+
+void area::load_places() {
+  places.clear();
+  const std::string path = get_dir() + "/places.dat";
+  std::vector<char> bytes;
+  if (loader_instance) loader_instance->read(bytes, path);
+  std::istringstream in(std::string(bytes.begin(), bytes.end()), std::ios::binary);
+  read_places(in, path, places);
+}
+
+int area::save_places() {
+  const std::string path = get_dir() + "/places.dat";
+  ofstream_atomic out(path, std::ios::out | std::ios::binary);
+  if (!out) {
+    log_line('*', "area save places fatal: couldn't open ``", path, "''");
+    return -1;
+  }
+  write_places(out, places);
+  out.close();
+  if (out.fail()) {
+    log_line('*', "area save places fatal: couldn't write ``", path, "''");
+    return -1;
+  }
+  return 0;
+}
+
+// Sprites.
+
+void area::add_sprite(const ref<sprite>& s) {
+  if (s->parent != this) {
+    log_line('*', "area add sprite fatal: adding ", s->name, ": parent area mismatch");
+    return;
+  }
+  s->deleted = false;
+  if (find_sprite(s->name)) log_line('!', "area add sprite fatal: already has a sprite ", s->name);
+  sprites.push_back(s);
+  sprite_index.insert(s->name, s);
+}
+
+void area::del_sprite(const ref<sprite>& s) {
+  if (s->parent != this) {
+    log_line('*', "area del sprite fatal: deleting ", s->name, ": parent area mismatch");
+    return;
+  }
+  s->close();
+  s->deleted = true;
+}
+
+ref<sprite> area::find_sprite(const std::string& sprite_name) const {
+  const ref<sprite>* found = sprite_index.find(sprite_name);
+  if (!found || !*found || (*found)->deleted) return ref<sprite>();
+  if ((*found)->name != sprite_name) log_line('!', "area find sprite fatal: mis-named sprite");
+  return *found;
+}
+
+ref<particle> area::get_sprite_particle(const std::string& sprite_name) const {
+  ref<sprite> s = find_sprite(sprite_name);
+  return s ? s->particle : ref<particle>();
+}
+
+ref<sprite> area::find_sprite_by_pick(int pick_name) const {
+  const long index = static_cast<long>(pick_name) - 400;
+  if (index < 0 || index >= static_cast<long>(sprites.size())) return ref<sprite>();
+  return sprites[static_cast<size_t>(index)];
+}
+
+void area::transfer_sprite(const ref<sprite>& s, area* target, const vecco<double, 3>& position) {
+  // Held here: the lists below may hold the only other handles.
+  const ref<sprite> moving = s;
+  moving->parent = target;
+  if (moving->particle) moving->particle->p = position;
+  moving->deleted = true;
+  clean_sprites();
+  moving->deleted = false;
+  if (target) target->add_sprite(moving);
+}
+
+void area::clean_sprites() {
+  sprites.erase(std::remove_if(sprites.begin(), sprites.end(), [](const ref<sprite>& s) { return s->deleted; }),
+                sprites.end());
+  sprite_index.erase_deleted();
+}
+
+// Triggers.
+
+ref<trigger> area::find_trigger(const std::string& trigger_name) const {
+  for (const ref<trigger>& t : triggers)
+    if (!t->deleted && t->name == trigger_name) return t;
+  return ref<trigger>();
+}
+
+void area::del_trigger(const ref<trigger>& t) { t->deleted = true; }
+
+void area::scan_event_triggers(const ref<sprite>& s, std::set<std::string>& events) const {
+  for (const ref<trigger>& t : triggers)
+    if (!t->deleted && t->check(*s)) events.insert(t->event_type);
+}
+
+// Places.
+
+ref<place> area::find_place(const std::string& place_name) const {
+  for (const ref<place>& p : places)
+    if (p->name == place_name) return p;
+  return ref<place>();
+}
+
+void area::del_place(const ref<place>& p) {
+  for (auto it = places.begin(); it != places.end(); ++it)
+    if (*it == p) {
+      places.erase(it);
+      return;
+    }
+  log_line('*', "area del place warning: couldnt' find place ", static_cast<const void*>(p.get()), ", ",
+           p ? p->name : std::string());
+}
+
+ref<place> area::detect_place(const vecco<double, 3>& position) const {
+  for (const ref<place>& p : places)
+    if (p->contains(position)) return p;
+  return ref<place>();
+}
+
+// Simulations.
+
+ref<simulation> area::find_simulation(const std::string& simulation_name) const {
+  for (const ref<simulation>& s : simulations)
+    if (!s->finished && s->name == simulation_name) return s;
+  return ref<simulation>();
+}
+
+// Update and render.
+
+void area::update(sstate* listener, double dt) {
+  // By index, and each sprite held while it steps: a mover may add to the list.
+  for (size_t i = 0; i < sprites.size(); ++i) {
+    const ref<sprite> s = sprites[i];
+    if (!s->deleted) s->update(listener, dt);
+  }
+  clean_sprites();
+  update_simulations(dt);
+  // Each terrain, then each block grid, steps here.
+  update_player_inside();
+}
+
+void area::update_simulations(double dt) {
+  for (size_t i = 0; i < simulations.size();) {
+    if (simulations[i]->finished) {
+      simulations.erase(simulations.begin() + static_cast<long>(i));
+      continue;
+    }
+    const ref<simulation> s = simulations[i];
+    s->update(dt);
+    ++i;
+  }
+}
+
+void area::update_player_inside() {
+  player_inside = false;
+  inside_altitude = -50.0;
+  const ref<sprite> player = find_sprite("player");
+  if (!player) return;
+  // Each block grid's cut-away is asked about the player's position here.
+}
+
+bool area::get_player_inside() {
+  update_player_inside();
+  return player_inside;
+}
+
+namespace {
+
+void load_pick_name(rstate* rs, int pick_name) {
+  glLoadName(static_cast<GLuint>(pick_name));
+  rs->pick_name = pick_name;
+}
+
+bool drawn_in_pass(const sprite& s, int pass) {
+  switch (pass) {
+    case 1:
+    case 10:
+      return s.layer == 0;
+    case 3:
+      return true;
+    case 8:
+      return s.layer == 1;
+    case 12:
+      return s.pickable != 0 && s.layer == 0;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void area::render(rstate* rs, int pass) {
+  if (!spotlight.empty() && (pass == 1 || pass == 12)) {
+    for (size_t i = 0; i < sprites.size(); ++i) {
+      load_pick_name(rs, 400 + static_cast<int>(i));
+      const ref<sprite> s = sprites[i];
+      if (!s->deleted && spotlight.count(s->name)) s->render(rs);
+    }
+    return;
+  }
+  // The terrains draw here in every pass (pick names 100 + index), and the
+  // block grids in passes 1, 10 and 12 (pick names 200 + index).
+  if (pass != 1 && pass != 3 && pass != 8 && pass != 10 && pass != 12) return;
+
+  // Sprites draw without the shadow texture.
+  ::shadowmap* shadows = shadows_enabled_flag && pass != 12 && cur_world ? cur_world->shadowmap.get() : nullptr;
+  if (shadows) {
+    shadows->end_shadowed();
+    rs->disable_second_unit();
+  }
+  for (size_t i = 0; i < sprites.size(); ++i) {
+    load_pick_name(rs, 400 + static_cast<int>(i));
+    const ref<sprite> s = sprites[i];
+    if (!s->deleted && drawn_in_pass(*s, pass)) s->render(rs);
+  }
+  if (shadows) {
+    rs->enable_second_unit();
+    shadows->begin_shadowed();
+  }
+}

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sprite.h"
+#include "sprite_hash.h"
+
+namespace {
+
+ref<sprite> named(const std::string& name) {
+  ref<sprite> s(new sprite);
+  s->name = name;
+  return s;
+}
+
+TEST(SpriteHash, HashesSignedBytesUpToTheFirstZero) {
+  EXPECT_EQ(sprite_hash::hash(""), 0u);
+  EXPECT_EQ(sprite_hash::hash("ab"), 5u * 'a' + 'b');
+  EXPECT_EQ(sprite_hash::hash("abc"), 25u * 'a' + 5u * 'b' + 'c');
+  // A byte above 127 counts as negative; the sum wraps.
+  EXPECT_EQ(sprite_hash::hash("\xff"), ~uint64_t(0));
+  EXPECT_EQ(sprite_hash::hash("a\xff"), 5u * 'a' - 1);
+  EXPECT_EQ(sprite_hash::hash(std::string("a\0b", 3)), sprite_hash::hash("a"));
+}
+
+TEST(SpriteHash, CollidingNamesKeepTheirOwnEntries) {
+  sprite_hash index;
+  // "ab" and "b]" both hash to 583; a NUL ends the hash but not the name.
+  const std::string names[] = {"ab", "b]", "a", std::string("a\0b", 3)};
+  EXPECT_EQ(sprite_hash::hash("b]"), sprite_hash::hash("ab"));
+  for (const std::string& n : names) index.insert(n, named(n));
+  EXPECT_EQ(index.size(), 4u);
+  EXPECT_EQ(index.chain_length("ab"), 2u);
+  EXPECT_EQ(index.chain_length("a"), 2u);
+  for (const std::string& n : names) {
+    const ref<sprite>* found = index.find(n);
+    ASSERT_TRUE(found) << n;
+    EXPECT_EQ((*found)->name, n);
+  }
+  EXPECT_FALSE(index.find("b"));
+  EXPECT_FALSE(index.find("ba"));
+
+  // The same key again replaces the entry's sprite.
+  ref<sprite> second = named("ab");
+  index.insert("ab", second);
+  EXPECT_EQ(index.size(), 4u);
+  EXPECT_EQ(*index.find("ab"), second);
+}
+
+TEST(SpriteHash, GrowsThroughThePrimesAsEntriesOutnumberBuckets) {
+  sprite_hash index;
+  EXPECT_EQ(index.bucket_count(), 193u);
+  struct step {
+    int entries;
+    size_t buckets;
+  } steps[] = {{193, 193}, {194, 389}, {389, 389}, {390, 769}, {1543, 1543}, {1544, 3079}, {10000, 12289}};
+  int added = 0;
+  for (const step& s : steps) {
+    for (; added < s.entries; ++added) index.insert("sprite" + std::to_string(added), named("x"));
+    EXPECT_EQ(index.bucket_count(), s.buckets) << s.entries;
+  }
+  EXPECT_EQ(index.size(), 10000u);
+  for (int i = 0; i < 10000; ++i) ASSERT_TRUE(index.find("sprite" + std::to_string(i))) << i;
+  // Replacing never grows.
+  for (int i = 0; i < 10000; ++i) index.insert("sprite" + std::to_string(i), named("y"));
+  EXPECT_EQ(index.size(), 10000u);
+  EXPECT_EQ(index.bucket_count(), 12289u);
+}
+
+TEST(SpriteHash, ErasesOnlyTheDeleted) {
+  sprite_hash index;
+  ref<sprite> a = named("a"), b = named("b]"), c = named("ab");
+  index.insert("a", a);
+  index.insert("b]", b);
+  index.insert("ab", c);
+  b->deleted = true;
+  index.erase_deleted();
+  EXPECT_EQ(index.size(), 2u);
+  EXPECT_FALSE(index.find("b]"));
+  EXPECT_TRUE(index.find("ab"));
+  EXPECT_TRUE(index.find("a"));
+  index.clear();
+  EXPECT_EQ(index.size(), 0u);
+  EXPECT_FALSE(index.find("a"));
+  // The handles the index held are gone.
+  EXPECT_EQ(a.count(), 1);
+}
+
+}  // namespace
