@@ -16,6 +16,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench_gl_window.h"
 #include "game_rn.h"
 #include "paired_ratio.h"
 #include "sky.h"
@@ -33,24 +34,13 @@ constexpr int frames_per_stretch = 20;
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-struct gl_window {
-  SDL_Window* window = nullptr;
-  SDL_GLContext context = nullptr;
-  gl_window() {
-    SDL_Init(SDL_INIT_VIDEO);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    window = SDL_CreateWindow("bench", 0, 0, side, side, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    context = SDL_GL_CreateContext(window);
-    glewInit();
-    view_width = view_height = side;
-    glViewport(0, 0, side, side);
+struct gl_window : bench_gl_window {
+  gl_window() : bench_gl_window(side) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(50, 1, 1, 100);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   }
 };
 

@@ -23,3 +23,10 @@ add_generated_data(gen_fonts
   ARGS simple ${DEJAVU_DIR}/DejaVuSans.ttf 40 title ${DEJAVU_DIR}/DejaVuSerif-Bold.ttf 72
   DEPENDS ${DEJAVU_DIR}/DejaVuSans.ttf ${DEJAVU_DIR}/DejaVuSerif-Bold.ttf)
 target_link_libraries(gen_fonts PRIVATE Freetype::Freetype)
+
+# Textures of the demo's renderables: the house, the lantern and the sign of
+# data/game/demo_renderables.lua.
+add_generated_data(gen_renderables
+  SOURCES ${CMAKE_SOURCE_DIR}/tools/gen/gen_renderables.cpp
+  OUTPUTS data/demo/house_wall.png data/demo/house_roof.png data/demo/house_door.png
+          data/demo/lantern_0.png data/demo/lantern_1.png data/demo/sign_board.png)

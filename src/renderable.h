@@ -2,7 +2,12 @@
 // Everything a sprite draws: built from a Lua table whose "type" names the
 // kind. A kind reads its settings in lua_init, advances in update, draws the
 // render pass the render state holds, and reports its axis-aligned box.
+//
+// The box is in the frame the renderable draws in; the sprite turns it into
+// a cull radius around its particle. Wrapper kinds hold their child from the
+// key "base"; a wrapper whose child could not be built forwards nothing.
 #include <lua.hpp>
+#include <string>
 
 #include "util/ref.h"
 #include "util/tracer.h"
@@ -23,3 +28,38 @@ class renderable {
   virtual void render(particle*, rstate*) {}
   virtual void get_bounds(vecco<double, 3>&, vecco<double, 3>&) {}
 };
+
+// Builds the kind the table on top of the stack names under "type" and lets
+// it read the table; the stack is left as it was. An empty handle, logged,
+// for a value that is not a table or an unknown type. A Lua error inside the
+// kind's lua_init (a failed number check) reaches the calling script, and the
+// half-built renderable is released on the way.
+ref<renderable> generate_renderable(lua_State* L);
+// generate_renderable of the table at the key of the table on top of the
+// stack; an empty handle, logged unless quiet, when the value is not a table.
+ref<renderable> generate_renderable_from_table(lua_State* L, const std::string& key, bool quiet);
+// The longer of the box corners' distances from the origin.
+double get_renderable_radius(renderable& r);
+
+// The box that holds nothing: every lower component above every upper one.
+// A sprite with it gets a cull radius of about 5.9e38 and is never culled.
+constexpr double renderable_empty_extent = 3.4028234663852886e38;
+void set_empty_box(vecco<double, 3>& lo, vecco<double, 3>& hi);
+// Grows lo..hi by the box a child reports from a fresh (0, 0, 0) pair, so a
+// child that reports nothing adds the origin.
+void merge_child_box(renderable& child, vecco<double, 3>& lo, vecco<double, 3>& hi);
+
+// Calls each(i) with element i (1-based, up to the raw length) of the list at
+// the key on top of the stack, popping each element again and then the
+// list. A value that is not a table is an empty list.
+template <typename Each>
+void for_each_list_element(lua_State* L, const char* key, Each each) {
+  lua_getfield(L, -1, key);
+  const int count = lua_istable(L, -1) ? static_cast<int>(lua_rawlen(L, -1)) : 0;
+  for (int i = 1; i <= count; ++i) {
+    lua_rawgeti(L, -1, i);
+    each(i);
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+}

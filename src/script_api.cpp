@@ -37,7 +37,9 @@ std::string arg_string(lua_State* L, int index) {
 
 double arg_number(lua_State* L, int index, double fallback) { return luaL_optnumber(L, index, fallback); }
 
-int arg_integer(lua_State* L, int index, int fallback) { return luahelp::to_int(luaL_optnumber(L, index, fallback)); }
+int arg_integer(lua_State* L, int index, int fallback) {
+  return luahelp::truncate_to_int(luaL_optnumber(L, index, fallback));
+}
 
 bool arg_bool(lua_State* L, int index) { return lua_toboolean(L, index) != 0; }
 

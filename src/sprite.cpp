@@ -44,8 +44,8 @@ void sprite::set_mover(const ref<::mover>& m) {
 
 void sprite::set_renderable(const ref<::renderable>& r) {
   renderable = r;
-  // The culling radius comes from the renderable's bounds, through the
-  // renderable factory's radius helper, once that helper is built.
+  // Computed once: the bounds of most kinds never change.
+  if (renderable) radius = get_renderable_radius(*renderable);
 }
 
 void sprite::set_soundable(const ref<::soundable>& s) {

@@ -150,6 +150,25 @@ TEST(Sprite, SoundableHearsFromTheBody) {
   EXPECT_TRUE(s->is_soundable_finished());
 }
 
+// A renderable whose box reaches (-1, -2, -2) to (2, 0, 0).
+class boxed_renderable : public renderable {
+ public:
+  void get_bounds(vecco<double, 3>& lo, vecco<double, 3>& hi) override {
+    lo = {{-1, -2, -2}};
+    hi = {{2, 0, 0}};
+  }
+};
+
+TEST(Sprite, TheRadiusComesFromTheRenderablesBoxOnce) {
+  probe_calls log;
+  ref<sprite> s = make();
+  s->set_renderable(ref<renderable>(new boxed_renderable));
+  EXPECT_DOUBLE_EQ(s->radius, 3);
+  // A renderable that reports nothing has radius 0.
+  s->set_renderable(ref<renderable>(new probe_renderable(log)));
+  EXPECT_EQ(s->radius, 0);
+}
+
 TEST(Sprite, AnEmptyRenderableKeepsTheRadius) {
   probe_calls log;
   ref<sprite> s = make();

@@ -32,7 +32,7 @@ void element_textbox::lua_init(lua_State* L) {
   line_height = luahelp::table_get_number(L, "line_height", 32);
   // No line height gives no lines on a page rather than a division by zero.
   const double fitting = line_height == 0 ? 0 : size.y / line_height;
-  page_lines = luahelp::to_int(luahelp::table_get_number(L, "page_lines", fitting));
+  page_lines = luahelp::truncate_to_int(luahelp::table_get_number(L, "page_lines", fitting));
   default_delay = luahelp::table_get_number(L, "default_delay", 0.01);
   const vecco<double, 3> s = luahelp::table_get_vec3(L, "text_scale", {{32, 32, 0}});
   text_scale = {s[0], s[1], s[2]};

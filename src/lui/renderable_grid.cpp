@@ -16,8 +16,8 @@ void renderable_grid::lua_init(lua_State* L) {
   cell_width = cell.first;
   cell_height = cell.second;
   const std::pair<double, double> grid = luahelp::table_get_vec2(L, "grid_size", {1, 1});
-  columns = luahelp::to_int(grid.first);
-  rows = luahelp::to_int(grid.second);
+  columns = luahelp::truncate_to_int(grid.first);
+  rows = luahelp::truncate_to_int(grid.second);
   cells.clear();
   lua_getfield(L, -1, "renderables");
   const size_t count = lua_istable(L, -1) ? lua_rawlen(L, -1) : 0;

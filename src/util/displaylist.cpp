@@ -15,3 +15,12 @@ void displaylist::begin() {
 void displaylist::end() {
   if (list != -1) glEndList();
 }
+
+ref<displaylist> record_displaylist(const std::function<void()>& draw) {
+  ref<displaylist> l(new displaylist);
+  l->create();
+  l->begin();
+  draw();
+  l->end();
+  return l;
+}

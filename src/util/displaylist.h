@@ -1,7 +1,9 @@
 #pragma once
 // One GL display list: static geometry compiled once and replayed each pass.
 #include <cstdint>
+#include <functional>
 
+#include "util/ref.h"
 #include "util/tracer.h"
 
 class displaylist {
@@ -19,3 +21,6 @@ class displaylist {
   void begin();
   void end();
 };
+
+// A new list holding what draw issues, compiled and not drawn.
+ref<displaylist> record_displaylist(const std::function<void()>& draw);

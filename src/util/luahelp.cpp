@@ -57,23 +57,15 @@ double table_get_number(lua_State* L, const std::string& key, double default_val
   return result;
 }
 
-int to_int(double value) {
-  if (std::isnan(value)) return 0;
-  value = std::trunc(value);
-  if (value <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  if (value >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  return static_cast<int>(value);
-}
-
-int table_get_int(lua_State* L, const std::string& key, int default_value) {
-  return to_int(table_get_number(L, key, default_value));
-}
-
 bool table_get_bool(lua_State* L, const std::string& key, bool default_value) {
   push_field(L, key);
   bool result = lua_type(L, -1) == LUA_TBOOLEAN ? lua_toboolean(L, -1) != 0 : default_value;
   lua_pop(L, 1);
   return result;
+}
+
+int table_get_int(lua_State* L, const std::string& key, int default_value) {
+  return truncate_to_int(table_get_number(L, key, default_value));
 }
 
 std::pair<double, double> table_get_vec2(lua_State* L, const std::string& name,
@@ -194,6 +186,14 @@ void table_set_new_table(lua_State* L, const std::string& key) {
 void table_set_nil(lua_State* L, const std::string& key) {
   lua_pushnil(L);
   set_field(L, key);
+}
+
+int truncate_to_int(double value) {
+  if (std::isnan(value)) return 0;
+  value = std::trunc(value);
+  if (value <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  if (value >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  return static_cast<int>(value);
 }
 
 fcolor parse_fcolor(const std::string& text) {

@@ -20,11 +20,9 @@ namespace luahelp {
 // strings as numbers; only booleans as booleans. Anything else gives the default.
 std::string table_get_string(lua_State* L, const std::string& key, const std::string& default_value);
 double table_get_number(lua_State* L, const std::string& key, double default_value);
-// A number truncated toward zero and saturated to 32 bits; NaN gives 0.
-int to_int(double value);
-// table_get_number through to_int.
-int table_get_int(lua_State* L, const std::string& key, int default_value);
 bool table_get_bool(lua_State* L, const std::string& key, bool default_value);
+// table_get_number truncated toward zero and saturated to an int (NaN gives 0).
+int table_get_int(lua_State* L, const std::string& key, int default_value);
 std::pair<double, double> table_get_vec2(lua_State* L, const std::string& name,
                                          const std::pair<double, double>& default_value);
 vecco<double, 3> table_get_vec3(lua_State* L, const std::string& name, const vecco<double, 3>& default_value);
@@ -47,6 +45,9 @@ void table_set_bool(lua_State* L, const std::string& key, bool value);
 void table_set_vec3(lua_State* L, const std::string& name, const vecco<double, 3>& value);
 void table_set_new_table(lua_State* L, const std::string& key);
 void table_set_nil(lua_State* L, const std::string& key);
+
+// A number truncated toward zero, saturated to an int; NaN gives 0.
+int truncate_to_int(double value);
 
 // "rrggbb" (alpha 1) or "rrggbbaa"; other lengths log a warning and give 0, 0, 0, 0.
 fcolor parse_fcolor(const std::string& text);

@@ -1,5 +1,7 @@
 #include "util/mesh.h"
 
+#include <GL/glew.h>
+
 #include <cmath>
 
 #include "util/log.h"
@@ -137,4 +139,16 @@ void mesh_round_normals(mesh::object& mesh, double t) {
     }
     v.nx = float(n[0]), v.ny = float(n[1]), v.nz = float(n[2]);
   }
+}
+
+void mesh_draw_triangles(const mesh::object& mesh) {
+  glBegin(GL_TRIANGLES);
+  for (const mesh::triangle& t : mesh.triangles)
+    for (int32_t index : {t.a, t.b, t.c}) {
+      const mesh::vertex& v = mesh.vertices[index];
+      glNormal3f(v.nx, v.ny, v.nz);
+      glTexCoord2f(v.u, v.v);
+      glVertex3f(v.x, v.y, v.z);
+    }
+  glEnd();
 }

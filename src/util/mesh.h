@@ -63,6 +63,9 @@ int mesh_get_cube_texture_mode(const std::string& name);
 // only in the random modes, and only for the faces appended.
 void mesh_add_cube(mesh::object& mesh, double hx, double hy, double hz, double cx, double cy, double cz, rngen& stream,
                    int skip_mask, int texture_mode);
+// Immediate mode: one GL triangle batch, each vertex with its normal and
+// texture coordinates.
+void mesh_draw_triangles(const mesh::object& mesh);
 // Bends every normal toward the direction of its vertex by the weight t, so
 // a box built around the origin shades as if rounded.
 void mesh_round_normals(mesh::object& mesh, double t);

@@ -2,8 +2,13 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -66,7 +71,83 @@ Window find_window(Display* display, pid_t owner, const std::string& title) {
   return found;
 }
 
+// Connects, waits for the window and calls act with it; the error handler
+// covers the window vanishing meanwhile.
+template <typename Act>
+bool with_window_of(pid_t owner, const std::string& title, int timeout_ms, Act act) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XErrorHandler previous = XSetErrorHandler(ignore_x_error);
+  Window window = 0;
+  for (int waited = 0; waited < timeout_ms && !window; waited += 50) {
+    window = find_window(display, owner, title);
+    XWindowAttributes attributes{};
+    if (window && (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable))
+      window = 0;
+    if (!window) usleep(50 * 1000);
+  }
+  bool done = window && act(display, window);
+  XSync(display, False);
+  XCloseDisplay(display);
+  XSetErrorHandler(previous);
+  return done;
+}
+
 }  // namespace
+
+bool capture_window_of(pid_t owner, const std::string& title, int timeout_ms, window_image& image) {
+  return with_window_of(owner, title, timeout_ms, [&](Display* display, Window window) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes)) return false;
+    XImage* x = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (!x) return false;
+    image.width = attributes.width;
+    image.height = attributes.height;
+    image.rgb.resize(static_cast<size_t>(image.width) * image.height);
+    for (int y = 0; y < image.height; ++y)
+      for (int i = 0; i < image.width; ++i) {
+        unsigned long p = XGetPixel(x, i, y);
+        uint32_t r = (p & x->red_mask) * 255 / x->red_mask, g = (p & x->green_mask) * 255 / x->green_mask,
+                 b = (p & x->blue_mask) * 255 / x->blue_mask;
+        image.rgb[static_cast<size_t>(y) * image.width + i] = r << 16 | g << 8 | b;
+      }
+    XDestroyImage(x);
+    return true;
+  });
+}
+
+bool click_in_window_of(pid_t owner, const std::string& title, int x, int y, int timeout_ms) {
+  return with_window_of(owner, title, timeout_ms, [&](Display* display, Window window) {
+    int rx = 0, ry = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
+    XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
+    XSync(display, False);
+    usleep(100 * 1000);  // a frame to see the pointer over the element before the press
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    usleep(50 * 1000);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+    return true;
+  });
+}
+
+bool press_key_in_window_of(pid_t owner, const std::string& title, const std::string& key, int timeout_ms) {
+  return with_window_of(owner, title, timeout_ms, [&](Display* display, Window window) {
+    KeyCode code = XKeysymToKeycode(display, XStringToKeysym(key.c_str()));
+    if (code == 0) return false;
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    usleep(50 * 1000);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XSync(display, False);
+    usleep(50 * 1000);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XFlush(display);
+    return true;
+  });
+}
 
 bool close_window_of(pid_t owner, const std::string& title, int timeout_ms) {
   Display* display = XOpenDisplay(nullptr);
@@ -92,6 +173,18 @@ bool close_window_of(pid_t owner, const std::string& title, int timeout_ms) {
   XCloseDisplay(display);
   XSetErrorHandler(previous);
   return window != 0;
+}
+
+x_input_lock::x_input_lock() {
+  const char* display = std::getenv("DISPLAY");
+  std::string name = "/tmp/marrowvale-x-input";
+  for (const char* c = display ? display : ""; *c; ++c) name += *c == ':' || *c == '/' ? '_' : *c;
+  fd_ = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ >= 0) flock(fd_, LOCK_EX);
+}
+
+x_input_lock::~x_input_lock() {
+  if (fd_ >= 0) close(fd_);
 }
 
 display_connection::display_connection() : display_(XOpenDisplay(nullptr)) {}

@@ -3,13 +3,49 @@
 // window manager would, without anything in the program made for tests.
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // Finds the top-level window titled `title` that belongs to `owner` or to a
 // child process of it, waiting up to `timeout_ms` for it to appear, and asks
 // it to close as a window manager's close button does (WM_DELETE_WINDOW).
 // Returns false when no such window appeared.
 bool close_window_of(pid_t owner, const std::string& title, int timeout_ms);
+
+// The window's pixels as read back from the display, row by row from the top.
+struct window_image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> rgb;  // 0xRRGGBB per pixel
+  uint32_t at(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
+};
+
+// Reads the pixels of the window titled `title` of `owner` (or of a child of
+// it), waiting up to `timeout_ms` for it to appear and be mapped.
+bool capture_window_of(pid_t owner, const std::string& title, int timeout_ms, window_image& image);
+
+// Real input through the display's test extension, as a player's mouse and
+// keyboard give it: moves the pointer to (x, y) of the window and clicks the
+// left button; or focuses the window and presses and releases a key (an X
+// key symbol name such as "Escape" or "q").
+bool click_in_window_of(pid_t owner, const std::string& title, int x, int y, int timeout_ms);
+bool press_key_in_window_of(pid_t owner, const std::string& title, const std::string& key, int timeout_ms);
+
+// Tests share one display, and the pointer and the keyboard focus are the
+// display's own: a test that drives a window with real input holds this for
+// as long as its window is up, so no other such test moves the pointer or
+// takes the focus meanwhile.
+class x_input_lock {
+ public:
+  x_input_lock();
+  ~x_input_lock();
+  x_input_lock(const x_input_lock&) = delete;
+  x_input_lock& operator=(const x_input_lock&) = delete;
+
+ private:
+  int fd_;
+};
 
 // Holds a connection to the test display for its lifetime. A bare X server
 // with no other client resets when its last client leaves, and refuses a

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "util/filesys.h"
-#include "util/png_codec.h"
+#include "gen_png.h"
 #include "util/rngen.h"
 
 namespace {
@@ -51,16 +50,7 @@ std::vector<color> stars(int size) {
 
 bool write(const std::string& folder, const std::string& name, int width, int height,
            const std::vector<color>& pixels) {
-  const std::string path = folder + "/data/environment/" + name;
-  mkdir_for_file(path);
-  save_png_file_from_colors(path, width, height, pixels);
-  std::FILE* check = std::fopen(path.c_str(), "rb");
-  if (!check) {
-    std::fprintf(stderr, "gen_environment: could not write %s\n", path.c_str());
-    return false;
-  }
-  std::fclose(check);
-  return true;
+  return write_generated_png("gen_environment", folder + "/data/environment/" + name, width, height, pixels);
 }
 
 }  // namespace
