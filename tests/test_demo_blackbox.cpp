@@ -22,15 +22,21 @@ bool heading_shows(const window_image& image) {
   return false;
 }
 
+// The menu's panels, dark slate over the sky and its white clouds alike.
+bool dark(uint32_t p) { return red(p) < 90 && blue(p) < 130; }
+
 // Waits until the title screen has been drawn whole (its texts fade in): the
 // sky (blue above everything else) in the top-left corner, the menu's dark
-// panel in the middle and the heading.
+// panel in the middle and the heading; and the menu at rest after gliding
+// in from the left, its left edge at 230 across.
 bool capture_title(pid_t game, window_image& image) {
   for (int tries = 0; tries < 100; ++tries) {
     if (capture_window_of(game, "Marrowvale", 20000, image) && image.width == 800 && image.height == 600) {
       uint32_t corner = image.at(4, 4);
       uint32_t middle = image.at(400, 250);
-      if (blue(corner) > red(corner) + 40 && red(middle) < 90 && heading_shows(image)) return true;
+      if (blue(corner) > red(corner) + 40 && red(middle) < 90 && heading_shows(image) && dark(image.at(233, 440)) &&
+          !dark(image.at(226, 440)))
+        return true;
     }
     usleep(200 * 1000);
   }
@@ -53,8 +59,10 @@ TEST_F(DemoBlackbox, TheTitleMenuShowsOverTheSkyAndQuitByMouseEndsTheGame) {
   uint32_t button = image.at(300, 207);  // the left end of "New game"
   EXPECT_LT(red(button), 90) << std::hex << button;
   EXPECT_LT(blue(button), 130) << std::hex << button;
-  uint32_t sky = image.at(20, 300);
-  EXPECT_GT(blue(sky), red(sky) + 40) << std::hex << sky;
+  // Beside the menu, the sky: blue wherever no drifting cloud covers it.
+  int sky = 0;
+  for (int y = 20; y < 600; y += 40) sky += blue(image.at(20, y)) > red(image.at(20, y)) + 40;
+  EXPECT_GT(sky, 3);
   bool label = false;
   for (int x = 340; x < 460 && !label; ++x) label = red(image.at(x, 391)) > 180;  // "Quit"
   EXPECT_TRUE(label);
@@ -66,18 +74,62 @@ TEST_F(DemoBlackbox, TheTitleMenuShowsOverTheSkyAndQuitByMouseEndsTheGame) {
   EXPECT_TRUE(r.has_line("- main: exiting"));
 }
 
+// The name field, darker than anything else on the screen.
+bool field(uint32_t p) { return red(p) < 30 && blue(p) < 50; }
+
+// The name panel is up when it has come to rest from the right, its field's
+// left edge at 220 across (the menu gliding out meanwhile has no such dark).
+bool capture_name_panel(pid_t game, window_image& image) {
+  for (int tries = 0; tries < 100; ++tries) {
+    if (capture_window_of(game, "Marrowvale", 20000, image) && image.width == 800 && image.height == 600 &&
+        field(image.at(223, 300)) && !field(image.at(216, 300)) && dark(image.at(216, 300)))
+      return true;
+    usleep(200 * 1000);
+  }
+  return false;
+}
+
+// The menu's glide back in takes under half a second.
+void wait_for_menu() { usleep(800 * 1000); }
+
 TEST_F(DemoBlackbox, KeysWorkTheTitleMenu) {
   pid_t game = start_demo();
   window_image image;
   ASSERT_TRUE(capture_title(game, image));
   ASSERT_TRUE(press_key_in_window_of(game, "Marrowvale", "n", 5000));
+  ASSERT_TRUE(capture_name_panel(game, image));
+  ASSERT_TRUE(press_key_in_window_of(game, "Marrowvale", "Escape", 5000));
+  wait_for_menu();
   ASSERT_TRUE(press_key_in_window_of(game, "Marrowvale", "q", 5000));
   program_result r = box_.finish(game, 60);
   EXPECT_EQ(r.status, 0);
-  int started = r.find_line("- title: starting a new game");
-  int quitting = r.find_line("- title: quitting");
+  EXPECT_TRUE(r.has_line("- title: quitting"));
+  for (const std::string& line : r.lines) EXPECT_EQ(line.find("starting a new game"), std::string::npos) << line;
+}
+
+TEST_F(DemoBlackbox, ANewGameAsksForTheName) {
+  pid_t game = start_demo();
+  window_image image;
+  ASSERT_TRUE(capture_title(game, image));
+  ASSERT_TRUE(click_in_window_of(game, "Marrowvale", 400, 207, 5000));  // "New game"
+  ASSERT_TRUE(capture_name_panel(game, image));
+  for (const char* key : {"w", "r", "e", "n", "n", "BackSpace"})
+    ASSERT_TRUE(press_key_in_window_of(game, "Marrowvale", key, 5000));
+  usleep(200 * 1000);
+  ASSERT_TRUE(capture_window_of(game, "Marrowvale", 20000, image));
+  int typed = 0;  // the name, in the highlight colour, in the field
+  for (int x = 225; x < 400; ++x)
+    for (int y = 280; y < 320; y += 2)
+      typed += red(image.at(x, y)) > 150 && red(image.at(x, y)) > blue(image.at(x, y)) + 80;
+  EXPECT_GT(typed, 20);
+  ASSERT_TRUE(press_key_in_window_of(game, "Marrowvale", "Return", 5000));
+  wait_for_menu();
+  ASSERT_TRUE(click_in_window_of(game, "Marrowvale", 400, 391, 5000));  // "Quit"
+  program_result r = box_.finish(game, 60);
+  EXPECT_EQ(r.status, 0);
+  int started = r.find_line("- title: starting a new game as wren");
   EXPECT_GE(started, 0);
-  EXPECT_GT(quitting, started);
+  EXPECT_GT(r.find_line("- title: quitting"), started);
 }
 
 }  // namespace
