@@ -89,8 +89,24 @@ bool capture_name_panel(pid_t game, window_image& image) {
   return false;
 }
 
-// The menu's glide back in takes under half a second.
-void wait_for_menu() { usleep(800 * 1000); }
+// How many pixels of the name field show the highlight colour's orange.
+int typed_pixels(const window_image& image) {
+  int n = 0;
+  for (int x = 225; x < 400; ++x)
+    for (int y = 280; y < 320; y += 2)
+      n += red(image.at(x, y)) > 150 && red(image.at(x, y)) > blue(image.at(x, y)) + 80;
+  return n;
+}
+
+// Waits until the field shows more than the caret: the typing has been drawn.
+bool capture_typed_name(pid_t game, window_image& image) {
+  for (int tries = 0; tries < 100; ++tries) {
+    if (capture_window_of(game, "Marrowvale", 20000, image) && image.width == 800 && typed_pixels(image) > 40)
+      return true;
+    usleep(200 * 1000);
+  }
+  return false;
+}
 
 TEST_F(DemoBlackbox, KeysWorkTheTitleMenu) {
   pid_t game = start_demo();
@@ -99,7 +115,7 @@ TEST_F(DemoBlackbox, KeysWorkTheTitleMenu) {
   ASSERT_TRUE(press_key_in_window_of(game, "Marrowvale", "n", 5000));
   ASSERT_TRUE(capture_name_panel(game, image));
   ASSERT_TRUE(press_key_in_window_of(game, "Marrowvale", "Escape", 5000));
-  wait_for_menu();
+  ASSERT_TRUE(capture_title(game, image));  // the menu back at rest
   ASSERT_TRUE(press_key_in_window_of(game, "Marrowvale", "q", 5000));
   program_result r = box_.finish(game, 60);
   EXPECT_EQ(r.status, 0);
@@ -115,15 +131,9 @@ TEST_F(DemoBlackbox, ANewGameAsksForTheName) {
   ASSERT_TRUE(capture_name_panel(game, image));
   for (const char* key : {"w", "r", "e", "n", "n", "BackSpace"})
     ASSERT_TRUE(press_key_in_window_of(game, "Marrowvale", key, 5000));
-  usleep(200 * 1000);
-  ASSERT_TRUE(capture_window_of(game, "Marrowvale", 20000, image));
-  int typed = 0;  // the name, in the highlight colour, in the field
-  for (int x = 225; x < 400; ++x)
-    for (int y = 280; y < 320; y += 2)
-      typed += red(image.at(x, y)) > 150 && red(image.at(x, y)) > blue(image.at(x, y)) + 80;
-  EXPECT_GT(typed, 20);
+  EXPECT_TRUE(capture_typed_name(game, image));  // in the highlight colour
   ASSERT_TRUE(press_key_in_window_of(game, "Marrowvale", "Return", 5000));
-  wait_for_menu();
+  ASSERT_TRUE(capture_title(game, image));                              // the menu back at rest
   ASSERT_TRUE(click_in_window_of(game, "Marrowvale", 400, 391, 5000));  // "Quit"
   program_result r = box_.finish(game, 60);
   EXPECT_EQ(r.status, 0);
