@@ -123,10 +123,10 @@ bool click_in_window_of(pid_t owner, const std::string& title, int x, int y, int
     XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
     XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
     XSync(display, False);
-    usleep(100 * 1000);  // a frame to see the pointer over the element before the press
+    usleep(500 * 1000);  // frames to see the pointer over the element before the press, even on a busy machine
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XSync(display, False);
-    usleep(50 * 1000);
+    usleep(200 * 1000);
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XFlush(display);
     return true;
@@ -142,7 +142,7 @@ bool press_key_in_window_of(pid_t owner, const std::string& title, const std::st
     usleep(50 * 1000);
     XTestFakeKeyEvent(display, code, True, CurrentTime);
     XSync(display, False);
-    usleep(50 * 1000);
+    usleep(200 * 1000);
     XTestFakeKeyEvent(display, code, False, CurrentTime);
     XFlush(display);
     return true;
