@@ -23,7 +23,6 @@
 #include "aurex_music.h"
 #include "paired_ratio.h"
 #include "song_maker.h"
-#include "startup.h"
 #include "util/fileglob.h"
 
 namespace {

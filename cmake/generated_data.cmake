@@ -30,3 +30,11 @@ add_generated_data(gen_renderables
   SOURCES ${CMAKE_SOURCE_DIR}/tools/gen/gen_renderables.cpp
   OUTPUTS data/demo/house_wall.png data/demo/house_roof.png data/demo/house_door.png
           data/demo/lantern_0.png data/demo/lantern_1.png data/demo/sign_board.png)
+
+# The demo's house in the vale: its block textures and its stackmap, the
+# house's north-west corner at cell (30, 8) of the 49 x 49 area.
+add_generated_data(gen_house
+  SOURCES ${CMAKE_SOURCE_DIR}/tools/gen/gen_house.cpp
+  OUTPUTS world/vale/house.stackmap data/blocks/stone.png data/blocks/planks.png data/blocks/roof_tiles.png
+          data/blocks/glass.png
+  ARGS vale house 49 49 30 8)

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "aurex_music.h"
-#include "startup.h"
 #include "util/fileglob.h"
 
 namespace {

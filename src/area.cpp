@@ -24,14 +24,17 @@ void area::init(lua_State* L, const std::string& area_name, const vecco<int, 2>&
   name = area_name;
   size = area_size;
   player_inside = false;
-  // The two terrain surfaces and the block surface are made here, sized (w, h).
+  // The two terrain surfaces are made here, sized (w, h).
+  blocksurf = ref<::blocksurf>(new ::blocksurf);
+  blocksurf->resize(size[0], size[1]);
 }
 
 void area::on_open() { load_places(); }
 
 void area::close() {
   log_line('-', "area close: area ``", name, "''");
-  // The terrains and then the block grids are dropped here.
+  // The terrains are dropped here, then the block grids.
+  blockgrids.clear();
   for (const ref<sprite>& s : sprites) s->close();
   sprites.clear();
   sprite_index.clear();
@@ -55,14 +58,16 @@ int area::save() {
   // Rebuilds the terrain surfaces from the terrains and the block surface
   // from the block grids, for the gateway merge that reads them.
   log_line('-', "area save: refreshing physics");
+  if (blocksurf) blocksurf->refresh(blockgrids);
   // Replaces this area's nodes and edges in the world's gateway graph.
   log_line('-', "area save: merging gateways");
   // One "<terrain>.altimap" per terrain.
   log_line('-', "area save: saving terrain altimaps");
-  // One "<grid>.stackmap" per block grid.
   log_line('-', "area save: saving blockgrid stackmaps");
+  const int grids = save_stackmaps();
   log_line('-', "area save: saving places");
-  return save_places();
+  const int places_saved = save_places();
+  return grids == 0 && places_saved == 0 ? 0 : -1;
 }
 
 int area::save_table_version() {
@@ -168,10 +173,10 @@ void area::del_sprite(const ref<sprite>& s) {
 }
 
 ref<sprite> area::find_sprite(const std::string& sprite_name) const {
-  const ref<sprite>* found = sprite_index.find(sprite_name);
-  if (!found || !*found || (*found)->deleted) return ref<sprite>();
-  if ((*found)->name != sprite_name) log_line('!', "area find sprite fatal: mis-named sprite");
-  return *found;
+  const sprite_hash::entry* found = sprite_index.find(sprite_name);
+  if (!found || !found->object || found->object->deleted) return ref<sprite>();
+  if (found->object->name != sprite_name) log_line('!', "area find sprite fatal: mis-named sprite");
+  return found->value;
 }
 
 ref<particle> area::get_sprite_particle(const std::string& sprite_name) const {
@@ -186,6 +191,8 @@ ref<sprite> area::find_sprite_by_pick(int pick_name) const {
 }
 
 void area::transfer_sprite(const ref<sprite>& s, area* target, const vecco<double, 3>& position) {
+  // Without a target the sprite would be dropped from every list, still open.
+  if (!target) return;
   // Held here: the lists below may hold the only other handles.
   const ref<sprite> moving = s;
   moving->parent = target;
@@ -193,13 +200,16 @@ void area::transfer_sprite(const ref<sprite>& s, area* target, const vecco<doubl
   moving->deleted = true;
   clean_sprites();
   moving->deleted = false;
-  if (target) target->add_sprite(moving);
+  target->add_sprite(moving);
 }
 
 void area::clean_sprites() {
+  const size_t before = sprites.size();
   sprites.erase(std::remove_if(sprites.begin(), sprites.end(), [](const ref<sprite>& s) { return s->deleted; }),
                 sprites.end());
-  sprite_index.erase_deleted();
+  // The index holds only sprites of the list: with none of those deleted,
+  // none of its entries is.
+  if (sprites.size() != before) sprite_index.erase_deleted();
 }
 
 // Triggers.
@@ -259,7 +269,8 @@ void area::update(sstate* listener, double dt) {
   }
   clean_sprites();
   update_simulations(dt);
-  // Each terrain, then each block grid, steps here.
+  // Each terrain steps here.
+  for (const ref<blockgrid>& g : blockgrids) g->update(dt);
   update_player_inside();
 }
 
@@ -279,8 +290,13 @@ void area::update_player_inside() {
   player_inside = false;
   inside_altitude = -50.0;
   const ref<sprite> player = find_sprite("player");
-  if (!player) return;
-  // Each block grid's cut-away is asked about the player's position here.
+  if (!player || !player->particle) return;
+  // Every grid is asked, also after one has found the player inside.
+  for (const ref<blockgrid>& g : blockgrids) {
+    if (!g->update_cutaway(player->particle->p)) continue;
+    player_inside = true;
+    inside_altitude = std::max(inside_altitude, g->get_cutaway_altitude());
+  }
 }
 
 bool area::get_player_inside() {
@@ -322,8 +338,12 @@ void area::render(rstate* rs, int pass) {
     }
     return;
   }
-  // The terrains draw here in every pass (pick names 100 + index), and the
-  // block grids in passes 1, 10 and 12 (pick names 200 + index).
+  // The terrains draw here in every pass (pick names 100 + index).
+  if (pass == 1 || pass == 10 || pass == 12)
+    for (size_t j = 0; j < blockgrids.size(); ++j) {
+      load_pick_name(rs, 200 + static_cast<int>(j));
+      blockgrids[j]->render(rs);
+    }
   if (pass != 1 && pass != 3 && pass != 8 && pass != 10 && pass != 12) return;
 
   // Sprites draw without the shadow texture.
@@ -341,4 +361,101 @@ void area::render(rstate* rs, int pass) {
     rs->enable_second_unit();
     shadows->begin_shadowed();
   }
+}
+
+// Block grids.
+
+void area::add_blockgrid(const ref<blockgrid>& grid) {
+  blockgrids.push_back(grid);
+  const std::string path = get_dir() + "/" + grid->name + ".stackmap";
+  if (loader_instance && loader_instance->exists(path)) {
+    std::vector<char> bytes;
+    if (loader_instance->read(bytes, path) == 0) {
+      std::istringstream in(std::string(bytes.begin(), bytes.end()), std::ios::binary);
+      grid->load_stackmap(in);
+    }
+  }
+  if (blocksurf) blocksurf->refresh(blockgrids);
+}
+
+ref<blockgrid> area::find_blockgrid(const std::string& grid_name) const {
+  for (const ref<blockgrid>& g : blockgrids)
+    if (g->name == grid_name) return g;
+  return ref<blockgrid>();
+}
+
+namespace {
+
+// The grid, or empty after "area <operation> fatal: couldn't find grid ``<name>''".
+ref<blockgrid> named_grid(const area& a, const char* operation, const std::string& grid_name) {
+  ref<blockgrid> g = a.find_blockgrid(grid_name);
+  if (!g) log_line('*', "area ", operation, " fatal: couldn't find grid ``", grid_name, "''");
+  return g;
+}
+
+}  // namespace
+
+void area::push_block(const std::string& grid_name, int x, int y, const std::string& block_name) {
+  const ref<blockgrid> g = named_grid(*this, "push block", grid_name);
+  if (!g) return;
+  g->push_block(x, y, block_name);
+  if (blocksurf) blocksurf->refresh_point(blockgrids, x, y);
+}
+
+void area::pop_block(const std::string& grid_name, int x, int y) {
+  const ref<blockgrid> g = named_grid(*this, "pop block", grid_name);
+  if (!g) return;
+  g->pop_block(x, y);
+  if (blocksurf) blocksurf->refresh_point(blockgrids, x, y);
+}
+
+void area::copy_block(const std::string& grid_name, int x1, int y1, int x2, int y2) {
+  const ref<blockgrid> g = named_grid(*this, "copy block", grid_name);
+  if (!g) return;
+  g->copy_block(x1, y1, x2, y2);
+  if (blocksurf) blocksurf->refresh_point(blockgrids, x2, y2);
+}
+
+void area::get_stack(const std::string& grid_name, int x, int y, std::vector<std::string>& names) {
+  const ref<blockgrid> g = named_grid(*this, "get stack", grid_name);
+  if (g) g->get_stack(x, y, names);
+}
+
+void area::set_stack(const std::string& grid_name, int x, int y, const std::vector<std::string>& type_names) {
+  const ref<blockgrid> g = named_grid(*this, "set stack", grid_name);
+  if (g) g->set_stack(x, y, type_names);
+}
+
+void area::fill_blocks(const std::string& grid_name, int x1, int y1, int x2, int y2) {
+  const ref<blockgrid> g = named_grid(*this, "fill blocks", grid_name);
+  if (!g) return;
+  g->fill_blocks(x1, y1, x2, y2);
+  if (blocksurf) blocksurf->refresh_point(blockgrids, x2, y2);
+}
+
+void area::get_fill_set(const std::string& grid_name, int x, int y, std::set<std::pair<int, int>>& tiles) {
+  const ref<blockgrid> g = named_grid(*this, "get fill set", grid_name);
+  if (g) g->get_fill_set(x, y, tiles);
+}
+
+bool area::is_solid(int x, int y, double z) const { return blocksurf && blocksurf->is_solid(x, y, z); }
+
+int area::save_stackmaps() {
+  int result = 0;
+  for (const ref<blockgrid>& g : blockgrids) {
+    const std::string path = get_dir() + "/" + g->name + ".stackmap";
+    ofstream_atomic out(path, std::ios::out | std::ios::binary);
+    if (!out) {
+      log_line('*', "area save stackmaps fatal: couldn't open ``", path, "''");
+      result = -1;
+      continue;
+    }
+    g->save_stackmap(out);
+    out.close();
+    if (out.fail()) {
+      log_line('*', "area save stackmaps fatal: couldn't write ``", path, "''");
+      result = -1;
+    }
+  }
+  return result;
 }

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "blockgrid.h"
+#include "blocksurf.h"
 #include "place.h"
 #include "simulation.h"
 #include "sprite.h"
@@ -52,9 +54,11 @@ class area {
   // The terrain registry joins here, before the triggers.
   std::vector<ref<trigger>> triggers;
   std::vector<ref<place>> places;
-  // The two terrain surfaces, the block grids and the block surface join here.
-  bool closing = false;      // closed; the world drops it at its next clean-up
-  std::string place_render;  // written by the scripts, read by nothing here
+  // The two terrain surfaces join here.
+  std::vector<ref<blockgrid>> blockgrids;  // in the order added; pick names 200 + index
+  ref<::blocksurf> blocksurf;              // walkability of the block grids; made by init
+  bool closing = false;                    // closed; the world drops it at its next clean-up
+  std::string place_render;                // written by the scripts, read by nothing here
 
   area() = default;
   virtual ~area() = default;
@@ -109,6 +113,25 @@ class area {
   ref<simulation> find_simulation(const std::string& simulation_name) const;
 
   void set_spotlight_sprites(const std::set<std::string>& names) { spotlight = names; }
+
+  // Block grids. The edits and queries name a grid; a missing one is
+  // reported as fatal and nothing changes.
+  // Appends the grid, loads its "<grid>.stackmap" when there is one and
+  // refreshes the block surface from every grid.
+  void add_blockgrid(const ref<blockgrid>& grid);
+  ref<blockgrid> find_blockgrid(const std::string& grid_name) const;
+  void push_block(const std::string& grid_name, int x, int y, const std::string& block_name);
+  void pop_block(const std::string& grid_name, int x, int y);
+  void copy_block(const std::string& grid_name, int x1, int y1, int x2, int y2);
+  void get_stack(const std::string& grid_name, int x, int y, std::vector<std::string>& names);
+  void set_stack(const std::string& grid_name, int x, int y, const std::vector<std::string>& type_names);
+  void fill_blocks(const std::string& grid_name, int x1, int y1, int x2, int y2);
+  void get_fill_set(const std::string& grid_name, int x, int y, std::set<std::pair<int, int>>& tiles);
+  // Whether the block surface has a solid block at the level of z.
+  bool is_solid(int x, int y, double z) const;
+  ::blocksurf* solid_blocksurf() const { return blocksurf.get(); }
+  // One "<grid>.stackmap" per grid; -1 after a fatal line when one could not be written.
+  int save_stackmaps();
 
   // Update and render.
   void update(sstate* listener, double dt);

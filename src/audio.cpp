@@ -6,14 +6,14 @@
 #include "aurex_music.h"
 #include "soundable_group.h"
 #include "util/log.h"
+#include "util/sample.h"
 
 bool use_sfx_flag = false;
 SDL_AudioDeviceID audio_device = 0;
-float output_rate = 44100.0f;
+float output_rate = static_cast<float>(audio_rate);
 
 namespace {
 constexpr int voice_count = 20;
-constexpr int device_rate = 44100;
 constexpr int device_buffer_frames = 1024;
 }  // namespace
 
@@ -27,13 +27,13 @@ int audio_open(bool sfx_on, bool music_on, bool live) {
   soundable_group::registry_init();
 
   if (!live) {
-    output_rate = 44100.0f;
+    output_rate = static_cast<float>(audio_rate);
     return 0;
   }
   SDL_AudioSpec wanted, obtained;
   SDL_zero(wanted);
   SDL_zero(obtained);
-  wanted.freq = device_rate;
+  wanted.freq = audio_rate;
   wanted.format = AUDIO_S16LSB;
   wanted.channels = 2;
   wanted.samples = device_buffer_frames;
@@ -44,7 +44,7 @@ int audio_open(bool sfx_on, bool music_on, bool live) {
     log_line('!', "engine init audio fatal: SDL_OpenAudio failed");
     log_line('!', "--- sdl error: ", SDL_GetError());
     log_line('!', "--- will disable audio");
-    output_rate = 44100.0f;
+    output_rate = static_cast<float>(audio_rate);
     audio_device = 0;
     return 0;
   }

@@ -72,7 +72,24 @@ void aurex_mixer::mix(int16_t* buffer, int frames) {
     is_paused = paused;
     rate = base_rate * sample_rate;
   }
-  for (const ref<aurex_voice>& v : voices) v->mix_stereo_data(buffer, frames, is_paused, volume, rate);
+  if (frames < 0) frames = 0;
+  // Voices go in batches: each holds its lock until the whole batch is
+  // mixed, so that their filters can run side by side.
+  constexpr size_t batch = 24;
+  aurex_voice_mix runs[batch];
+  aurex_voice_mix* run_list[batch];
+  aurex_voice* started[batch];
+  for (size_t first = 0; first < voices.size(); first += batch) {
+    int n = 0;
+    for (size_t i = first; i < voices.size() && i < first + batch; ++i) {
+      aurex_voice* v = voices[i].get();
+      if (!v->mix_begin(buffer, frames, is_paused, volume, rate, runs[n])) continue;
+      run_list[n] = &runs[n];
+      started[n++] = v;
+    }
+    aurex_mix_voices(run_list, n, frames);
+    for (int i = 0; i < n; ++i) started[i]->mix_end(runs[i]);
+  }
 }
 
 ref<aurex_voice> aurex_mixer::allocate_voice() {

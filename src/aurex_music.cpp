@@ -4,15 +4,15 @@
 #include <cmath>
 #include <cstring>
 
-#include "startup.h"
 #include "util/fileglob.h"
 #include "util/log.h"
+#include "util/sample.h"
 
 aurex_music* music_instance = nullptr;
+fileglob* music_glob = nullptr;
 
 namespace {
 
-constexpr double song_rate = 44100.0;
 constexpr double fade_in_rate = 8.0;
 constexpr double fade_out_rate = 0.35;
 constexpr double fader_rate = 3.5;
@@ -194,16 +194,17 @@ int aurex_music::open(const song_entry& entry) {
   const long rate = info->rate;
   if (channels != 2)
     return refuse("aurex music open fatal: ogg has " + std::to_string(channels) + " != 2 channels; opening " + name);
-  if (rate != 44100) log_line('!', "aurex music open warning: ogg rate ", rate, " != 44100; opening ", name);
+  if (rate != audio_rate)
+    log_line('!', "aurex music open warning: ogg rate ", rate, " != ", audio_rate, "; opening ", name);
 
   std::lock_guard<std::mutex> lock(mutex);
   section = 0;
   pos_frames = 0;
   total_frames = ov_pcm_total(&decoder, -1);
   if (total_frames == OV_EINVAL) return refuse("aurex music open fatal: can't get pcm total from " + name);
-  loop_start = frames_of(entry.loop_start_s * song_rate);
+  loop_start = frames_of(entry.loop_start_s * audio_rate);
   if (entry.loop_end_s > 0) {
-    loop_end = frames_of(song_rate * entry.loop_end_s);
+    loop_end = frames_of(audio_rate * entry.loop_end_s);
     if (loop_end > total_frames) {
       log_line('!', "aurex music open warning: loop end is past end of song, clamping");
       loop_end = total_frames;

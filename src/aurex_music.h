@@ -78,8 +78,13 @@ class aurex_music {
   void seek_to_loop_start();
 };
 
+class fileglob;
+
 // The single music player, created by audio_open; null before.
 extern aurex_music* music_instance;
+// The music archive the player reads its songs from, opened by start-up;
+// null before.
+extern fileglob* music_glob;
 
 // Memory callbacks of the decoder; the data source is the player.
 size_t ogg_mem_read(void* destination, size_t size, size_t count, void* source);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "aurex_voice_mix.h"
 #include "util/ref.h"
 #include "util/sample.h"
 
@@ -54,6 +55,12 @@ class aurex_voice {
 
   // Audio thread: adds this voice into `frames` interleaved stereo frames.
   void mix_stereo_data(int16_t* buffer, int frames, bool paused, float master_volume, float mix_rate);
+  // The same in two halves, so that the mixer can mix several voices
+  // together: `mix_begin` is false when there is nothing to add; true, it
+  // leaves param_mutex held and `run` set up for `frames` frames of
+  // `buffer`, and the caller mixes `run` and then calls `mix_end`.
+  bool mix_begin(int16_t* buffer, int frames, bool paused, float master_volume, float mix_rate, aurex_voice_mix& run);
+  void mix_end(const aurex_voice_mix& run);
 
   // The filter's gain table: 131072 falling by 0.1875 dB a step.
   static float filter_table(int index);

@@ -13,6 +13,9 @@ void register_script_api(lua_State* L) {
   register_script_api_files(L);
   register_script_api_reset(L);
   register_script_api_daytime(L);
+  register_script_api_world(L);
+  register_script_api_places(L);
+  register_script_api_blockgrid(L);
 
   lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
   lua_newtable(L);

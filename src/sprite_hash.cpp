@@ -1,5 +1,8 @@
 #include "sprite_hash.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "sprite.h"
 
 namespace {
@@ -19,81 +22,71 @@ uint64_t prime_at_least(uint64_t n) {
 
 }  // namespace
 
-sprite_hash::sprite_hash() : buckets_(prime_at_least(100), nullptr) {}
+sprite_hash::sprite_hash() : buckets_(prime_at_least(100)), reciprocal_(reciprocal_of(buckets_.size())) {}
 
-sprite_hash::~sprite_hash() { clear(); }
+uint64_t sprite_hash::hash(const std::string& name) { return hash_both(name).h; }
 
-uint64_t sprite_hash::hash(const std::string& name) {
+sprite_hash::hashes sprite_hash::hash_both(const std::string& name) {
   uint64_t h = 0;
   for (char c : name) {
     if (c == 0) break;
     h = 5 * h + static_cast<uint64_t>(static_cast<int64_t>(static_cast<signed char>(c)));
   }
-  return h;
+  // Names of one chain mostly differ near their end: the last eight bytes
+  // and the length tell them apart before the names are compared.
+  uint64_t tail = 0;
+  if (name.size() >= 8) {
+    std::memcpy(&tail, name.data() + name.size() - 8, 8);
+  } else {
+    for (char c : name) tail = tail << 8 | static_cast<unsigned char>(c);
+  }
+  return {h, tail ^ (static_cast<uint64_t>(name.size()) << 56)};
 }
 
 void sprite_hash::insert(const std::string& name, const ref<sprite>& value) {
-  const uint64_t h = hash(name);
-  for (node* n = buckets_[h % buckets_.size()]; n; n = n->next)
-    if (n->key == name) {
-      n->value = value;
+  const hashes k = hash_both(name);
+  for (entry& e : buckets_[bucket_of(k.h)])
+    if (e.tag == k.tag && e.key == name) {
+      e.value = value;
+      e.object = value.get();
       return;
     }
   if (count_ + 1 > buckets_.size()) grow(count_ + 1);
-  node*& head = buckets_[h % buckets_.size()];
-  head = new node{name, value, head};
+  buckets_[bucket_of(k.h)].push_back(entry{k.tag, name, value, value.get()});
   ++count_;
 }
 
-const ref<sprite>* sprite_hash::find(const std::string& name) const {
-  for (node* n = buckets_[hash(name) % buckets_.size()]; n; n = n->next)
-    if (n->key == name) return &n->value;
+const sprite_hash::entry* sprite_hash::find(const std::string& name) const {
+  const hashes k = hash_both(name);
+  for (const entry& e : buckets_[bucket_of(k.h)])
+    if (e.tag == k.tag && e.key == name) return &e;
   return nullptr;
 }
 
 void sprite_hash::erase_deleted() {
-  for (node*& head : buckets_) {
-    node** link = &head;
-    while (node* n = *link) {
-      if (n->value && n->value->deleted) {
-        *link = n->next;
-        delete n;
-        --count_;
-      } else {
-        link = &n->next;
-      }
-    }
+  for (std::vector<entry>& chain : buckets_) {
+    const size_t before = chain.size();
+    chain.erase(
+        std::remove_if(chain.begin(), chain.end(), [](const entry& e) { return e.object && e.object->deleted; }),
+        chain.end());
+    count_ -= before - chain.size();
   }
 }
 
 void sprite_hash::clear() {
-  for (node*& head : buckets_) {
-    // Iteratively: a chain of colliding names may be long.
-    while (node* n = head) {
-      head = n->next;
-      delete n;
-    }
-  }
+  for (std::vector<entry>& chain : buckets_) chain.clear();
   count_ = 0;
 }
 
-size_t sprite_hash::chain_length(const std::string& name) const {
-  size_t length = 0;
-  for (node* n = buckets_[hash(name) % buckets_.size()]; n; n = n->next) ++length;
-  return length;
-}
+size_t sprite_hash::chain_length(const std::string& name) const { return buckets_[bucket_of(hash(name))].size(); }
 
 void sprite_hash::grow(size_t wanted) {
   const uint64_t next = prime_at_least(wanted);
   if (next <= buckets_.size()) return;
-  std::vector<node*> fresh(next, nullptr);
-  for (node* head : buckets_) {
-    while (node* n = head) {
-      head = n->next;
-      node*& slot = fresh[hash(n->key) % next];
-      n->next = slot;
-      slot = n;
-    }
-  }
+  std::vector<std::vector<entry>> fresh(next);
+  const unsigned __int128 reciprocal = reciprocal_of(next);
+  for (std::vector<entry>& chain : buckets_)
+    for (entry& e : chain) fresh[remainder(hash(e.key), reciprocal, next)].push_back(std::move(e));
   buckets_.swap(fresh);
+  reciprocal_ = reciprocal;
 }

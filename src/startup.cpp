@@ -32,8 +32,6 @@
 #include "util/shadowmap.h"
 #include "util/tracer.h"
 
-fileglob* music_glob = nullptr;
-
 namespace {
 
 // A start-up failure: one '*' line and -1 from main, nothing closed.

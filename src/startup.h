@@ -3,11 +3,6 @@
 #include <ostream>
 #include <utility>
 
-class fileglob;
-
-// The music archive, which the music player streams from.
-extern fileglob* music_glob;
-
 int main_startup(int argc, char** argv);
 
 // Writes "(x,y)".

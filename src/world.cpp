@@ -127,8 +127,8 @@ void world::set_cur_area(const std::string& name) {
     return;
   }
   // The next frame steps the play mode once with a time step of 0, so that
-  // nothing moves by a frame time measured in the area left.
-  if (found != cur_area) zero_step_flag = true;
+  // nothing moves by a frame time measured before the choice.
+  zero_step_flag = true;
   cur_area = found;
 }
 

@@ -8,6 +8,8 @@
 #include "folders.h"
 #include "log_capture.h"
 #include "script_test_env.h"
+#include "util/shadowmap.h"
+#include "world.h"
 
 class area_test_env : public script_test_env {
  protected:
@@ -26,4 +28,38 @@ class area_test_env : public script_test_env {
   }
 
   std::string saved_prefix_;
+};
+
+// The same with a world opened through the script API, as the game's scripts
+// open it, deleted again at the end.
+class world_script_env : public area_test_env {
+ protected:
+  void SetUp() override {
+    area_test_env::SetUp();
+    saved_shadows_ = shadows_enabled_flag;
+    shadows_enabled_flag = false;
+    log_capture quiet;
+    run("open_world()");
+  }
+  void TearDown() override {
+    {
+      log_capture quiet;
+      run("close_world()");
+    }
+    shadows_enabled_flag = saved_shadows_;
+    area_test_env::TearDown();
+  }
+  // What the chunk logged.
+  std::string logged(const std::string& chunk) {
+    log_capture log;
+    run(chunk);
+    return log.text();
+  }
+  // Runs the chunk without showing what it logged.
+  void quietly(const std::string& chunk) {
+    log_capture quiet;
+    run(chunk);
+  }
+
+  bool saved_shadows_ = true;
 };

@@ -353,6 +353,11 @@ TEST_F(Area, TransferMovesTheSpriteWithItsParts) {
   EXPECT_EQ(a->sprite_index.size(), 1u);
   EXPECT_EQ(names(*b), (std::vector<std::string>{"crab", "gull"}));
   EXPECT_EQ(b->find_sprite("gull"), gull);
+  // Nowhere to go: it stays.
+  b->transfer_sprite(gull, nullptr, {{0, 0, 0}});
+  EXPECT_EQ(gull->parent, b.get());
+  EXPECT_EQ(b->find_sprite("gull"), gull);
+  EXPECT_EQ(body->p[0], 5);
 }
 
 TEST_F(Area, TriggersAreFoundLiveAndScannedOnce) {

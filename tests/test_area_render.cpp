@@ -1,5 +1,6 @@
 // What the area draws in each render pass, under Xvfb: which sprites, with
 // which pick names, and the shadow state around them.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "area.h"
@@ -88,13 +89,44 @@ TEST_F(AreaRender, SpotlightDrawsOnlyItsSpritesInTheStencilAndPickPasses) {
   EXPECT_EQ(drawn(12), (list{"first render 400", "second render 401"}));
 }
 
-TEST_F(AreaRender, PickNamesReachTheSelectionBuffer) {
-  // Each probe draws a point in front of the camera, so every drawn sprite is a hit.
+// The pick pass in GL selection mode, in one window and context kept until
+// the process ends: Mesa's software driver does not free the state of
+// selection mode when a context that used it is destroyed.
+class AreaPick : public testing::Test {
+ protected:
+  void SetUp() override {
+    static SDL_Window* window = nullptr;
+    static SDL_GLContext context = nullptr;
+    if (!window) {
+      ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+      window = SDL_CreateWindow("pick", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+      ASSERT_NE(window, nullptr) << SDL_GetError();
+      context = SDL_GL_CreateContext(window);
+      ASSERT_NE(context, nullptr) << SDL_GetError();
+    }
+    ASSERT_EQ(SDL_GL_MakeCurrent(window, context), 0) << SDL_GetError();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    a_.init(nullptr, "bay", {{49, 49}});
+    for (auto& plane : rs_.planes) plane[3] = 1;
+  }
+  void TearDown() override {
+    for (const ref<sprite>& s : a_.sprites) s->parent = nullptr;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+  area a_;
+  rstate rs_;
+};
+
+TEST_F(AreaPick, PickNamesReachTheSelectionBuffer) {
+  // Each sprite draws a point in the view, so every sprite drawn is a hit.
   class point_renderable : public renderable {
    public:
     void render(particle*, rstate*) override {
       glBegin(GL_POINTS);
-      glVertex3d(0, 0, -5);
+      glVertex3d(0, 0, 0);
       glEnd();
     }
   };
@@ -113,6 +145,7 @@ TEST_F(AreaRender, PickNamesReachTheSelectionBuffer) {
   const GLint hits = glRenderMode(GL_RENDER);
   ASSERT_EQ(hits, 2);
   // Each hit record: name count, depth min and max, the names.
+  EXPECT_EQ(buffer[0], 1u);
   EXPECT_EQ(buffer[3], 400u);
   EXPECT_EQ(buffer[7], 402u);
 }

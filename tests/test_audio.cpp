@@ -15,7 +15,6 @@
 #include "blackbox/program_run.h"
 #include "song_maker.h"
 #include "soundable_group.h"
-#include "startup.h"
 #include "util/fileglob.h"
 
 namespace {

@@ -1,9 +1,11 @@
 // The mixer headless: the uninitialised mixer, the pool and its 21st
-// allocation, the combined rate, close, the clock and the order of mixing.
+// allocation, the combined rate, close, the clock, the order of mixing, and
+// voices mixed together against each voice's own mix in turn.
 #include <gtest/gtest.h>
 
 #include "audio_fixture.h"
 #include "aurex_mixer.h"
+#include "mix_reference.h"
 
 namespace {
 
@@ -168,6 +170,55 @@ TEST(AurexMixer, VoicesAddInIdOrderSoSaturationFollowsIt) {
   m.mix(b.data(), 16);
   EXPECT_EQ(b.left(5), 32767 - 30000);
   EXPECT_EQ(b.right(5), 10000);
+}
+
+// Voices mixed together (some filtered, some ending or wrapping inside a
+// buffer, more than the filters run side by side, more than one batch) give
+// what each voice's step-by-step mix gives, one after the other in id order.
+TEST(AurexMixer, MixMatchesEachVoiceInTurnOnEveryPath) {
+  for (bool vector : {true, false}) {
+    mix_path path(vector);
+    mix_dice dice(4711);
+    for (int scene = 0; scene < 40; ++scene) {
+      SCOPED_TRACE(testing::Message() << mix_path::name(vector) << " scene " << scene);
+      const int count = static_cast<int>(dice.pick({1, 2, 9, 20, 30, 53}));
+      aurex_mixer m;
+      m.init(count);
+      const float master = dice.pick({1.0f, 1.25f, 0.4f, 2.5f, 8.0f}), mix_rate = dice.pick({1.0f, 1.5f, 0.75f});
+      m.set_volume(master);
+      m.set_sample_rate(mix_rate);
+      std::vector<reference_voice> refs;
+      for (int i = 0; i < count; ++i) {
+        const int length = static_cast<int>(dice.pick({17, 300, 1500, 5000}));
+        refs.push_back(dice.voice(length, length / 2, dice.pick({1.0f, 0.6f, 1.55f, 3.0f, 0.0f})));
+        ref<aurex_voice> v = m.allocate_voice();
+        dice.set_up(*v, refs.back(), !dice.one_in(4));
+        // Now and then coefficients too large for 32-bit sums.
+        if (refs.back().filter_on && dice.one_in(5)) refs.back().a0 = v->filter_a0 = 700000;
+        v->ready();
+      }
+      for (int b = 0; b < 4; ++b) {
+        for (int i = 0; i < count; ++i) {
+          reference_voice& r = refs[static_cast<size_t>(i)];
+          r.volume = dice.pick({1.0f, 0.2f, 0.0f, 0.7f});
+          r.pan = dice.pick({0.5f, 0.0f, 1.0f, 0.3f});
+          m.voices[static_cast<size_t>(i)]->set_volume(r.volume);
+          m.voices[static_cast<size_t>(i)]->set_pan(r.pan);
+        }
+        const int frames = static_cast<int>(dice.pick({1024, 1000, 130, 7, 0}));
+        stereo_buffer engine = dice.buffer(frames);
+        stereo_buffer expected = engine;
+        m.mix(engine.data(), frames);
+        for (reference_voice& r : refs)
+          if (!r.ended) r.mix(expected.data(), frames, master, mix_rate);
+        ASSERT_EQ(engine.samples, expected.samples) << "buffer " << b << " of " << count << " voices";
+        for (int i = 0; i < count; ++i) {
+          SCOPED_TRACE(testing::Message() << "voice " << i);
+          expect_same_state(*m.voices[static_cast<size_t>(i)], refs[static_cast<size_t>(i)]);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

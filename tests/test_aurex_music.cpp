@@ -9,7 +9,6 @@
 #include "audio_fixture.h"
 #include "aurex_music.h"
 #include "song_maker.h"
-#include "startup.h"
 #include "util/fileglob.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
-#include <random>
 
 #include "audio_fixture.h"
 #include "aurex_voice.h"
+#include "mix_reference.h"
 #include "util/loader.h"
 #include "util/wav_fixture.h"
 
@@ -32,112 +32,35 @@ struct playing_voice {
   }
 };
 
-// The mix written out step by step, plainly, in 64-bit integers: the
-// engine's mix must give the same output, sample for sample, whatever path
-// (vector or scalar) it takes.
-struct reference_voice {
-  std::vector<int16_t> data;
-  bool loop = false;
-  int64_t loop_start = 0, loop_end = 0;
-  float rate = 1, volume = 1, pan = 0.5f, position = 0, applied_volume = 0, applied_pan = 0.5f;
-  bool filter_on = false;
-  int64_t a0 = 0, a1 = 0, a2 = 0, y1 = 0, y2 = 0;
-  bool ended = false;
+TEST(AurexVoice, MixMatchesTheStepByStepArithmeticOnEveryPath) {
+  for (bool vector : {true, false}) {
+    mix_path path(vector);
+    mix_dice dice(20240607);
+    for (int scenario = 0; scenario < 400; ++scenario) {
+      SCOPED_TRACE(testing::Message() << mix_path::name(vector) << " scenario " << scenario);
+      const int length = static_cast<int>(dice.pick({37, 100, 5000, 17, 2}));
+      reference_voice ref =
+          dice.voice(length, length, dice.pick({1.0f, 0.6f, 1.55f, 1.87f, 1.9f, 3.7f, 0.001f, 0.25f, 16.0f}));
+      aurex_voice voice(0);
+      dice.set_up(voice, ref, dice.one_in(4));
+      voice.ready();
+      // Below 2, from 2 and from 4 the vector code forms its products differently.
+      const float master = dice.pick({1.0f, 1.25f, 0.3f, 1.999f, 2.0f, 2.5f, 3.3f, 4.7f, 7.999f, 8.0f});
+      const float mix_rate = dice.pick({1.0f, 1.5f, 0.5f});
 
-  static int64_t clamp16(int64_t v) { return std::min<int64_t>(32767, std::max<int64_t>(-32768, v)); }
-  static int64_t toward(int64_t g, int64_t target) {
-    return g < target ? std::min(g + 16, target) : std::max(g - 16, target);
-  }
-
-  void mix(int16_t* buffer, int frames, float master_volume, float mix_rate) {
-    const int64_t count = static_cast<int64_t>(data.size());
-    const bool loops = loop && loop_start < loop_end && loop_end <= count;
-    const int64_t v = master_volume > 8 ? 131072 : master_volume < 0 ? 0 : int64_t(master_volume * 16384);
-    int64_t gl = int64_t(applied_volume * (1 - applied_pan) * 16384), target_l = int64_t(volume * (1 - pan) * 16384);
-    int64_t gr = int64_t(applied_volume * applied_pan * 16384), target_r = int64_t(volume * pan * 16384);
-    int64_t t = int64_t(position);
-    int64_t frac = int64_t(position * 16384) % 16384;
-    const float step = mix_rate * rate;
-    const int64_t step_int = int64_t(step), step_frac = int64_t(step * 16384) % 16384;
-    for (int f = 0; f < frames; ++f) {
-      frac += step_frac;
-      t += step_int + (frac >> 14);
-      frac %= 16384;
-      const int64_t p = t + 1 < count ? t + 1 : 0;
-      if (loops && t >= loop_end) {
-        t = loop_start + (t - loop_start) % (loop_end - loop_start);
-      } else if (!loops && t >= count) {
-        ended = true;
-        break;
+      for (int b = 0; b < 4 && !ref.ended; ++b) {
+        ref.volume = dice.pick({1.0f, 0.2f, 0.0f, 0.7f});
+        ref.pan = dice.pick({0.5f, 0.0f, 1.0f, 0.3f});
+        voice.set_volume(ref.volume);
+        voice.set_pan(ref.pan);
+        const int frames = static_cast<int>(dice.pick({1024, 1000, 7, 513, 0, 64}));
+        stereo_buffer engine = dice.buffer(frames);
+        stereo_buffer expected = engine;
+        voice.mix_stereo_data(engine.data(), frames, false, master, mix_rate);
+        ref.mix(expected.data(), frames, master, mix_rate);
+        ASSERT_EQ(engine.samples, expected.samples) << "buffer " << b << " rate " << ref.rate << " master " << master;
+        expect_same_state(voice, ref);
       }
-      const int64_t s = (data[p] * frac + data[t] * (16384 - frac)) >> 14;
-      int64_t x = (s * v) >> 13;
-      if (filter_on) {
-        const int64_t y = clamp16((a0 * x + a1 * y1 + a2 * y2) >> 11);
-        y2 = y1;
-        y1 = y;
-        x = y;
-      }
-      gl = toward(gl, target_l);
-      gr = toward(gr, target_r);
-      buffer[2 * f] = static_cast<int16_t>(clamp16(buffer[2 * f] + ((x * gl) >> 14)));
-      buffer[2 * f + 1] = static_cast<int16_t>(clamp16(buffer[2 * f + 1] + ((x * gr) >> 14)));
-    }
-    applied_volume = volume;
-    applied_pan = pan;
-    position = float(t) + float(frac) / 16384.0f;
-  }
-};
-
-TEST(AurexVoice, MixMatchesTheStepByStepArithmetic) {
-  std::mt19937 rng(20240607);
-  auto pick = [&](std::initializer_list<float> values) { return values.begin()[rng() % values.size()]; };
-  const float rates[] = {1.0f, 0.6f, 1.55f, 1.87f, 1.9f, 3.7f, 0.001f, 0.25f, 16.0f};
-  for (int scenario = 0; scenario < 400; ++scenario) {
-    SCOPED_TRACE(scenario);
-    const int length = static_cast<int>(pick({37, 100, 5000, 17, 2}));
-    std::vector<int16_t> data(static_cast<size_t>(length));
-    for (int16_t& d : data) d = static_cast<int16_t>(static_cast<int>(rng() % 65536) - 32768);
-    const bool loop = rng() % 2;
-    const int32_t loop_start = static_cast<int32_t>(rng() % static_cast<unsigned>(length));
-    const int32_t loop_end = loop_start + 1 + static_cast<int32_t>(rng() % static_cast<unsigned>(length - loop_start));
-
-    aurex_voice voice(0);
-    voice.set_sample(make_sample(data, loop, loop_start, loop_end));
-    reference_voice ref;
-    ref.data = data;
-    ref.loop = loop;
-    ref.loop_start = loop_start;
-    ref.loop_end = loop_end;
-    const float rate = rates[rng() % (sizeof rates / sizeof *rates)];
-    voice.set_params(false, rate, 1, 0.5f);
-    ref.rate = rate;
-    if (rng() % 4 == 0) {
-      voice.set_filter(true, pick({0.7f, 1.5f, 4.0f}), pick({0.0f, 0.5f, 0.9f}));
-      ref.filter_on = true;
-      ref.a0 = voice.filter_a0;
-      ref.a1 = voice.filter_a1;
-      ref.a2 = voice.filter_a2;
-    }
-    voice.ready();
-    const float master = pick({1.0f, 1.25f, 0.3f, 1.999f, 2.5f, 8.0f});
-    const float mix_rate = pick({1.0f, 1.5f, 0.5f});
-
-    for (int b = 0; b < 4 && !ref.ended; ++b) {
-      const float volume = pick({1.0f, 0.2f, 0.0f, 0.7f}), pan = pick({0.5f, 0.0f, 1.0f, 0.3f});
-      voice.set_volume(volume);
-      voice.set_pan(pan);
-      ref.volume = volume;
-      ref.pan = pan;
-      const int frames = static_cast<int>(pick({1024, 1000, 7, 513, 0, 64}));
-      stereo_buffer engine(frames);
-      for (int16_t& v : engine.samples) v = static_cast<int16_t>(static_cast<int>(rng() % 40000) - 20000);
-      stereo_buffer expected = engine;
-      voice.mix_stereo_data(engine.data(), frames, false, master, mix_rate);
-      ref.mix(expected.data(), frames, master, mix_rate);
-      ASSERT_EQ(engine.samples, expected.samples) << "buffer " << b << " rate " << rate << " master " << master;
-      ASSERT_EQ(voice.position, ref.position);
-      ASSERT_EQ(voice.is_free(), ref.ended);
     }
   }
 }

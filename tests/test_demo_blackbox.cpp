@@ -22,6 +22,18 @@ bool heading_shows(const window_image& image) {
   return false;
 }
 
+// Clouds drift over the sky: of a strip down the window's left edge, most
+// pixels show the sky's blue.
+bool sky_shows(const window_image& image) {
+  int sky = 0, all = 0;
+  for (int y = 0; y < image.height; y += 4)
+    for (int x = 0; x < 40; x += 4, ++all) {
+      uint32_t p = image.at(x, y);
+      sky += blue(p) > red(p) + 40;
+    }
+  return sky * 3 > all;
+}
+
 // The menu's panels, dark slate over the sky and its white clouds alike.
 bool dark(uint32_t p) { return red(p) < 90 && blue(p) < 130; }
 
@@ -38,15 +50,15 @@ bool capture_until(pid_t game, window_image& image, int tries, Shown shown) {
   return false;
 }
 
-// The title screen drawn whole (its texts fade in): the sky (blue above
-// everything else) in the top-left corner, the menu's dark panel in the
-// middle and the heading; and the menu at rest after gliding in from the
-// left, its left edge at 230 across.
+// The title screen drawn whole (its texts fade in): the sky, the menu's dark
+// panel in the middle and the heading; and the menu at rest after gliding
+// in from the left, its left edge at 230 across.
 bool title_at_rest(const window_image& image) {
-  uint32_t corner = image.at(4, 4);
-  return blue(corner) > red(corner) + 40 && red(image.at(400, 250)) < 90 && heading_shows(image) &&
-         dark(image.at(233, 440)) && !dark(image.at(226, 440));
+  return sky_shows(image) && red(image.at(400, 250)) < 90 && heading_shows(image) && dark(image.at(233, 440)) &&
+         !dark(image.at(226, 440));
 }
+
+bool capture_title(pid_t game, window_image& image) { return capture_until(game, image, 100, title_at_rest); }
 
 // The name field, darker than anything else on the screen.
 bool field(uint32_t p) { return red(p) < 30 && blue(p) < 50; }
@@ -67,47 +79,46 @@ int typed_pixels(const window_image& image) {
   return n;
 }
 
-bool capture_title(pid_t game, window_image& image) { return capture_until(game, image, 100, title_at_rest); }
-
-// Real input may go astray on a busy display, when another test's window
-// takes the focus or stands over the game's for a moment: an action that
-// does no harm when it is taken twice is tried again until the game's window
-// shows its effect within ten seconds. On a busy machine the game's frames
-// are slow, so the effect may take as long to show.
-template <typename Act, typename Shown>
-bool act_until(pid_t game, window_image& image, Act act, Shown shown) {
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    if (!act()) return false;
+// Input whose effect shows on the screen rather than in the trace: given
+// again while nothing shows within ten seconds, when a second one does no
+// harm; once, with a long wait, when it would (Escape or Return a second
+// time works the menu behind the name panel).
+template <typename Give, typename Shown>
+bool give_until_shown(pid_t game, window_image& image, Give give, Shown shown) {
+  for (int tries = 0; tries < 3; ++tries) {
+    if (!give()) return false;
     if (capture_until(game, image, 50, shown)) return true;
   }
   return false;
 }
-
-// An action that must be taken once (Escape or Return a second time would
-// work the menu behind the panel), then a long wait for its effect.
-template <typename Act, typename Shown>
-bool act_once(pid_t game, window_image& image, Act act, Shown shown) {
-  return act() && capture_until(game, image, 150, shown);
-}
-
-// Acts until the game's window is gone: the game is ending.
-template <typename Act>
-bool act_until_gone(pid_t game, Act act) {
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    if (!act()) return false;
-    for (int i = 0; i < 25; ++i) {
-      window_image image;
-      if (!capture_window_of(game, "Marrowvale", 200, image)) return true;
-      usleep(200 * 1000);
-    }
-  }
-  return false;
+template <typename Give, typename Shown>
+bool give_once_until_shown(pid_t game, window_image& image, Give give, Shown shown) {
+  return give() && capture_until(game, image, 150, shown);
 }
 
 bool press(pid_t game, const char* key) { return press_key_in_window_of(game, "Marrowvale", key, 5000); }
 
 class DemoBlackbox : public testing::Test {
  protected:
+  // The game writes its trace line by line: a test waits on it for the
+  // effect of its input. Input is given again while nothing shows, since a
+  // busy machine may draw the first frames before the game reads events.
+  bool traced(const std::string& line) const {
+    std::string trace = box_.read_file(box_.user_folder_base() + "trace.txt");
+    return trace.find(line + "\n") != std::string::npos;
+  }
+  template <typename Give>
+  bool give_until_traced(Give give, const std::string& line) const {
+    for (int tries = 0; tries < 10; ++tries) {
+      if (!give()) return false;
+      for (int waited = 0; waited < 3000; waited += 100) {
+        if (traced(line)) return true;
+        usleep(100 * 1000);
+      }
+    }
+    return false;
+  }
+
   void SetUp() override { box_.add_demo_archives(); }
   pid_t start_demo() { return box_.start({"-skip", "-windowed", "-res", "800x600", "-frames", "100000"}); }
   x_input_lock input_;
@@ -122,15 +133,12 @@ TEST_F(DemoBlackbox, TheTitleMenuShowsOverTheSkyAndQuitByMouseEndsTheGame) {
   uint32_t button = image.at(300, 207);  // the left end of "New game"
   EXPECT_LT(red(button), 90) << std::hex << button;
   EXPECT_LT(blue(button), 130) << std::hex << button;
-  // Beside the menu, the sky: blue wherever no drifting cloud covers it.
-  int sky = 0;
-  for (int y = 20; y < 600; y += 40) sky += blue(image.at(20, y)) > red(image.at(20, y)) + 40;
-  EXPECT_GT(sky, 3);
   bool label = false;
   for (int x = 340; x < 460 && !label; ++x) label = red(image.at(x, 391)) > 180;  // "Quit"
   EXPECT_TRUE(label);
 
-  EXPECT_TRUE(act_until_gone(game, [&] { return click_in_window_of(game, "Marrowvale", 400, 391, 5000); }));
+  EXPECT_TRUE(give_until_traced([&] { return click_in_window_of(game, "Marrowvale", 400, 391, 5000); },  // "Quit"
+                                "- title: quitting"));
   program_result r = box_.finish(game, 60);
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.has_line("- title: quitting"));
@@ -141,11 +149,12 @@ TEST_F(DemoBlackbox, KeysWorkTheTitleMenu) {
   pid_t game = start_demo();
   window_image image;
   ASSERT_TRUE(capture_title(game, image));
-  ASSERT_TRUE(act_until(
+  // N asks for the name, Escape takes the panel away again, Q quits.
+  ASSERT_TRUE(give_until_shown(
       game, image, [&] { return press(game, "n"); }, name_panel_at_rest));
-  ASSERT_TRUE(act_once(
+  ASSERT_TRUE(give_once_until_shown(
       game, image, [&] { return press(game, "Escape"); }, title_at_rest));
-  EXPECT_TRUE(act_until_gone(game, [&] { return press(game, "q"); }));
+  EXPECT_TRUE(give_until_traced([&] { return press(game, "q"); }, "- title: quitting"));
   program_result r = box_.finish(game, 60);
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.has_line("- title: quitting"));
@@ -156,21 +165,23 @@ TEST_F(DemoBlackbox, ANewGameAsksForTheName) {
   pid_t game = start_demo();
   window_image image;
   ASSERT_TRUE(capture_title(game, image));
-  ASSERT_TRUE(act_until(
+  ASSERT_TRUE(give_until_shown(
       game, image, [&] { return click_in_window_of(game, "Marrowvale", 400, 207, 5000); }, name_panel_at_rest));
-  // One letter, in the highlight colour; Return takes it and the menu comes
-  // back. A shift key first gives the window the keyboard, which the panel
-  // ignores: the first key after a change of focus may go astray.
+  // One letter, drawn in the highlight colour; Return takes it and starts
+  // the game. A shift key first gives the window the keyboard, which the
+  // panel ignores: the first key after a change of focus may go astray.
   ASSERT_TRUE(press(game, "Shift_L"));
-  ASSERT_TRUE(act_once(
+  ASSERT_TRUE(give_once_until_shown(
       game, image, [&] { return press(game, "w"); }, [](const window_image& i) { return typed_pixels(i) > 60; }));
-  ASSERT_TRUE(act_once(
-      game, image, [&] { return press(game, "Return"); }, title_at_rest));
-  EXPECT_TRUE(act_until_gone(game, [&] { return press(game, "q"); }));
+  ASSERT_TRUE(press(game, "Return"));
+  ASSERT_TRUE(capture_title(game, image));  // the menu back at rest
+  EXPECT_TRUE(traced("- title: starting a new game as w"));
+  EXPECT_TRUE(give_until_traced([&] { return press(game, "q"); }, "- title: quitting"));
   program_result r = box_.finish(game, 60);
   EXPECT_EQ(r.status, 0);
   int started = r.find_line("- title: starting a new game as w");
   EXPECT_GE(started, 0);
+  for (const std::string& line : r.lines) if (line.find("title") != std::string::npos) printf("%s\n", line.c_str());
   EXPECT_GT(r.find_line("- title: quitting"), started);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "sprite.h"
@@ -23,6 +24,19 @@ TEST(SpriteHash, HashesSignedBytesUpToTheFirstZero) {
   EXPECT_EQ(sprite_hash::hash(std::string("a\0b", 3)), sprite_hash::hash("a"));
 }
 
+TEST(SpriteHash, RemainderWithoutDividingIsExact) {
+  std::mt19937_64 random(7);
+  for (uint64_t d : std::initializer_list<uint64_t>{5, 193, 12289, 3145739, 4294967291}) {
+    const unsigned __int128 r = sprite_hash::reciprocal_of(d);
+    for (uint64_t a : std::initializer_list<uint64_t>{0, 1, d - 1, d, d + 1, d * d, ~0ull, ~0ull - 1, ~0ull / d * d})
+      ASSERT_EQ(sprite_hash::remainder(a, r, d), a % d) << a << " % " << d;
+    for (int i = 0; i < 100000; ++i) {
+      const uint64_t a = random();
+      ASSERT_EQ(sprite_hash::remainder(a, r, d), a % d) << a << " % " << d;
+    }
+  }
+}
+
 TEST(SpriteHash, CollidingNamesKeepTheirOwnEntries) {
   sprite_hash index;
   // "ab" and "b]" both hash to 583; a NUL ends the hash but not the name.
@@ -33,9 +47,10 @@ TEST(SpriteHash, CollidingNamesKeepTheirOwnEntries) {
   EXPECT_EQ(index.chain_length("ab"), 2u);
   EXPECT_EQ(index.chain_length("a"), 2u);
   for (const std::string& n : names) {
-    const ref<sprite>* found = index.find(n);
+    const sprite_hash::entry* found = index.find(n);
     ASSERT_TRUE(found) << n;
-    EXPECT_EQ((*found)->name, n);
+    EXPECT_EQ(found->value->name, n);
+    EXPECT_EQ(found->object, found->value.get());
   }
   EXPECT_FALSE(index.find("b"));
   EXPECT_FALSE(index.find("ba"));
@@ -44,7 +59,8 @@ TEST(SpriteHash, CollidingNamesKeepTheirOwnEntries) {
   ref<sprite> second = named("ab");
   index.insert("ab", second);
   EXPECT_EQ(index.size(), 4u);
-  EXPECT_EQ(*index.find("ab"), second);
+  EXPECT_EQ(index.find("ab")->value, second);
+  EXPECT_EQ(index.find("ab")->object, second.get());
 }
 
 TEST(SpriteHash, GrowsThroughThePrimesAsEntriesOutnumberBuckets) {

@@ -324,16 +324,19 @@ TEST_F(World, TheCurrentAreaIsChosenByNameAndOutlivesItsClosing) {
     EXPECT_EQ(log.text(), line.str());
   }
   EXPECT_EQ(w.cur_area, meadow);
-  EXPECT_TRUE(zero_step_flag);  // another area is current: the next frame steps by 0
+  EXPECT_TRUE(zero_step_flag);  // the next frame steps by 0
   zero_step_flag = false;
+  // Choosing the current area again is a choice all the same.
   w.set_cur_area("meadow");
-  EXPECT_FALSE(zero_step_flag);
+  EXPECT_TRUE(zero_step_flag);
+  zero_step_flag = false;
   {
     log_capture log;
     w.set_cur_area("nowhere");
     EXPECT_NE(log.text().find("* world set cur area: couldn't find area ``nowhere''\n"), std::string::npos);
   }
   EXPECT_EQ(w.cur_area, meadow);
+  EXPECT_FALSE(zero_step_flag);
   EXPECT_EQ(w.find_sprite("meadow", "nobody"), ref<sprite>());
 
   // Closed, dropped from the list, and still stepped while it is current.

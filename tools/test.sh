@@ -8,6 +8,10 @@ flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if [ "${1:-}" = "--sanitize" ]; then
   build="$top/build-sanitize"
   flags+=(-DMARROWVALE_SANITIZE=ON -DMARROWVALE_BENCH=OFF)
+  # Mesa's software renderer draws on worker threads of its own; the leak
+  # checker's stop-the-world at exit now and then faults on a worker that is
+  # ending. Drawing on the calling thread leaves it nothing to trip over.
+  export LP_NUM_THREADS=0
 fi
 "$top/tools/install-packages.sh"
 cmake -S "$top" -B "$build" "${flags[@]}"

@@ -11,3 +11,5 @@ local mood = rn.with_seed(2002, function() return rn.pick(moods) end)
 TRACE("game: welcome to Marrowvale; " .. mood)
 
 include("demo_frames")
+include("house")
+include("demo_area")

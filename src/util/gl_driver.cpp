@@ -15,8 +15,16 @@ bool is_dri_driver(const char* path) {
   return length >= sizeof suffix && std::strcmp(path + length - (sizeof suffix - 1), suffix) == 0;
 }
 
+// The vendor libraries that load the driver keep blocks of their own too
+// (EGL's display records, when SDL runs on its offscreen driver).
+bool is_mesa_vendor_library(const char* path) {
+  const char* name = std::strrchr(path, '/');
+  name = name ? name + 1 : path;
+  return std::strncmp(name, "libEGL_mesa.so", 14) == 0 || std::strncmp(name, "libGLX_mesa.so", 14) == 0;
+}
+
 int collect_driver(dl_phdr_info* info, size_t, void* paths) {
-  if (info->dlpi_name && is_dri_driver(info->dlpi_name))
+  if (info->dlpi_name && (is_dri_driver(info->dlpi_name) || is_mesa_vendor_library(info->dlpi_name)))
     static_cast<std::vector<std::string>*>(paths)->push_back(info->dlpi_name);
   return 0;
 }

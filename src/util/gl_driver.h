@@ -5,6 +5,7 @@
 // owner and the leak checker at exit reports them against an unknown module,
 // where no suppression can name them. Pinning keeps the driver mapped.
 
-// Marks every DRI driver ("*_dri.so") now loaded as never to be unloaded.
-// Call it while a GL context exists. Returns how many drivers it pinned.
+// Marks every DRI driver ("*_dri.so") now loaded, and the Mesa libraries
+// that load it, as never to be unloaded. Call it while a GL context exists.
+// Returns how many libraries it pinned.
 int keep_gl_driver_loaded();

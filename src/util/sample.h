@@ -9,6 +9,10 @@
 #include "util/ref.h"
 #include "util/tracer.h"
 
+// Frames per second of the audio output; every sample and every song is
+// played at it, whatever rate its file declares.
+constexpr int audio_rate = 44100;
+
 class sample {
  public:
   TRACED_CLASS(sample);
@@ -18,7 +22,7 @@ class sample {
   int32_t loop_end = 0;       // frame after the last frame of the loop
   std::vector<int16_t> data;  // mono frames, native byte order
 
-  void set_rate(double a, double b) { rate = b * 44100 / a; }
+  void set_rate(double a, double b) { rate = b * audio_rate / a; }
 };
 
 // Takes the bytes as 16-bit mono values whatever the format record says
