@@ -15,13 +15,9 @@
 #include "lui/font.h"
 #include "lui/ui_table.h"
 #include "screen.h"
+#include "ui_fuzz.h"
 
 namespace {
-
-int escaped_error(lua_State* L) {
-  std::fprintf(stderr, "Lua error escaped: %s\n", lua_tostring(L, -1));
-  std::abort();
-}
 
 // Every byte a glyph of its own width, so that words wrap.
 ref<lui::font> measuring_font() {
@@ -41,16 +37,11 @@ const double delays[] = {0, 0.01, 0.001, -0.01};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool once = [] {
-    ui_scale = 1;
-    lui::set_mouse_reader([](int& x, int& y) { x = y = 7; });
-    return true;
-  }();
-  (void)once;
+  ui_fuzz::set_up_once();
   if (size == 0) return 0;
   const uint8_t setup = data[0];
   lua_State* L = luaL_newstate();
-  lua_atpanic(L, escaped_error);
+  lua_atpanic(L, ui_fuzz::escaped_error);
   luaL_openlibs(L);
   lui::register_functions(L, "ui");
   {
@@ -69,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       t.boom = function() error('boom') end
       t.ctl = function(kind) fuzz_dt.control('t', {type = kind}) end
       fuzz_dt.hang_desktop(ui.a_ul, ui.f_none, 't'))";
-    if (luaL_dostring(L, definition.c_str()) != LUA_OK) escaped_error(L);
+    if (luaL_dostring(L, definition.c_str()) != LUA_OK) ui_fuzz::escaped_error(L);
     ctx.update(0);
     ref<lui::element> e = ctx.find_element("t");
     if (!e) std::abort();

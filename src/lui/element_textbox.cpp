@@ -155,7 +155,7 @@ void element_textbox::parse_step(double dt) {
         if (!cut && end < n && text[end] == ' ' && word_buffer.empty()) {
           // The blank ends a whole word: one part, straight from the line.
           budget -= delay;
-          make_measured_part(text.data() + at, end + 1 - at, width + advance_[' ']);
+          make_measured_part(text.data() + at, end + 1 - at, width + advance_[static_cast<unsigned char>(' ')]);
           at = end + 1;
         } else {
           word_buffer.append(text, at, end - at);

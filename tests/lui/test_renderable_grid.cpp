@@ -13,16 +13,6 @@ namespace {
 
 class UiGridLooks : public UiGl {
  protected:
-  struct owner_at : lui::element {
-    owner_at(double x, double y) { position = {x, y, 0}; }
-  };
-  ref<lui::renderable> make(const std::string& definition, lui::element* owner = nullptr) {
-    ui->run("definition = " + definition);
-    lua_getglobal(ui->L, "definition");
-    ref<lui::renderable> r = lui::generate_renderable(owner, ui->L);
-    lua_pop(ui->L, 1);
-    return r;
-  }
   static lui::renderable_automap& map(const ref<lui::renderable>& r) {
     return *static_cast<lui::renderable_automap*>(r.get());
   }

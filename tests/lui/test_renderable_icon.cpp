@@ -15,12 +15,6 @@ namespace {
 // blue on its right, with a mixer of four voices for the blink sound.
 class UiIconLook : public UiGl {
  protected:
-  struct owner_at : lui::element {
-    owner_at(double x, double y, double w, double h) {
-      position = {x, y, 0};
-      size = {w, h, 0};
-    }
-  };
   struct rect {
     double x0, y0, x1, y1, s1;
   };
@@ -43,12 +37,8 @@ class UiIconLook : public UiGl {
     UiGl::TearDown();
   }
 
-  void make(const std::string& keys, lui::element* owner) {
-    ui->run("definition = {type = 'icon', icon_texture = 'two.png', " + keys + "}");
-    lua_getglobal(ui->L, "definition");
-    ref<lui::renderable> r = lui::generate_renderable(owner, ui->L);
-    lua_pop(ui->L, 1);
-    icon = r;
+  void make_icon(const std::string& keys, lui::element* owner) {
+    icon = make("{type = 'icon', icon_texture = 'two.png', " + keys + "}", owner);
   }
   lui::renderable_icon& look() { return *static_cast<lui::renderable_icon*>(icon.get()); }
   // The quad drawn, as its extent and its largest s texture coordinate;
@@ -97,12 +87,12 @@ TEST_F(UiIconLook, PlacesAndModes) {
   };
   for (const mode_case& c : cases) {
     owner_at owner(c.owner[0], c.owner[1], c.owner[2], c.owner[3]);
-    make(c.keys, &owner);
+    make_icon(c.keys, &owner);
     expect_rect(drawn(), c.want, c.keys);
   }
   log_capture log;
   owner_at owner(4, 6, 20, 10);
-  make("icon_mode = 'wide'", &owner);
+  make_icon("icon_mode = 'wide'", &owner);
   EXPECT_EQ(log.text(), "! renderable icon warning: unknown icon mode ``wide''; will default to none\n");
   expect_rect(drawn(), {4, 6, 24, 16, 1}, "wide");
   EXPECT_EQ(look().get_size().x, 16);
@@ -111,7 +101,7 @@ TEST_F(UiIconLook, PlacesAndModes) {
 
 TEST_F(UiIconLook, FadeAndControl) {
   owner_at owner(0, 0, 10, 10);
-  make("", &owner);
+  make_icon("", &owner);
   look().control({{"alpha_rate", "0.5"}});  // without "alpha": invisible
   EXPECT_EQ(look().alpha, 0);
   look().update(1);
@@ -125,7 +115,7 @@ TEST_F(UiIconLook, FadeAndControl) {
 
 TEST_F(UiIconLook, BlinkPlaysItsSoundOnReappearing) {
   owner_at owner(0, 0, 10, 10);
-  make("blink_time = 0.25, blink_sound = {sample = 'nowhere.wav'}", &owner);
+  make_icon("blink_time = 0.25, blink_sound = {sample = 'nowhere.wav'}", &owner);
   // Each phase lasts until the first update that takes the timer below 0.
   std::string phases;
   std::vector<int> sounds;
@@ -143,7 +133,7 @@ TEST_F(UiIconLook, BlinkPlaysItsSoundOnReappearing) {
 
 TEST_F(UiIconLook, BumpAndJiggle) {
   owner_at owner(0, 20, 10, 10);
-  make("is_bumping = true", &owner);
+  make_icon("is_bumping = true", &owner);
   // A cycle of 1.5 s: a hop of 0.5 s, 10 units down at its middle, then 1 s of rest.
   const double offsets[] = {10, 0, 0, 0, 0, 0, 10};
   for (double want : offsets) {
@@ -151,13 +141,13 @@ TEST_F(UiIconLook, BumpAndJiggle) {
     EXPECT_NEAR(look().bump_offset, want, 1e-4) << look().bump_counter;
   }
   EXPECT_NEAR(drawn().y0, 30, 1e-3);
-  make("is_bumping = true, bump_h = -10", &owner);
+  make_icon("is_bumping = true, bump_h = -10", &owner);
   look().update(0.25);
   EXPECT_NEAR(drawn().y0, 10, 1e-3);
 
   // The first update after a hop's end kicks the jiggle, which dies away
   // by 0.995 a millisecond.
-  make("is_bumping = true, is_jiggle_on_bump = true", &owner);
+  make_icon("is_bumping = true, is_jiggle_on_bump = true", &owner);
   look().update(0.25);
   EXPECT_EQ(look().jiggle_amplitude, 0);
   look().update(0.25);
@@ -170,12 +160,12 @@ TEST_F(UiIconLook, BumpAndJiggle) {
   EXPECT_FLOAT_EQ(look().jiggle_height, (1 - s) * 5 * look().jiggle_amplitude);
 
   // Without a hop the jiggle never moves: the owner's size from the first update on.
-  make("is_jiggle_on_bump = true", &owner);
+  make_icon("is_jiggle_on_bump = true", &owner);
   look().update(0.3);
   expect_rect(drawn(), {0, 20, 10, 30, 1}, "still jiggle");
 
   // A cycle of no length makes no hop.
-  make("is_bumping = true, bump_on_time = 0, bump_off_time = 0", &owner);
+  make_icon("is_bumping = true, bump_on_time = 0, bump_off_time = 0", &owner);
   look().update(0.25);
   EXPECT_EQ(look().bump_offset, 0);
   EXPECT_EQ(look().bump_counter, 0);
@@ -183,7 +173,7 @@ TEST_F(UiIconLook, BumpAndJiggle) {
 
 TEST_F(UiIconLook, Siner) {
   owner_at owner(0, 20, 10, 10);
-  make("is_siner = true, siner_freq = 2, siner_h = 4, siner_counter = 6", &owner);
+  make_icon("is_siner = true, siner_freq = 2, siner_h = 4, siner_counter = 6", &owner);
   look().update(0.5);
   const double phase = std::fmod(7.0, 2 * M_PI);
   EXPECT_NEAR(look().siner_counter, phase, 1e-5);
@@ -194,13 +184,13 @@ TEST_F(UiIconLook, Siner) {
 TEST_F(UiIconLook, WithoutTextureOrOwnerNothingIsDrawn) {
   log_capture log;
   owner_at owner(0, 0, 10, 10);
-  make("icon_texture = 'missing.png', is_bumping = true", &owner);
+  make_icon("icon_texture = 'missing.png', is_bumping = true", &owner);
   EXPECT_NE(log.text().find("* loader load texture fatal: couldn't load block ``missing.png''\n"), std::string::npos);
   look().update(0.1);
   EXPECT_EQ(drawn().x1, 0);
   const rpos size = look().get_size();
   EXPECT_EQ(size.x + size.y + size.z, 0);
-  make("", nullptr);
+  make_icon("", nullptr);
   EXPECT_EQ(drawn().x1, 0);
 }
 

@@ -19,20 +19,6 @@ class UiLooks : public UiGl {
         "ui.register_font('block', {texture = 'atlas.png', pixelsize = 1,"
         " glyph_65 = {bearing_y = 1, size_x = 1, size_y = 1, advance = 1}})");
   }
-  // A renderable built from a Lua expression, with an owner at (x, y), w x h.
-  ref<lui::renderable> make(const std::string& definition, lui::element* owner = nullptr) {
-    ui->run("definition = " + definition);
-    lua_getglobal(ui->L, "definition");
-    ref<lui::renderable> r = lui::generate_renderable(owner, ui->L);
-    lua_pop(ui->L, 1);
-    return r;
-  }
-  struct owner_at : lui::element {
-    owner_at(double x, double y, double w, double h) {
-      position = {x, y, 0};
-      size = {w, h, 0};
-    }
-  };
   void draw(lui::renderable& r) {
     glClear(GL_COLOR_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);

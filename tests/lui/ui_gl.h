@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "lui/generate_renderable.h"
 #include "ui_env.h"
 #include "util/gl_window.h"
 #include "util/png_fixture.h"
@@ -119,6 +120,22 @@ class UiGl : public testing::Test {
 
   // A pixel in UI units (y from the top).
   static std::array<int, 4> ui_pixel(int x, int y) { return pixel(x, size - 1 - y); }
+
+  // An element that is only a rectangle, for UI renderables to draw in.
+  struct owner_at : lui::element {
+    owner_at(double x, double y, double w = 0, double h = 0) {
+      position = {x, y, 0};
+      size = {w, h, 0};
+    }
+  };
+  // A UI renderable built from a Lua expression, with the owner given.
+  ref<lui::renderable> make(const std::string& definition, lui::element* owner = nullptr) {
+    ui->run("definition = " + definition);
+    lua_getglobal(ui->L, "definition");
+    ref<lui::renderable> r = lui::generate_renderable(owner, ui->L);
+    lua_pop(ui->L, 1);
+    return r;
+  }
 
   std::unique_ptr<ui_env> ui;
 };
