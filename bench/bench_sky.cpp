@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -31,8 +30,6 @@ namespace {
 constexpr int side = 256;
 constexpr double frame_dt = 1.0 / 60;
 constexpr int frames_per_stretch = 20;
-
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 struct gl_window : bench_gl_window {
   gl_window() : bench_gl_window(side) {
@@ -255,15 +252,9 @@ void BM_ab_paired(benchmark::State& state) {
   our_sky& s = *both().ours;
   plain_sky& p = *both().plain;
   double a = 0, b = 0;
-  for (auto _ : state) {
-    const double t0 = now();
-    for (int i = 0; i < frames_per_stretch; ++i) s.frame();
-    const double t1 = now();
-    for (int i = 0; i < frames_per_stretch; ++i) p.frame();
-    const double t2 = now();
-    a += t1 - t0;
-    b += t2 - t1;
-  }
+  for (auto _ : state)
+    time_stretch(
+        frames_per_stretch, [&] { s.frame(); }, [&] { p.frame(); }, a, b);
   state.counters["a_over_b"] = a / b;
 }
 

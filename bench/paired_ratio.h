@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <iostream>
 #include <map>
@@ -16,6 +17,21 @@
 constexpr int paired_runs = 9;
 
 inline void paired(benchmark::internal::Benchmark* b) { b->Repetitions(paired_runs); }
+
+// One stretch of a paired run: `times` calls of a, then as many of b, each
+// side timed on the wall clock (a GL driver draws on threads of its own) and
+// added to its total.
+template <typename A, typename B>
+void time_stretch(int times, A&& a, B&& b, double& a_seconds, double& b_seconds) {
+  using clock = std::chrono::steady_clock;
+  const clock::time_point t0 = clock::now();
+  for (int i = 0; i < times; ++i) a();
+  const clock::time_point t1 = clock::now();
+  for (int i = 0; i < times; ++i) b();
+  const clock::time_point t2 = clock::now();
+  a_seconds += std::chrono::duration<double>(t1 - t0).count();
+  b_seconds += std::chrono::duration<double>(t2 - t1).count();
+}
 
 struct ratio_summary {
   double median = 0, low = 0, high = 0;

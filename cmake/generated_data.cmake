@@ -38,3 +38,12 @@ add_generated_data(gen_house
   OUTPUTS world/vale/house.stackmap data/blocks/stone.png data/blocks/planks.png data/blocks/roof_tiles.png
           data/blocks/glass.png
   ARGS vale house 49 49 30 8)
+
+# The demo area's ground: hills from noise around a pond basin and a level
+# plot under the house (7 x 6 cells from (30, 8), as above), as the altimap of
+# its terrain "ground", and the ground and water textures. The area and its
+# size are the demo scripts' (data/game/demo_area.lua).
+add_generated_data(gen_terrain
+  SOURCES ${CMAKE_SOURCE_DIR}/tools/gen/gen_terrain.cpp
+  OUTPUTS world/vale/ground.altimap data/terrain/grass.png data/terrain/water.png
+  ARGS vale 49 49 36.5 34.5 5 30 8 7 6)

@@ -6,16 +6,10 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz_check.h"
 #include "gateway_graph.h"
 
 namespace {
-
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-  }
-}
 
 bool holds(const gateway::map& m, const ref<gateway::node>& n) {
   for (const ref<gateway::node>& each : m.nodes)

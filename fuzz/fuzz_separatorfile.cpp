@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz_check.h"
 #include "util/separatorfile.h"
 
 namespace {
@@ -24,13 +25,6 @@ struct fresh_state {
   ~fresh_state() { lua_close(L); }
   lua_State* L;
 };
-
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-  }
-}
 
 }  // namespace
 

@@ -24,7 +24,10 @@ void area::init(lua_State* L, const std::string& area_name, const vecco<int, 2>&
   name = area_name;
   size = area_size;
   player_inside = false;
-  // The two terrain surfaces are made here, sized (w, h).
+  for (ref<terrasurf>& surface : terrasurfs) {
+    surface = ref<terrasurf>(new terrasurf);
+    surface->resize(size[0], size[1]);
+  }
   blocksurf = ref<::blocksurf>(new ::blocksurf);
   blocksurf->resize(size[0], size[1]);
 }
@@ -33,7 +36,7 @@ void area::on_open() { load_places(); }
 
 void area::close() {
   log_line('-', "area close: area ``", name, "''");
-  // The terrains are dropped here, then the block grids.
+  terrains.clear();
   blockgrids.clear();
   for (const ref<sprite>& s : sprites) s->close();
   sprites.clear();
@@ -58,16 +61,19 @@ int area::save() {
   // Rebuilds the terrain surfaces from the terrains and the block surface
   // from the block grids, for the gateway merge that reads them.
   log_line('-', "area save: refreshing physics");
+  if (terrasurfs[0]) terrasurfs[0]->refresh(terrains, terrasurf::mode_solid);
+  if (terrasurfs[1]) terrasurfs[1]->refresh(terrains, terrasurf::mode_visible);
   if (blocksurf) blocksurf->refresh(blockgrids);
   // Replaces this area's nodes and edges in the world's gateway graph.
   log_line('-', "area save: merging gateways");
   // One "<terrain>.altimap" per terrain.
   log_line('-', "area save: saving terrain altimaps");
+  const int altimaps = save_altimaps();
   log_line('-', "area save: saving blockgrid stackmaps");
   const int grids = save_stackmaps();
   log_line('-', "area save: saving places");
   const int places_saved = save_places();
-  return grids == 0 && places_saved == 0 ? 0 : -1;
+  return altimaps == 0 && grids == 0 && places_saved == 0 ? 0 : -1;
 }
 
 int area::save_table_version() {
@@ -134,20 +140,40 @@ void area::load_places() {
   read_places(in, path, places);
 }
 
-int area::save_places() {
-  const std::string path = get_dir() + "/places.dat";
+namespace {
+
+// Replaces the file in one step with what `write` puts in the stream; -1
+// after a fatal line "<operation> fatal: ..." when it could not be written.
+template <typename Write>
+int save_file(const std::string& path, const char* operation, Write&& write) {
   ofstream_atomic out(path, std::ios::out | std::ios::binary);
   if (!out) {
-    log_line('*', "area save places fatal: couldn't open ``", path, "''");
+    log_line('*', operation, " fatal: couldn't open ``", path, "''");
     return -1;
   }
-  write_places(out, places);
+  write(out);
   out.close();
   if (out.fail()) {
-    log_line('*', "area save places fatal: couldn't write ``", path, "''");
+    log_line('*', operation, " fatal: couldn't write ``", path, "''");
     return -1;
   }
   return 0;
+}
+
+}  // namespace
+
+int area::save_places() {
+  return save_file(get_dir() + "/places.dat", "area save places",
+                   [&](std::ostream& out) { write_places(out, places); });
+}
+
+int area::save_altimaps() {
+  int result = 0;
+  for (const ref<terrain>& t : terrains)
+    if (save_file(get_dir() + "/" + t->name + ".altimap", "area save altimaps",
+                  [&](std::ostream& out) { t->save_altimap(out); }) != 0)
+      result = -1;
+  return result;
 }
 
 // Sprites.
@@ -269,7 +295,7 @@ void area::update(sstate* listener, double dt) {
   }
   clean_sprites();
   update_simulations(dt);
-  // Each terrain steps here.
+  for (const ref<terrain>& t : terrains) t->update(dt);
   for (const ref<blockgrid>& g : blockgrids) g->update(dt);
   update_player_inside();
 }
@@ -338,7 +364,11 @@ void area::render(rstate* rs, int pass) {
     }
     return;
   }
-  // The terrains draw here in every pass (pick names 100 + index).
+  // Every pass: each terrain decides what it draws there.
+  for (size_t i = 0; i < terrains.size(); ++i) {
+    load_pick_name(rs, 100 + static_cast<int>(i));
+    terrains[i]->render(rs, pass);
+  }
   if (pass == 1 || pass == 10 || pass == 12)
     for (size_t j = 0; j < blockgrids.size(); ++j) {
       load_pick_name(rs, 200 + static_cast<int>(j));
@@ -442,20 +472,9 @@ bool area::is_solid(int x, int y, double z) const { return blocksurf && blocksur
 
 int area::save_stackmaps() {
   int result = 0;
-  for (const ref<blockgrid>& g : blockgrids) {
-    const std::string path = get_dir() + "/" + g->name + ".stackmap";
-    ofstream_atomic out(path, std::ios::out | std::ios::binary);
-    if (!out) {
-      log_line('*', "area save stackmaps fatal: couldn't open ``", path, "''");
+  for (const ref<blockgrid>& g : blockgrids)
+    if (save_file(get_dir() + "/" + g->name + ".stackmap", "area save stackmaps",
+                  [&](std::ostream& out) { g->save_stackmap(out); }) != 0)
       result = -1;
-      continue;
-    }
-    g->save_stackmap(out);
-    out.close();
-    if (out.fail()) {
-      log_line('*', "area save stackmaps fatal: couldn't write ``", path, "''");
-      result = -1;
-    }
-  }
   return result;
 }

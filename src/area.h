@@ -27,6 +27,8 @@
 #include "simulation.h"
 #include "sprite.h"
 #include "sprite_hash.h"
+#include "terrain.h"
+#include "terrasurf.h"
 #include "trigger.h"
 #include "util/ref.h"
 #include "util/tracer.h"
@@ -34,6 +36,14 @@
 
 class rstate;
 class sstate;
+
+// Tiles ordered by x, then y.
+struct tile_order {
+  bool operator()(const vecco<int, 2>& a, const vecco<int, 2>& b) const {
+    return a[0] != b[0] ? a[0] < b[0] : a[1] < b[1];
+  }
+};
+using tile_set = std::set<vecco<int, 2>, tile_order>;
 
 class area {
  public:
@@ -49,12 +59,13 @@ class area {
   double inside_altitude = 0;  // the cut-away altitude while player_inside
   std::set<std::string> reqs;  // kept for the scripts only
   std::vector<ref<simulation>> simulations;
-  std::vector<ref<sprite>> sprites;  // an index here gives the pick name 400 + index
-  sprite_hash sprite_index;          // the sprite last added under each name
-  // The terrain registry joins here, before the triggers.
+  std::vector<ref<sprite>> sprites;    // an index here gives the pick name 400 + index
+  sprite_hash sprite_index;            // the sprite last added under each name
+  std::vector<ref<terrain>> terrains;  // in the order added; the first of equal altitudes is on top
   std::vector<ref<trigger>> triggers;
   std::vector<ref<place>> places;
-  // The two terrain surfaces join here.
+  // [0] solid: answers the ground queries; [1] visible: decides whose mesh is on top.
+  std::array<ref<terrasurf>, 2> terrasurfs;
   std::vector<ref<blockgrid>> blockgrids;  // in the order added; pick names 200 + index
   ref<::blocksurf> blocksurf;              // walkability of the block grids; made by init
   bool closing = false;                    // closed; the world drops it at its next clean-up
@@ -113,6 +124,52 @@ class area {
   ref<simulation> find_simulation(const std::string& simulation_name) const;
 
   void set_spotlight_sprites(const std::set<std::string>& names) { spotlight = names; }
+
+  // Terrains (the surfaces are rebuilt only by refresh_terrasurfs).
+  // Appends the terrain and reads its "<name>.altimap" from the area's folder when there is one.
+  void add_terrain(const ref<terrain>& t);
+  ref<terrain> find_terrain(const std::string& terrain_name) const;
+  bool has_terrain(const std::string& terrain_name) const { return static_cast<bool>(find_terrain(terrain_name)); }
+  // The named terrain's stored altitude; 0 after a fatal line when there is no such terrain.
+  double get_altitude(const std::string& terrain_name, int x, int y) const;
+  // Sets it and recomputes both surfaces at that tile; a tile outside the area changes nothing.
+  void set_altitude(const std::string& terrain_name, int x, int y, double altitude);
+  // Both surfaces and every terrain's render altitudes and mesh.
+  void refresh_terrasurfs();
+  // The terrain with the smallest stored altitude at the tile; empty outside the area.
+  ref<terrain> get_top_terrain(int x, int y) const;
+  std::string get_top_terrain_name(int x, int y) const;
+  double get_top_terrain_altitude(int x, int y) const;
+  bool get_top_terrain_blocking(int x, int y) const;
+  double get_top_terrain_cost(int x, int y) const;
+  // Adds the four-connected tiles that share the tile's top terrain (none matching none).
+  void get_terrain_fill_set(int x, int y, tile_set& result) const;
+  // One "<name>.altimap" per terrain; -1 when one could not be written.
+  int save_altimaps();
+  bool in_area(int x, int y) const { return x >= 0 && x < size[0] && y >= 0 && y < size[1]; }
+
+  // Ground: the block surface's standing level first; where it has none (0)
+  // the solid terrain surface. Positions give their tile by truncation.
+  // The one walkability test: the tile lies in columns 0 to w - 2 and rows 0
+  // to h - 2, its top terrain does not block, and its ground lies within
+  // 1.25 of the position's z, which is replaced by the ground altitude.
+  bool check_path_step(vecco<double, 3>& position, const std::set<std::string>& barriers) const;
+  // The ground a step onto the tile reaches from altitude z; z - 2 (out of
+  // reach) outside tiles 0 to 48 or onto a blocking terrain.
+  double get_step_altitude(int x, int y, const std::set<std::string>& barriers, double z) const;
+  // The standing level nearest to z, or else the terrain's ground: z is set
+  // only in the second case.
+  void ground_altitude(const vecco<double, 3>& position, double& z) const;
+  // Where something let fall from the position comes to rest.
+  double get_drop_altitude(const vecco<double, 3>& position) const;
+  // Where something is put on the tile: while the player is inside a block
+  // grid, the standing level nearest that grid's floor; else the highest one.
+  double get_placement_altitude(int x, int y) const;
+  // A unit vector in the x-y plane away from the tiles around (x, y), within
+  // rx and ry, that fail the path step; (1, 0, 0) when none pull or a radius is negative.
+  vecco<double, 3> sense_barrier(int x, int y, int rx, int ry, double z) const;
+  // The block surface's label at the position, or the terrain surface's where that is 0.
+  int get_block_label(const vecco<double, 3>& position, bool skip_air) const;
 
   // Block grids. The edits and queries name a grid; a missing one is
   // reported as fatal and nothing changes.

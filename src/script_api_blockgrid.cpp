@@ -9,6 +9,7 @@
 
 #include "area.h"
 #include "blockgrid.h"
+#include "blocklabel.h"
 #include "blocksurf.h"
 #include "game.h"
 #include "script_api.h"
@@ -198,6 +199,28 @@ int script_dec_barrier(lua_State* L) {
   return 0;
 }
 
+int script_get_block_label(lua_State* L) {
+  ref<area> a = lookup_area("script get step surface fatal: ", "couldn't find area name", arg_string(L, 1));
+  if (!a) return 0;
+  const vecco<double, 3> position{{arg_number(L, 2), arg_number(L, 3), arg_number(L, 4)}};
+  const blocklabel label = blocklabel::get_label(a->get_block_label(position, arg_bool(L, 5)));
+  lua_pushnumber(L, label.kind);
+  lua_pushlstring(L, label.name.data(), label.name.size());
+  return 2;
+}
+
+int script_sense_barrier(lua_State* L) {
+  ref<area> a = lookup_area("int game::script_sense_barrier(lua_State*) fatal: ", "can't find area", arg_string(L, 1));
+  if (!a) return 0;
+  const int x = arg_integer(L, 2), y = arg_integer(L, 3);
+  const double z = arg_number(L, 4);
+  const int w = arg_integer(L, 5, 1), h = arg_integer(L, 6, 1);
+  const vecco<double, 3> away = a->sense_barrier(x, y, w, h, z);
+  lua_pushnumber(L, away[0]);
+  lua_pushnumber(L, away[1]);
+  return 2;
+}
+
 void register_script_api_blockgrid(lua_State* L) {
   static const luaL_Reg functions[] = {{"add_blockgrid", script_add_blockgrid},
                                        {"blockgrid_push", script_blockgrid_push},
@@ -208,6 +231,8 @@ void register_script_api_blockgrid(lua_State* L) {
                                        {"blockgrid_transform_loc", script_blockgrid_transform_loc},
                                        {"blockgrid_fill", script_blockgrid_fill},
                                        {"blockgrid_get_fill_set", script_blockgrid_get_fill_set},
+                                       {"get_block_label", script_get_block_label},
+                                       {"sense_barrier", script_sense_barrier},
                                        {"is_solid", script_is_solid},
                                        {"inc_barrier", script_inc_barrier},
                                        {"dec_barrier", script_dec_barrier},

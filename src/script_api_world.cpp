@@ -240,7 +240,7 @@ int script_copy_map_edge(lua_State* L) {
       log_line('*', "script copy map edge fatal: side ", side, " isn't one of 0 to 3");
       return 0;
     }
-  // The world copies the terrains' edge altitudes here.
+  cur_world->copy_map_edge(source, source_side, dest, dest_side);
   return 0;
 }
 

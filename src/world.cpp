@@ -148,6 +148,40 @@ bool world::is_trans() const { return trans && trans_done == 0; }
 
 void world::set_daytime_rate(double rate) { daytime_rate = rate; }
 
+void world::copy_map_edge(const ref<::area>& source, int source_side, const ref<::area>& dest, int dest_side) {
+  if (!source || !dest) return;
+  if (source_side < 0 || source_side > 3 || dest_side < 0 || dest_side > 3) {
+    log_line('*', "world copy map edge fatal: sides ", source_side, " and ", dest_side, " aren't all within 0 to 3");
+    return;
+  }
+  // n and s run along x, e and w along y; e and s are the far edges.
+  auto along = [](int side) { return side == 1 || side == 3 ? 1 : 0; };
+  auto far = [](int side) { return side == 1 || side == 2 ? 1 : 0; };
+  const int length = source->size[along(source_side)];
+  if (length != dest->size[along(dest_side)]) {
+    log_line('*', "world copy map edge fatal: mismatched edge sizes");
+    return;
+  }
+  const int source_fixed = far(source_side) * (source->size[1 - along(source_side)] - 1);
+  const int dest_fixed = far(dest_side) * (dest->size[1 - along(dest_side)] - 1);
+  const int inward = far(dest_side) ? -1 : 1;
+  for (const ref<terrain>& from : source->terrains) {
+    const ref<terrain> to = dest->find_terrain(from->name);
+    if (!to) continue;
+    for (int i = 0; i < length; ++i) {
+      vecco<int, 2> s{{0, 0}}, d{{0, 0}};
+      s[along(source_side)] = i;
+      s[1 - along(source_side)] = source_fixed;
+      d[along(dest_side)] = i;
+      d[1 - along(dest_side)] = dest_fixed;
+      const double altitude = from->get_altitude(s[0], s[1]);
+      to->set_altitude(d[0], d[1], altitude);
+      d[1 - along(dest_side)] += inward;
+      to->set_altitude(d[0], d[1], altitude);
+    }
+  }
+}
+
 void world::update(sstate* listener, double dt) {
   if (daytime) {
     const int x = cur_area ? whole(cur_area->world_offset[0]) : 0;

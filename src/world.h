@@ -67,6 +67,10 @@ class world {
   bool is_area_open(const std::string& name) const { return static_cast<bool>(find_area(name)); }
   void set_cur_area(const std::string& name);
   ref<sprite> find_sprite(const std::string& area_name, const std::string& sprite_name) const;
+  // Copies the altitudes along one edge (0 to 3: n, e, s, w) of the source's
+  // terrains onto the destination edge and the row or column inside it, for
+  // each terrain of the same name; edges of different length copy nothing.
+  void copy_map_edge(const ref<::area>& source, int source_side, const ref<::area>& dest, int dest_side);
 
   // Replaces the running transition at once; an empty handle removes it.
   void set_trans(const ref<::trans>& t);

@@ -9,19 +9,13 @@
 #include "area_fixture.h"
 #include "blackbox/program_run.h"
 #include "log_capture.h"
-#include "util/fileglob.h"
+#include "packed_data.h"
 #include "util/rawio.h"
 
 namespace {
 
 // The demo's script as the build packed it.
-std::string packed_script(const std::string& name) {
-  log_capture quiet;
-  fileglob glob;
-  std::vector<char> bytes;
-  if (glob.open(std::string(MARROWVALE_SHARE_DIR) + "/data.glob", false) != 0 || glob.read(bytes, name) != 0) return "";
-  return std::string(bytes.begin(), bytes.end());
-}
+std::string packed_script(const std::string& name) { return packed_file("data", name); }
 
 TEST(DemoArea, OpensSavesAndReopensFromItsFiles) {
   program_sandbox box;

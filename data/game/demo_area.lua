@@ -51,6 +51,8 @@ function demo_area.open()
   open_area(area, demo_area.size, demo_area.size)
   -- The house stands east of the road; its roof cuts away when the player goes in.
   if house then house.add(area) end
+  -- The ground: hills around a pond (game/terrain.lua).
+  if terrain then terrain.add(area) end
   world = world or {}
   world[area] = world[area] or {}
   world[area].triggers = world[area].triggers or {}

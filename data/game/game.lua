@@ -12,4 +12,5 @@ TRACE("game: welcome to Marrowvale; " .. mood)
 
 include("demo_frames")
 include("house")
+include("terrain")
 include("demo_area")

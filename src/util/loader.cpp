@@ -125,7 +125,7 @@ ref<texture> loader::load_texture(const std::string& name, bool nearest, bool cl
   }
   ref<texture> result = create_texture(pixels, width, height, GL_RGBA, nearest, clamp);
   std::free(pixels);
-  texture_cache_[name] = result;
+  if (result) texture_cache_[name] = result;
   return result;
 }
 

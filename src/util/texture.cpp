@@ -139,6 +139,12 @@ void texture::upload(const unsigned char* pixels, int32_t w, int32_t h, uint32_t
 
 ref<texture> create_texture(const unsigned char* pixels, int32_t width, int32_t height, uint32_t format, bool nearest,
                             bool clamp) {
+  // Before a GL context exists GLEW has no entry points: a texture then
+  // cannot be made, and calling through them would end the program.
+  if (!glActiveTexture) {
+    log_line('*', "create texture fatal: no GL context");
+    return ref<texture>();
+  }
   ref<texture> result(new texture);
   result->upload(pixels, width, height, format, nearest, clamp);
   return result;

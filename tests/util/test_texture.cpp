@@ -8,6 +8,15 @@
 
 namespace {
 
+// Each test runs in a process of its own under CTest: this one opens no GL.
+TEST(TextureWithoutGl, IsRefusedInsteadOfCallingIntoNothing) {
+  if (glActiveTexture) GTEST_SKIP() << "another test in this process has loaded GL";
+  const unsigned char pixel[4] = {1, 2, 3, 4};
+  log_capture log;
+  EXPECT_FALSE(create_texture(pixel, 1, 1, GL_RGBA, true, false));
+  EXPECT_EQ(log.text(), "* create texture fatal: no GL context\n");
+}
+
 TEST(TextureBlank, BitsPerPixelByFormatAndType) {
   struct {
     GLenum format, type;

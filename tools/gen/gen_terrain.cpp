@@ -1,0 +1,134 @@
+// Builds the demo's ground: rolling hills from noise around a pond basin and
+// a level plot for a building, written as the altimap of the terrain
+// "ground", and draws the textures of the ground and the pond's water.
+//   gen_terrain <output folder> <area> <width> <height> <pond x> <pond y> <pond radius>
+//               <plot x> <plot y> <plot width> <plot height>
+// writes world/<area>/ground.altimap for a terrain of width x height tiles
+// and data/terrain/grass.png and data/terrain/water.png. The ground dips
+// below altitude 0 (z grows downward) inside the basin, where the pond's
+// flat water at 0 covers it, and rises to about -2.5 on the hilltops; the
+// plot's tiles and a tile around them lie level at -0.3, just below the top
+// of a block floor at level 0, and the hills meet it over three tiles.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "terrain.h"
+#include "util/fastnoise.h"
+#include "util/filesys.h"
+#include "util/png_codec.h"
+#include "util/rngen.h"
+
+namespace {
+
+constexpr int texture_side = 64;
+
+using color = vecco<float, 4>;
+
+// Two octaves of the periodic noise, in about [-1, 1].
+double hills(const fastnoise& noise, double x, double y) {
+  return 0.7 * noise.get({{x * 0.11, y * 0.11, 0.3}}) + 0.3 * noise.get({{x * 0.27, y * 0.27, 5.7}});
+}
+
+double smoothstep(double edge0, double edge1, double v) {
+  const double t = std::fmin(std::fmax((v - edge0) / (edge1 - edge0), 0.0), 1.0);
+  return t * t * (3 - 2 * t);
+}
+
+// Grass: mottled greens with a few pale blades; repeats seamlessly as the
+// noise lattice wraps every 16 units.
+std::vector<color> grass(const fastnoise& noise, rngen& r) {
+  std::vector<color> pixels;
+  for (int y = 0; y < texture_side; ++y)
+    for (int x = 0; x < texture_side; ++x) {
+      const double m = noise.get({{x * 16.0 / texture_side, y * 16.0 / texture_side, 2.5}});
+      const float k = static_cast<float>(0.85 + 0.15 * m + 0.06 * r.uniform());
+      const bool blade = r.uniform() < 0.03;
+      pixels.push_back(blade ? color{{0.85f, 0.95f, 0.7f, 1}} : color{{0.75f * k, 0.95f * k, 0.6f * k, 1}});
+    }
+  return pixels;
+}
+
+// Water: soft blue ripples, lighter along the wave crests.
+std::vector<color> water(const fastnoise& noise) {
+  std::vector<color> pixels;
+  for (int y = 0; y < texture_side; ++y)
+    for (int x = 0; x < texture_side; ++x) {
+      const double m = noise.get({{x * 16.0 / texture_side, y * 16.0 / texture_side, 9.1}});
+      const float crest = static_cast<float>(std::pow(0.5 + 0.5 * m, 4.0));
+      pixels.push_back({{0.55f + 0.4f * crest, 0.75f + 0.25f * crest, 1.0f, 1}});
+    }
+  return pixels;
+}
+
+bool written(const std::string& path) {
+  std::ifstream check(path, std::ios::binary);
+  if (check) return true;
+  std::fprintf(stderr, "gen_terrain: could not write %s\n", path.c_str());
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 12) {
+    std::fprintf(stderr,
+                 "usage: gen_terrain <output folder> <area> <width> <height> <pond x> <pond y> <radius>"
+                 " <plot x> <plot y> <plot width> <plot height>\n");
+    return 2;
+  }
+  const std::string folder = argv[1], area_name = argv[2];
+  const int w = std::atoi(argv[3]), h = std::atoi(argv[4]);
+  const double pond_x = std::atof(argv[5]), pond_y = std::atof(argv[6]), radius = std::atof(argv[7]);
+  const int plot_x = std::atoi(argv[8]), plot_y = std::atoi(argv[9]);
+  const int plot_w = std::atoi(argv[10]), plot_h = std::atoi(argv[11]);
+  if (w <= 0 || h <= 0 || w > 1024 || h > 1024 || radius <= 0) {
+    std::fprintf(stderr, "gen_terrain: the size must be 1 to 1024 a side and the radius positive\n");
+    return 2;
+  }
+
+  fastnoise noise;
+  noise.init(1919);
+  // Built by hand: writing the altimap needs only the size and the altitudes.
+  terrain ground;
+  ground.w = w;
+  ground.h = h;
+  ground.points.assign(static_cast<size_t>(w) * h, terrain::point{});
+  for (int row = 0; row < h; ++row)
+    for (int col = 0; col < w; ++col) {
+      const double x = col + 0.5, y = row + 0.5;
+      // Hills between about -2.5 and -0.3, lowest toward the pond.
+      double z = -1.4 - 1.1 * hills(noise, x, y);
+      const double d = std::hypot(x - pond_x, y - pond_y) / radius;
+      // The basin: a bowl from 0.6 below the water at its centre up to the
+      // hills a radius and a half out, with a gentle bank near the waterline.
+      const double bowl = 0.6 - 0.9 * d * d;
+      const double t = smoothstep(0.6, 1.5, d);
+      z = bowl * (1 - t) + z * t;
+      // Steps from the plot's edge (with its margin of one tile) out into the hills.
+      const int out_x = std::max({plot_x - 1 - col, col - (plot_x + plot_w), 0});
+      const int out_y = std::max({plot_y - 1 - row, row - (plot_y + plot_h), 0});
+      const double level = smoothstep(0, 4, std::max(out_x, out_y));
+      z = -0.3 * (1 - level) + z * level;
+      ground.points[static_cast<size_t>(col) + static_cast<size_t>(row) * w].altitude = static_cast<float>(z);
+    }
+  const std::string altimap = folder + "/world/" + area_name + "/ground.altimap";
+  mkdir_for_file(altimap);
+  {
+    std::ofstream out(altimap, std::ios::binary);
+    ground.save_altimap(out);
+  }
+
+  rngen r;
+  r.seed(11);
+  const std::string grass_png = folder + "/data/terrain/grass.png";
+  const std::string water_png = folder + "/data/terrain/water.png";
+  mkdir_for_file(grass_png);
+  save_png_file_from_colors(grass_png, texture_side, texture_side, grass(noise, r));
+  save_png_file_from_colors(water_png, texture_side, texture_side, water(noise));
+  return written(altimap) && written(grass_png) && written(water_png) ? 0 : 1;
+}
