@@ -8,10 +8,10 @@
 // (target at most 1.2) and a/c, measured in paired runs.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <lua.hpp>
 #include <vector>
 
+#include "bench_frames.h"
 #include "bench_gl_window.h"
 #include "paired_ratio.h"
 #include "particle.h"
@@ -26,8 +26,6 @@ constexpr int side = 256;
 constexpr int cubes = 1000;
 constexpr int frames_per_stretch = 10;
 constexpr double pi = 3.14159265358979323846;
-
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 struct gl_window : bench_gl_window {
   gl_window() : bench_gl_window(side) {
@@ -117,18 +115,7 @@ scene& the_scene() {
   return s;
 }
 
-template <void (scene::*frame)()>
-void BM_Frame(benchmark::State& state) {
-  scene& s = the_scene();
-  for (auto _ : state) (s.*frame)();
-  state.SetItemsProcessed(int64_t(state.iterations()) * cubes);
-}
-
-double stretch(scene& s, void (scene::*frame)()) {
-  const double t0 = now();
-  for (int i = 0; i < frames_per_stretch; ++i) (s.*frame)();
-  return now() - t0;
-}
+double stretch(scene& s, void (scene::*frame)()) { return timed_stretch(s, frame, frames_per_stretch); }
 
 // The sides alternate every ten frames, each stretch timed on the wall clock
 // (the GL driver draws on threads of its own).
@@ -144,9 +131,15 @@ void BM_Paired(benchmark::State& state) {
   state.counters["a_over_c"] = a / c;
 }
 
-BENCHMARK(BM_Frame<&scene::framework_frame>)->Name("BM_a_FrameworkFrame")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Frame<&scene::direct_frame>)->Name("BM_b_DirectFrame")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Frame<&scene::bare_frame>)->Name("BM_c_BareListsFrame")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame<scene, the_scene, &scene::framework_frame, cubes>)
+    ->Name("BM_a_FrameworkFrame")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame<scene, the_scene, &scene::direct_frame, cubes>)
+    ->Name("BM_b_DirectFrame")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame<scene, the_scene, &scene::bare_frame, cubes>)
+    ->Name("BM_c_BareListsFrame")
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Paired)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Apply(paired);
 
 }  // namespace

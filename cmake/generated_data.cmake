@@ -24,12 +24,18 @@ add_generated_data(gen_fonts
   DEPENDS ${DEJAVU_DIR}/DejaVuSans.ttf ${DEJAVU_DIR}/DejaVuSerif-Bold.ttf)
 target_link_libraries(gen_fonts PRIVATE Freetype::Freetype)
 
-# Textures of the demo's renderables: the house, the lantern and the sign of
-# data/game/demo_renderables.lua.
+# Textures and sounds of the demo's renderables (data/game/demo_renderables.lua):
+# the house, the lantern, the sign, the rope bridge, the windmill, the grass,
+# the ripples, the splash's swatch and the brook. The brook's WAV is written
+# with the tests' WAV builder.
 add_generated_data(gen_renderables
   SOURCES ${CMAKE_SOURCE_DIR}/tools/gen/gen_renderables.cpp
   OUTPUTS data/demo/house_wall.png data/demo/house_roof.png data/demo/house_door.png
-          data/demo/lantern_0.png data/demo/lantern_1.png data/demo/sign_board.png)
+          data/demo/lantern_0.png data/demo/lantern_1.png data/demo/sign_board.png
+          data/demo/bridge_plank.png data/demo/windmill_wood.png data/demo/windmill_sail.png
+          data/demo/grass_card.png data/demo/ripple.png data/demo/brook_water.png data/swatch/water1.png
+          data/demo/brook.wav)
+target_include_directories(gen_renderables PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 
 # The demo's house in the vale: its block textures and its stackmap, the
 # house's north-west corner at cell (30, 8) of the 49 x 49 area.

@@ -1,21 +1,33 @@
 #include "renderable.h"
 
+#include <GL/glew.h>
+
 #include <algorithm>
 #include <cmath>
 
 #include "renderable_animate.h"
 #include "renderable_billboard.h"
+#include "renderable_chain.h"
 #include "renderable_compile.h"
 #include "renderable_cube.h"
+#include "renderable_effect.h"
+#include "renderable_fire.h"
+#include "renderable_linkage.h"
+#include "renderable_lualist.h"
 #include "renderable_multicube.h"
+#include "renderable_multigrass.h"
+#include "renderable_pattern.h"
 #include "renderable_physics.h"
 #include "renderable_picture.h"
+#include "renderable_ripple.h"
 #include "renderable_sequence.h"
+#include "renderable_sound.h"
 #include "renderable_sway.h"
 #include "renderable_text.h"
 #include "renderable_transform.h"
 #include "renderable_unbound.h"
 #include "renderable_union.h"
+#include "renderable_water.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 
@@ -28,7 +40,7 @@ renderable* make() {
 
 struct kind_entry {
   const char* type;
-  renderable* (*make)();  // null: a kind not built yet, refused like an unknown one
+  renderable* (*make)();
 };
 
 // Names are matched in this order.
@@ -40,22 +52,22 @@ const kind_entry kinds[] = {
     {"union", make<renderable_union>},
     {"compile", make<renderable_compile>},
     {"picture", make<renderable_picture>},
-    {"fire", nullptr},
+    {"fire", make<renderable_fire>},
     {"transform", make<renderable_transform>},
-    {"effect", nullptr},
-    {"sound", nullptr},
-    {"pattern", nullptr},
+    {"effect", make<renderable_effect>},
+    {"sound", make<renderable_sound>},
+    {"pattern", make<renderable_pattern>},
     {"billboard", make<renderable_billboard>},
-    {"chain", nullptr},
+    {"chain", make<renderable_chain>},
     {"unbound", make<renderable_unbound>},
-    {"water", nullptr},
+    {"water", make<renderable_water>},
     {"sway", make<renderable_sway>},
-    {"ripple", nullptr},
+    {"ripple", make<renderable_ripple>},
     {"sequence", make<renderable_sequence>},
-    {"linkage", nullptr},
-    {"multigrass", nullptr},
+    {"linkage", make<renderable_linkage>},
+    {"multigrass", make<renderable_multigrass>},
     {"multicube", make<renderable_multicube>},
-    {"lualist", nullptr},
+    {"lualist", make<renderable_lualist>},
     {"text", make<renderable_text>},
 };
 
@@ -69,7 +81,6 @@ ref<renderable> generate_renderable(lua_State* L) {
   const std::string type = luahelp::table_get_string(L, "type", "");
   for (const kind_entry& kind : kinds) {
     if (type != kind.type) continue;
-    if (!kind.make) break;
     // Held before it reads its table: a Lua error there unwinds through this
     // frame and the handle releases the object and whatever children it built.
     ref<renderable> r(kind.make());
@@ -111,4 +122,23 @@ void merge_child_box(renderable& child, vecco<double, 3>& lo, vecco<double, 3>& 
     lo[i] = std::min(lo[i], lo2[i]);
     hi[i] = std::max(hi[i], hi2[i]);
   }
+}
+
+void begin_sky_stencil() {
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glStencilFunc(GL_ALWAYS, 0, 1);
+  glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+  glDepthMask(GL_FALSE);
+  glAlphaFunc(GL_GREATER, 0.2f);
+  glEnable(GL_COLOR_MATERIAL);
+  glEnable(GL_BLEND);
+}
+
+void end_sky_stencil() {
+  glDisable(GL_BLEND);
+  glDisable(GL_COLOR_MATERIAL);
+  glAlphaFunc(GL_GREATER, 0);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glStencilFunc(GL_ALWAYS, 1, 1);
 }

@@ -49,6 +49,13 @@ void set_empty_box(vecco<double, 3>& lo, vecco<double, 3>& hi);
 // child that reports nothing adds the origin.
 void merge_child_box(renderable& child, vecco<double, 3>& lo, vecco<double, 3>& hi);
 
+// The drawing state in which what is drawn marks its pixels as sky: stencil
+// 0 wherever its alpha passes 0.2, without writing colour or depth, so that
+// the sky drawn after the main pass shows through them. The end returns to
+// the main pass's state (stencil 1, colour and depth writes on).
+void begin_sky_stencil();
+void end_sky_stencil();
+
 // Calls each(i) with element i (1-based, up to the raw length) of the list at
 // the key on top of the stack, popping each element again and then the
 // list. A value that is not a table is an empty list.

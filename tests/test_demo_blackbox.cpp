@@ -50,12 +50,19 @@ bool capture_until(pid_t game, window_image& image, int tries, Shown shown) {
   return false;
 }
 
+// The light label "Quit" on the last button.
+bool quit_label_shows(const window_image& image) {
+  for (int x = 340; x < 460; ++x)
+    if (red(image.at(x, 391)) > 180) return true;
+  return false;
+}
+
 // The title screen drawn whole (its texts fade in): the sky, the menu's dark
-// panel in the middle and the heading; and the menu at rest after gliding
-// in from the left, its left edge at 230 across.
+// panel in the middle, the heading and the last label; and the menu at rest
+// after gliding in from the left, its left edge at 230 across.
 bool title_at_rest(const window_image& image) {
-  return sky_shows(image) && red(image.at(400, 250)) < 90 && heading_shows(image) && dark(image.at(233, 440)) &&
-         !dark(image.at(226, 440));
+  return sky_shows(image) && red(image.at(400, 250)) < 90 && heading_shows(image) && quit_label_shows(image) &&
+         dark(image.at(233, 440)) && !dark(image.at(226, 440));
 }
 
 bool capture_title(pid_t game, window_image& image) { return capture_until(game, image, 100, title_at_rest); }
@@ -133,9 +140,6 @@ TEST_F(DemoBlackbox, TheTitleMenuShowsOverTheSkyAndQuitByMouseEndsTheGame) {
   uint32_t button = image.at(300, 207);  // the left end of "New game"
   EXPECT_LT(red(button), 90) << std::hex << button;
   EXPECT_LT(blue(button), 130) << std::hex << button;
-  bool label = false;
-  for (int x = 340; x < 460 && !label; ++x) label = red(image.at(x, 391)) > 180;  // "Quit"
-  EXPECT_TRUE(label);
 
   EXPECT_TRUE(give_until_traced([&] { return click_in_window_of(game, "Marrowvale", 400, 391, 5000); },  // "Quit"
                                 "- title: quitting"));
@@ -181,7 +185,6 @@ TEST_F(DemoBlackbox, ANewGameAsksForTheName) {
   EXPECT_EQ(r.status, 0);
   int started = r.find_line("- title: starting a new game as w");
   EXPECT_GE(started, 0);
-  for (const std::string& line : r.lines) if (line.find("title") != std::string::npos) printf("%s\n", line.c_str());
   EXPECT_GT(r.find_line("- title: quitting"), started);
 }
 

@@ -6,12 +6,14 @@
 #include <lua.hpp>
 #include <string>
 
+#include "aurex_mixer.h"
 #include "game.h"
 #include "game_rn.h"
 #include "lui/font.h"
 #include "lui/ui_table.h"
 #include "particle.h"
 #include "renderable.h"
+#include "renderable_sound.h"
 #include "script_api.h"
 #include "util/gl_window.h"
 #include "util/loader.h"
@@ -76,11 +78,39 @@ class DemoRenderables : public GlWindow {
     EXPECT_EQ(log, "") << call;
     return r;
   }
-  void draw(renderable& r) {
+  void draw(renderable& r, int pass = 1) {
     glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    rs.pass = 1;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    rs.pass = pass;
+    if (pass == 3) glDepthMask(GL_FALSE);
     r.render(&body, &rs);
+    glDepthMask(GL_TRUE);
+  }
+  // Draws both lit passes, as the world does, onto one cleared frame.
+  void draw_scene(renderable& r) {
+    draw(r, 1);
+    rs.pass = 3;
+    glDepthMask(GL_FALSE);
+    r.render(&body, &rs);
+    glDepthMask(GL_TRUE);
+  }
+  template <typename Test>
+  int count_pixels(Test test) {
+    int n = 0;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) n += test(pixel(x, y));
+    return n;
+  }
+  std::vector<std::array<int, 4>> frame() {
+    std::vector<std::array<int, 4>> pixels;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) pixels.push_back(pixel(x, y));
+    return pixels;
+  }
+  static int differing(const std::vector<std::array<int, 4>>& a, const std::vector<std::array<int, 4>>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
   }
   // The pixels that are not the black background.
   static int lit_pixels() {
@@ -149,6 +179,109 @@ TEST_F(DemoRenderables, TheSignShowsItsText) {
     for (int x = 0; x < size; ++x)
       if (pixel(x, y) != board[y * size + x]) ++differing;
   EXPECT_GT(differing, 15);
+}
+
+TEST_F(DemoRenderables, TheCampfireBurnsAndSmokes) {
+  ref<renderable> fire = build("campfire()");
+  ASSERT_TRUE(fire);
+  for (int i = 0; i < 90; ++i) fire->update(&body, 1.0 / 30);
+  draw_scene(*fire);
+  const int flames = count_pixels([](const std::array<int, 4>& p) { return p[0] > 120 && p[0] > p[2] + 60; });
+  const int smoke = count_pixels([](const std::array<int, 4>& p) {
+    return p[0] > 15 && std::abs(p[0] - p[1]) < 12 && std::abs(p[1] - p[2]) < 12;
+  });
+  EXPECT_GT(flames, 15);
+  EXPECT_GT(smoke, 15);
+}
+
+TEST_F(DemoRenderables, TheRopeBridgeHangsItsPlanksBetweenItsPosts) {
+  ref<renderable> bridge = build("rope_bridge(4)");
+  ASSERT_TRUE(bridge);
+  body.p = {{-2, 0, 0}};
+  draw(*bridge);
+  const int wood = count_pixels([](const std::array<int, 4>& p) { return p[0] > p[2] + 20 && p[1] > p[2]; });
+  EXPECT_GT(wood, 150);
+}
+
+TEST_F(DemoRenderables, TheWindmillsSailsTurn) {
+  ref<renderable> mill = build("windmill()");
+  ASSERT_TRUE(mill);
+  glLoadIdentity();
+  rs.set_target({{0, 0, -2.5}}, 9);
+  rs.apply();
+  draw(*mill);
+  const auto before = frame();
+  EXPECT_GT(lit_pixels(), 120);
+  mill->update(&body, 0.5);
+  draw(*mill);
+  EXPECT_GT(differing(before, frame()), 40);
+}
+
+TEST_F(DemoRenderables, TheGrassSwaysOnItsOwn) {
+  ref<renderable> grass = build("grass(3)");
+  ASSERT_TRUE(grass);
+  draw(*grass);
+  const auto before = frame();
+  EXPECT_GT(count_pixels([](const std::array<int, 4>& p) { return p[1] > p[0] + 20 && p[1] > p[2] + 20; }), 100);
+  for (int i = 0; i < 30; ++i) grass->update(&body, 0.05);  // the breeze alone moves it
+  draw(*grass);
+  EXPECT_GT(differing(before, frame()), 10);
+}
+
+TEST_F(DemoRenderables, RipplesMarkTheWaterBehindAMovingSprite) {
+  game::seed_RN(1);  // the ripples' own stream is seeded from it
+  ref<renderable> ripples = build("ripples(0)");
+  ref<renderable> splash = build("splash()");
+  ASSERT_TRUE(ripples);
+  ASSERT_TRUE(splash);
+  body.v = {{3, 0, 0}};
+  for (int i = 0; i < 10; ++i) {
+    body.prev_p = body.p;
+    body.p[0] += 0.1;
+    ripples->update(&body, 1.0 / 30);
+  }
+  glEnable(GL_STENCIL_TEST);
+  glStencilFunc(GL_ALWAYS, 1, 1);
+  glClearStencil(1);
+  glEnable(GL_ALPHA_TEST);
+  draw(*ripples, 1);
+  int marked = 0;
+  std::vector<unsigned char> stencil(size * size);
+  glReadPixels(0, 0, size, size, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data());
+  for (unsigned char v : stencil) marked += v == 0;
+  EXPECT_GT(marked, 12);
+  glDisable(GL_ALPHA_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glClearStencil(0);
+  splash->update(&body, 0.1);
+  body.p = {{0, 0, 0}};
+  draw(*splash, 3);
+  EXPECT_GT(count_pixels([](const std::array<int, 4>& p) { return p[2] > p[0] + 30; }), 4);
+}
+
+TEST_F(DemoRenderables, TheBrookFlowsAndBabbles) {
+  aurex_mixer mixer;
+  mixer.init(4);
+  aurex_mixer* old = mixer_instance;
+  mixer_instance = &mixer;
+  ref<renderable> brook = build("brook()");
+  ASSERT_TRUE(brook);
+  brook->update(&body, 0.1);
+  draw(*brook, 3);
+  const auto before = frame();
+  EXPECT_GT(count_pixels([](const std::array<int, 4>& p) { return p[2] > p[0] + 30; }), 200);
+  for (int i = 0; i < 20; ++i) brook->update(&body, 0.1);
+  draw(*brook, 3);
+  EXPECT_GT(differing(before, frame()), 20);
+  // Its generated sample: two seconds of sound that is not silence.
+  EXPECT_EQ(mixer.count_ready_voices(), 1);
+  ref<sample> babble = loader_.load_sample("data/demo/brook.wav");
+  ASSERT_TRUE(babble);
+  EXPECT_GT(babble->data.size(), 40000u);
+  int loud = 0;
+  for (int16_t v : babble->data) loud += std::abs(v) > 2000;
+  EXPECT_GT(loud, 1000);
+  mixer_instance = old;
 }
 
 }  // namespace

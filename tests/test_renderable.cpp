@@ -20,8 +20,6 @@ TEST_F(Renderable, TheFactoryRefusesWhatItCannotBuild) {
       {"{}", "* generate renderable fatal: unknown renderable type ``''\n"},
       {"{type = 12}", "* generate renderable fatal: unknown renderable type ``12''\n"},
       {"{type = 'Cube'}", "* generate renderable fatal: unknown renderable type ``Cube''\n"},
-      // A kind that is named but not built yet.
-      {"{type = 'fire'}", "* generate renderable fatal: unknown renderable type ``fire''\n"},
   };
   for (const auto& c : cases) {
     log_capture log;

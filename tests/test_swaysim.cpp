@@ -141,8 +141,11 @@ TEST(Vecco, SetLengthKeepsTheDirection) {
   EXPECT_TRUE(same(v, vecco<double, 3>{{6, 0, 8}}));
   v.set_length(0);
   EXPECT_TRUE(same(v, vecco<double, 3>{{0, 0, 0}}));
-  v.set_length(2);  // no direction left
-  EXPECT_TRUE(same(v, vecco<double, 3>{{1, 0, 0}}));
+  v.set_length(2);  // no direction left: along x
+  EXPECT_TRUE(same(v, vecco<double, 3>{{2, 0, 0}}));
+  vecco<double, 3> w{{3, 4, 0}};
+  w.set_length(10);
+  EXPECT_TRUE(same(w, vecco<double, 3>{{6, 8, 0}}));
 }
 
 }  // namespace

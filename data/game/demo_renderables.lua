@@ -63,3 +63,138 @@ function demo_renderables.sign(text)
      offset_x = 0.05, offset_z = -0.95, scale_x = 0.35, scale_y = 0.4},
   }})
 end
+
+-- A campfire of two crossed logs on a ring of stones, its flames glowing
+-- additively and a plume of smoke rising and spreading above them.
+function demo_renderables.campfire()
+  local stones = {}
+  for i = 0, 7 do
+    local a = i * half_turn / 4
+    stones[#stones + 1] = {type = "cube", color = "6a6660", seed = i, normal_sphere_perturb = 0.5,
+                           center_x = 0.7 * math.cos(a), center_y = 0.7 * math.sin(a), center_z = -0.1,
+                           radius_x = 0.14, radius_y = 0.14, radius_z = 0.1}
+  end
+  stones[#stones + 1] = {type = "cube", color = "4a3020", center_z = -0.12, radius_x = 0.5, radius_y = 0.08,
+                         radius_z = 0.08}
+  stones[#stones + 1] = {type = "cube", color = "553822", center_z = -0.22, radius_x = 0.08, radius_y = 0.5,
+                         radius_z = 0.08}
+  local flames = {type = "effect", seed = 5, blend_func_src = "SRC_ALPHA", blend_func_dst = "ONE",
+                  base = {type = "fire", seed = 3, num_flames = 80, emit_rate = 45, emit_radius = 0.7,
+                          init_offset_z = -0.2, rise_rate = 1.1, rise_accel = 0.4, init_radius = 0.35,
+                          center_radius_length = 0.9, base_color = "d05a10", rn_color = "30402000",
+                          grey_color = "802000", grey_factor = 0.92, alpha_factor = 0.93, radius_factor = 0.97}}
+  local smoke = {type = "fire", seed = 4, num_flames = 50, emit_rate = 8, emit_radius = 0.3, init_offset_z = -0.9,
+                 rise_rate = 0.55, spread_rate = 0.12, init_radius = 0.3, center_radius_length = 1,
+                 true_alpha_flag = true, init_alpha = 0.45, min_alpha = 0.04, base_color = "55524e", rn_color =
+                 "10101000", grey_color = "a0a0a0", grey_factor = 0.99, alpha_factor = 0.985, radius_factor = 1.008}
+  return {type = "union", renderables = {
+    {type = "physics", shadow_alpha = 1, ignore_rotation_flag = true, base = {type = "union", renderables = stones}},
+    {type = "physics", transparent_flag = true, ignore_rotation_flag = true,
+     base = {type = "union", renderables = {smoke, flames}}},
+  }}
+end
+
+-- A rope bridge of planks hung between two pairs of posts, `span` units
+-- long along x (default 6), sagging in the middle, with a hand rope on each side.
+function demo_renderables.rope_bridge(span)
+  span = span or 6
+  local n = 12
+  local planks, left, right = {}, {}, {}
+  for i = 1, n do
+    local x = span * i / n
+    local sag = 0.35 * math.sin(half_turn * i / n)
+    planks[#planks + 1] = {p_x = x, p_z = sag}
+    left[#left + 1] = {p_x = x, p_z = sag * 0.6}
+    right[#right + 1] = {p_x = x, p_z = sag * 0.6}
+  end
+  local function post(x, y)
+    return {type = "cube", color = "5a4028", center_x = x, center_y = y, center_z = -0.6, radius_x = 0.08,
+            radius_y = 0.08, radius_z = 0.6}
+  end
+  return {type = "physics", shadow_alpha = 1, ignore_rotation_flag = true, base = {type = "union", renderables = {
+    {type = "chain", mode = "static", seed = 6, texture = "data/demo/bridge_plank.png", width = 0.55, height = 0.04,
+     links = planks},
+    {type = "chain", mode = "static", color = "a08860", anchor_y = -0.62, anchor_z = -0.9, width = 0.03,
+     height = 0.03, links = left},
+    {type = "chain", mode = "static", color = "a08860", anchor_y = 0.62, anchor_z = -0.9, width = 0.03,
+     height = 0.03, links = right},
+    post(0, -0.62), post(0, 0.62), post(span, -0.62), post(span, 0.62),
+  }}}
+end
+
+-- A windmill: a timber tower, four sails turning on a hub on its south
+-- face, a weather vane tipping in the wind at the back, and a pump rod
+-- driven by a crank pin on the hub.
+function demo_renderables.windmill()
+  local function sail(x, z, rx, rz)
+    return {type = "cube", texture = "data/demo/windmill_sail.png", center_x = x, center_z = z, radius_x = rx,
+            radius_y = 0.03, radius_z = rz}
+  end
+  return {type = "physics", shadow_alpha = 1, ignore_rotation_flag = true, base = {type = "linkage",
+    drives = {
+      {name = "tower", base = {type = "cube", texture = "data/demo/windmill_wood.png", cube_texture_mode = "random",
+                               seed = 8, center_z = -1.8, radius_x = 0.6, radius_y = 0.6, radius_z = 1.8}},
+      {name = "hub", drive_type = "spin", rate = 1.1, center_y = 0.72, center_z = -3.2, base = {type = "union",
+        renderables = {
+          {type = "cube", color = "3a2a1a", radius_x = 0.15, radius_y = 0.1, radius_z = 0.15},
+          sail(1.05, 0, 0.9, 0.22), sail(-1.05, 0, 0.9, 0.22), sail(0, 1.05, 0.22, 0.9), sail(0, -1.05, 0.22, 0.9),
+        }}},
+      {name = "vane", drive_type = "tip", rate = 0.7, range = 0.35, center_y = -0.7, center_z = -3.7,
+       base = {type = "cube", color = "8a2a20", center_y = -0.25, center_z = -0.15, radius_x = 0.02,
+               radius_y = 0.25, radius_z = 0.15}},
+      {name = "pump", center_x = 0.9, center_y = 0.72, center_z = -0.3},
+    },
+    linkages = {
+      {drive0 = "hub", point0_x = 0.12, drive1 = "pump",
+       base = {type = "cube", color = "404040", radius_x = 1.5, radius_y = 0.03, radius_z = 0.03}},
+    }}}
+end
+
+-- Swaying grass: `count` cards (default 60) scattered over a disc of
+-- `radius` (default 1.5), placed the same for the same seed.
+function demo_renderables.grass(seed, count, radius)
+  local state = seed or 1
+  local function draw()  -- a small congruential stream of our own, so the script stream is left alone
+    state = (state * 1103515245 + 12345) % 2147483648
+    return state / 2147483648
+  end
+  count, radius = count or 60, radius or 1.5
+  local patches = {}
+  for i = 1, count do
+    local a, r = draw() * 2 * half_turn, radius * math.sqrt(draw())
+    local g = 0.75 + 0.25 * draw()
+    patches[i] = {center_x = r * math.cos(a), center_y = r * math.sin(a), length = 0.18 + 0.1 * draw(),
+                  height = 0.35 + 0.3 * draw(), color_r = g * 0.9, color_g = g, color_b = g * 0.7, color_a = 1}
+  end
+  return {type = "physics", ignore_rotation_flag = true, base = {type = "multigrass", seed = seed or 1,
+          texture = "data/demo/grass_card.png", patches = patches}}
+end
+
+-- Ripples behind a sprite wading through water whose surface is at height
+-- `water_z` (default -0.05). Laid in area coordinates: add it beside the
+-- sprite's own look, not inside a physics renderable.
+function demo_renderables.ripples(water_z)
+  return {type = "ripple", texture = "data/demo/ripple.png", ripple_z = water_z or -0.05, min_speed = 1,
+          ripple_rate = 6, ripple_size = 0.4, ripple_size_rate = 0.8, ripple_alpha = 0.9, ripple_alpha_rate = -1.2,
+          max_ripples = 12}
+end
+
+-- A splash of drops coloured from the water swatch, fading out in two seconds.
+function demo_renderables.splash(seed)
+  return {type = "physics", transparent_flag = true, ignore_rotation_flag = true,
+          base = {type = "water", seed = seed or 1, splash_radius = 0.6, drop_radius = 0.12, alpha_time = 2}}
+end
+
+-- A babbling brook: a strip of water `length` units long along x (default
+-- 4) whose surface flows, and its sound, swung a little at every repeat.
+function demo_renderables.brook(length)
+  length = length or 4
+  return {type = "union", renderables = {
+    {type = "physics", ignore_rotation_flag = true, transparent_flag = true, base = {type = "effect", seed = 9,
+      texcoord_slide_x = -0.35, texcoord_scale_x = 2,
+      base = {type = "cube", texture = "data/demo/brook_water.png", center_z = -0.01, radius_x = length / 2,
+              radius_y = 0.45, radius_z = 0.01}}},
+    {type = "sound", base_sample = "data/demo/brook.wav", repeat_flag = true, repeat_time = 1.7, volume = 0.45,
+     pan = 0.5, swing_flag = true, swing_rate_range = 0.08, swing_volume_range = 0.1, swing_pan_range = 0.1},
+  }}
+end

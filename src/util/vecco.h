@@ -21,14 +21,20 @@ struct vecco {
     for (int i = 0; i < S; ++i) sum += v[i] * v[i];
     return std::sqrt(sum);
   }
-  // Scales to the length, keeping the direction. A zero vector has none: it
-  // becomes the first unit vector.
+  // Scales to the length, keeping the direction. Length 0 gives the zero
+  // vector; a zero vector has no direction and becomes (L, 0, ...).
   void set_length(T new_length) {
-    const T current = length();
-    if (current == 0) {
-      for (int i = 0; i < S; ++i) v[i] = i == 0 ? 1 : 0;
+    if (new_length == 0) {
+      for (int i = 0; i < S; ++i) v[i] = 0;
       return;
     }
-    for (int i = 0; i < S; ++i) v[i] = new_length == 0 ? 0 : v[i] * (new_length / current);
+    T sum = 0;
+    for (int i = 0; i < S; ++i) sum += v[i] * v[i];
+    const T current = std::sqrt(sum);
+    if (current == 0) {
+      for (int i = 0; i < S; ++i) v[i] = i == 0 ? new_length : 0;
+      return;
+    }
+    for (int i = 0; i < S; ++i) v[i] = v[i] * new_length / current;
   }
 };
