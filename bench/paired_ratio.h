@@ -77,7 +77,8 @@ class ratio_reporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     std::vector<Run> shown;
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.repetitions > 1) {
+      // A run that failed has no aggregate to show it: it shows itself.
+      if (run.run_type == Run::RT_Iteration && run.repetitions > 1 && !run.error_occurred) {
         std::string name = run.run_name.function_name;
         if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
         for (const auto& [counter, value] : run.counters) ratios_[counter][name].push_back(value);

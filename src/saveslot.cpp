@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include <fstream>
+#include <sstream>
 
 #include "game.h"
 #include "util/filesys.h"
@@ -18,6 +18,12 @@ bool slot_in_range(int index, const char* operation) {
   if (index >= 0 && index < saveslot_count) return true;
   log_line('*', "playcontroller live ", operation, " fatal: slot ", index, " out of range");
   return false;
+}
+
+// The slot's bytes through the regular-file reader: a FIFO or a device put in
+// a slot's place reads as empty (an invalid slot) instead of holding the game.
+std::istringstream slot_stream(const std::string& path) {
+  return std::istringstream(read_file_into_string(path), std::ios::binary);
 }
 
 }  // namespace
@@ -57,7 +63,7 @@ std::vector<saveslot_entry> list_saveslots(const std::string& folder) {
     std::string path = folder + entry.filename;
     entry.active = path_exists(path);
     if (entry.active) {
-      std::ifstream in(path, std::ios::binary);
+      std::istringstream in = slot_stream(path);
       if (!validate_saveslot(in, path)) {
         log_line('!', "playcontroller live get fileslots: could not validate slot ", index, ", setting inactive");
         entry.active = false;
@@ -79,7 +85,7 @@ void load_saveslot_file(const std::string& folder, int index, lua_State* L) {
   const saveslot_entry entry = list_saveslots(folder)[index];
   if (entry.active) {
     log_line('-', "playcontroller live load saveslot: saveslot is active, loading from file ``", entry.filename, "''");
-    std::ifstream in(folder + entry.filename, std::ios::binary);
+    std::istringstream in = slot_stream(folder + entry.filename);
     read_saveslot_value(L, in);
     lua_setglobal(L, "session_data");
     return;

@@ -15,6 +15,7 @@ void register_script_api(lua_State* L) {
   register_script_api_daytime(L);
   register_script_api_world(L);
   register_script_api_places(L);
+  register_script_api_sprites(L);
   register_script_api_blockgrid(L);
   register_script_api_terrain(L);
 

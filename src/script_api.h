@@ -31,6 +31,7 @@ void register_script_api_reset(lua_State* L);
 void register_script_api_daytime(lua_State* L);
 void register_script_api_world(lua_State* L);
 void register_script_api_places(lua_State* L);
+void register_script_api_sprites(lua_State* L);
 void register_script_api_blockgrid(lua_State* L);
 void register_script_api_terrain(lua_State* L);
 

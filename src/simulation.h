@@ -19,3 +19,8 @@ class simulation {
   // Set by the script that deletes it; the area drops finished simulations.
   bool finished = false;
 };
+
+// Builds the simulation the table on top of the stack describes, under the
+// name; the table stays. Empty after a fatal line when the value is not a
+// table or names no kind.
+ref<simulation> generate_simulation(const std::string& name, lua_State* L);

@@ -10,6 +10,50 @@ constexpr int ring_size = 101;
 
 }  // namespace
 
+vecco<double, 3> sway_initial_breeze(rngen& random, double breeze_factor) {
+  vecco<double, 3> b;
+  for (int i = 0; i < 3; ++i) b[i] = 2 * random.uniform() - 1;
+  if (b.length() == 0) return {{1, 0, 0}};
+  b.set_length(breeze_factor);
+  return b;
+}
+
+vecco<double, 3> sway_spring(const vecco<double, 3>& position, double snapspeed, double snapback) {
+  const double offset = position.length();
+  vecco<double, 3> spring{{-position[0], -position[1], -position[2]}};
+  if (offset != 0) spring.set_length(snapspeed * (snapback * offset) * (snapback * offset));
+  return spring;
+}
+
+void sway_drift_breeze(rngen& random, vecco<double, 3>& breeze, double& timer, double breeze_factor, double dt) {
+  timer -= dt;
+  while (timer < 0) {
+    vecco<double, 3> r;
+    for (int i = 0; i < 3; ++i) r[i] = 2 * random.uniform() - 1;
+    const double r_length = r.length();
+    if (r_length != 0)
+      for (int i = 0; i < 3; ++i) r[i] = r[i] * breeze_factor / r_length * 0.25;
+    else
+      r = {{0.25, 0, 0}};
+    for (int i = 0; i < 3; ++i) breeze[i] = 0.75 * breeze[i] + r[i];
+    timer += 0.1;
+  }
+}
+
+void sway_move(vecco<double, 3>& position, vecco<double, 3>& velocity, const vecco<double, 3>& force, double dt,
+               double max_speed, double max_distance, double dampening, double& dampening_timer) {
+  for (int i = 0; i < 3; ++i) velocity[i] += force[i] * dt;
+  for (int i = 0; i < 3; ++i) position[i] += velocity[i] * dt;
+  if (velocity.length() > max_speed) velocity.set_length(max_speed);
+  if (position.length() > max_distance) position.set_length(max_distance);
+
+  dampening_timer -= dt;
+  while (dampening_timer < 0) {
+    for (int i = 0; i < 3; ++i) velocity[i] *= dampening;
+    dampening_timer += 0.1;
+  }
+}
+
 swaysim::swaysim() : acceleration{{0, 0, 0}}, position{{0, 0, 0}}, velocity{{0, 0, 0}}, breeze{{0, 0, 0}} {}
 
 void swaysim::init(lua_State* L, int seed) {
@@ -36,14 +80,7 @@ void swaysim::setup(int seed, double m, double back, double speed, double damp, 
   max_distance = reach;
   random.seed(static_cast<uint64_t>(static_cast<int64_t>(seed)));
 
-  vecco<double, 3> b;
-  for (int i = 0; i < 3; ++i) b[i] = 2 * random.uniform() - 1;
-  if (b.length() != 0) {
-    b.set_length(breeze_factor);
-    breeze = b;
-  } else {
-    breeze = {{1, 0, 0}};
-  }
+  breeze = sway_initial_breeze(random, breeze_factor);
   dampening_timer = 0;
   breeze_timer = 0;
   noise_ring.clear();
@@ -71,22 +108,8 @@ void swaysim::step(particle* body, double dt) {
   // An update before setup has no ring to draw noise from.
   if (noise_ring.size() != ring_size) return;
 
-  const double offset = position.length();
-  vecco<double, 3> spring{{-position[0], -position[1], -position[2]}};
-  if (offset != 0) spring.set_length(snapspeed * (snapback * offset) * (snapback * offset));
-
-  breeze_timer -= dt;
-  while (breeze_timer < 0) {
-    vecco<double, 3> r;
-    for (int i = 0; i < 3; ++i) r[i] = 2 * random.uniform() - 1;
-    const double r_length = r.length();
-    if (r_length != 0)
-      for (int i = 0; i < 3; ++i) r[i] = r[i] * breeze_factor / r_length * 0.25;
-    else
-      r = {{0.25, 0, 0}};
-    for (int i = 0; i < 3; ++i) breeze[i] = 0.75 * breeze[i] + r[i];
-    breeze_timer += 0.1;
-  }
+  const vecco<double, 3> spring = sway_spring(position, snapspeed, snapback);
+  sway_drift_breeze(random, breeze, breeze_timer, breeze_factor, dt);
 
   for (int i = 0; i < 3; ++i) acceleration[i] = body->sway_f[i] / mass;
   const double push_length = acceleration.length();
@@ -94,14 +117,7 @@ void swaysim::step(particle* body, double dt) {
   vecco<double, 3> push = acceleration;
   if (push_length > 2) push.set_length(2);
 
-  for (int i = 0; i < 3; ++i) velocity[i] += (spring[i] + push[i] + noise[i] + breeze[i]) * dt;
-  for (int i = 0; i < 3; ++i) position[i] += velocity[i] * dt;
-  if (velocity.length() > max_speed) velocity.set_length(max_speed);
-  if (position.length() > max_distance) position.set_length(max_distance);
-
-  dampening_timer -= dt;
-  while (dampening_timer < 0) {
-    for (int i = 0; i < 3; ++i) velocity[i] *= dampening;
-    dampening_timer += 0.1;
-  }
+  vecco<double, 3> force;
+  for (int i = 0; i < 3; ++i) force[i] = spring[i] + push[i] + noise[i] + breeze[i];
+  sway_move(position, velocity, force, dt, max_speed, max_distance, dampening, dampening_timer);
 }

@@ -12,6 +12,19 @@
 
 class particle;
 
+// The steps the sway point shares with the area's sway simulation.
+// Three draws 2u - 1 scaled to the length; (1, 0, 0) when the draw has no direction.
+vecco<double, 3> sway_initial_breeze(rngen& random, double breeze_factor);
+// Pulls the offset back: -position with the length snapspeed (snapback |position|)^2.
+vecco<double, 3> sway_spring(const vecco<double, 3>& position, double snapspeed, double snapback);
+// Lowers the timer by dt; for every 0.1 s below zero the breeze keeps three
+// quarters of itself and takes a fresh random quarter of breeze_factor.
+void sway_drift_breeze(rngen& random, vecco<double, 3>& breeze, double& timer, double breeze_factor, double dt);
+// Accelerates by the force, moves, keeps speed and offset within their limits
+// and damps the velocity once for every 0.1 s of the timer.
+void sway_move(vecco<double, 3>& position, vecco<double, 3>& velocity, const vecco<double, 3>& force, double dt,
+               double max_speed, double max_distance, double dampening, double& dampening_timer);
+
 class swaysim {
  public:
   swaysim();

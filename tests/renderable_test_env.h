@@ -31,10 +31,8 @@ class renderable_test : public GlWindow {
     GlWindow::SetUp();
     if (HasFatalFailure()) return;
     working_.reset(new scoped_working_folder(tmp_.path()));
-    testing::internal::CaptureStdout();
     loader_.set_transparent(true);
     loader_.add_glob("data.glob");  // loose files under the working folder
-    testing::internal::GetCapturedStdout();
     old_loader_ = loader_instance;
     loader_instance = &loader_;
     glMatrixMode(GL_PROJECTION);

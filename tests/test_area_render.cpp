@@ -92,17 +92,19 @@ TEST_F(AreaRender, SpotlightDrawsOnlyItsSpritesInTheStencilAndPickPasses) {
 // The pick pass in GL selection mode, in one window and context kept until
 // the process ends: Mesa's software driver does not free the state of
 // selection mode when a context that used it is destroyed.
-class AreaPick : public testing::Test {
+class AreaPick : public GlTest {
  protected:
   void SetUp() override {
     static SDL_Window* window = nullptr;
     static SDL_GLContext context = nullptr;
+    GlTest::SetUp();
+    if (HasFatalFailure()) return;
     if (!window) {
-      ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
       window = SDL_CreateWindow("pick", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
       ASSERT_NE(window, nullptr) << SDL_GetError();
       context = SDL_GL_CreateContext(window);
       ASSERT_NE(context, nullptr) << SDL_GetError();
+      ASSERT_GT(keep_gl_driver_loaded(), 0) << "no DRI driver behind the context";
     }
     ASSERT_EQ(SDL_GL_MakeCurrent(window, context), 0) << SDL_GetError();
     glMatrixMode(GL_PROJECTION);

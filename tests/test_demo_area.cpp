@@ -65,9 +65,7 @@ TEST(DemoArea, OpensSavesAndReopensFromItsFiles) {
 }
 
 // The well's trigger through the script's own bookkeeping: one line each
-// time the player walks in, none while the player stays. The sprite
-// functions come with the sprite API; here the scan is the area's own, for
-// a player placed from C++.
+// time the player walks in, none while the player stays.
 class DemoAreaScript : public world_script_env {};
 
 TEST_F(DemoAreaScript, TellsTheLogWhenThePlayerWalksIn) {
@@ -75,21 +73,8 @@ TEST_F(DemoAreaScript, TellsTheLogWhenThePlayerWalksIn) {
   quietly("explore = {} include('demo_area') demo_area.open()");
   ref<area> vale = cur_world->find_area("vale");
   ASSERT_TRUE(vale);
-  ref<sprite> player = sprite::create(vale.get(), "player", {{24.5, 2.5, 0}});
-  vale->add_sprite(player);
-  lua_pushcfunction(L, [](lua_State* S) -> int {
-    ref<area> a = cur_world->find_area(lua_tostring(S, 1));
-    std::set<std::string> events;
-    a->scan_event_triggers(a->find_sprite(lua_tostring(S, 2)), events);
-    lua_newtable(S);
-    int i = 0;
-    for (const std::string& e : events) {
-      lua_pushstring(S, e.c_str());
-      lua_rawseti(S, -2, ++i);
-    }
-    return 1;
-  });
-  lua_setglobal(L, "scan_event_triggers");
+  ref<sprite> player = vale->find_sprite("player");
+  ASSERT_TRUE(player);
   struct step {
     vecco<double, 3> at;
     const char* logged;
@@ -105,7 +90,6 @@ TEST_F(DemoAreaScript, TellsTheLogWhenThePlayerWalksIn) {
     player->particle->p = s.at;
     EXPECT_EQ(logged("explore.update(0.1)"), s.logged) << s.at[0] << " " << s.at[1];
   }
-  player->parent = nullptr;
 }
 
 }  // namespace

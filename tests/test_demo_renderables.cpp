@@ -9,6 +9,7 @@
 #include "aurex_mixer.h"
 #include "game.h"
 #include "game_rn.h"
+#include "log_capture.h"
 #include "lui/font.h"
 #include "lui/ui_table.h"
 #include "particle.h"
@@ -29,7 +30,7 @@ class DemoRenderables : public GlWindow {
     GlWindow::SetUp();
     if (HasFatalFailure()) return;
     if (!game::RN) game::init_RN();
-    testing::internal::CaptureStdout();
+    log_capture capture;
     ASSERT_EQ(loader_.add_glob(std::string(MARROWVALE_SHARE_DIR) + "/data.glob"), 0);
     old_loader_ = loader_instance;
     loader_instance = &loader_;
@@ -40,7 +41,7 @@ class DemoRenderables : public GlWindow {
     game::include(L, "font_simple");
     check("ui.register_font('simple', font_simple)");
     game::include(L, "demo_renderables");
-    log_ = testing::internal::GetCapturedStdout();
+    log_ = capture.text();
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -70,11 +71,11 @@ class DemoRenderables : public GlWindow {
     if (luaL_dostring(L, chunk) != LUA_OK) ADD_FAILURE() << game::pop_error_text(L);
   }
   ref<renderable> build(const std::string& call) {
-    testing::internal::CaptureStdout();
+    log_capture capture;
     EXPECT_EQ(luaL_dostring(L, ("return demo_renderables." + call).c_str()), LUA_OK) << call;
     ref<renderable> r = generate_renderable(L);
     lua_pop(L, 1);
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = capture.text();
     EXPECT_EQ(log, "") << call;
     return r;
   }
@@ -132,7 +133,7 @@ class DemoRenderables : public GlWindow {
 };
 
 TEST_F(DemoRenderables, TheHouseShowsBrickWallsAndLitWindowsToTheSouth) {
-  EXPECT_EQ(log_.find("\n*"), std::string::npos) << log_;
+  EXPECT_EQ(("\n" + log_).find("\n*"), std::string::npos) << log_;
   ref<renderable> house = build("house()");
   ASSERT_TRUE(house);
   draw(*house);

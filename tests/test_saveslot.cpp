@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,6 +96,15 @@ TEST_F(SaveSlots, ValidationNamesTheFirstFailure) {
           << text;
     }
   }
+}
+
+TEST_F(SaveSlots, AFifoInASlotsPlaceIsAnInvalidSlotNotAWait) {
+  ASSERT_EQ(::mkfifo((folder_ + saveslot_filename(0)).c_str(), 0600), 0);
+  log_capture log;
+  std::vector<saveslot_entry> entries = list_saveslots(folder_);
+  EXPECT_FALSE(entries[0].active);
+  EXPECT_TRUE(entries[0].invalid);
+  EXPECT_NE(log.text().find("could not validate slot 0"), std::string::npos) << log.text();
 }
 
 TEST_F(SaveSlots, SavedFilesHaveTheHeaderAndThePayload) {

@@ -6,8 +6,8 @@
 
 #include "environment_fixture.h"
 #include "game_rn.h"
-#include "sky.h"
 #include "scene_window.h"
+#include "sky.h"
 #include "util/rngen.h"
 #include "util/viewport.h"
 

@@ -10,7 +10,7 @@
 #include "util/gl_window.h"
 #include "util/png_fixture.h"
 
-class UiGl : public testing::Test {
+class UiGl : public GlTest {
  protected:
   static constexpr int size = GlWindow::size;
 
@@ -25,13 +25,15 @@ class UiGl : public testing::Test {
     // feedback mode when a context that used it is destroyed.
     static SDL_Window* window = nullptr;
     static SDL_GLContext context = nullptr;
+    GlTest::SetUp();
+    if (HasFatalFailure()) return;
     if (!window) {
-      ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
       SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
       window = SDL_CreateWindow("ui", 0, 0, size, size, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
       ASSERT_NE(window, nullptr) << SDL_GetError();
       context = SDL_GL_CreateContext(window);
       ASSERT_NE(context, nullptr) << SDL_GetError();
+      ASSERT_GT(keep_gl_driver_loaded(), 0) << "no DRI driver behind the context";
     }
     ASSERT_EQ(SDL_GL_MakeCurrent(window, context), 0) << SDL_GetError();
     const GLenum status = glewInit();

@@ -83,7 +83,7 @@ class GlWindow : public GlTest {
   }
 
  protected:
-void SetUp() override { open_window(size, size); }
+  void SetUp() override { open_window(size, size); }
 
   // A window of another size, for a fixture whose SetUp calls this instead.
   void open_window(int width, int height) {

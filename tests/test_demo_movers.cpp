@@ -1,0 +1,95 @@
+// The demo's moving sprites, from the packed scripts: the vale's area is
+// opened by its script over its packed ground and stepped frame by frame as
+// the explore mode steps the current area, with the script's explore.update
+// after each step.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "area_fixture.h"
+#include "log_capture.h"
+#include "packed_data.h"
+#include "world.h"
+
+namespace {
+
+class DemoMovers : public world_script_env {
+ protected:
+  void SetUp() override {
+    world_script_env::SetUp();
+    write("world/vale/ground.altimap", packed_file("world", "world/vale/ground.altimap"));
+    for (const char* name : {"terrain", "demo_area", "demo_movers"}) {
+      const std::string script = packed_file("data", std::string("game/") + name + ".lua");
+      ASSERT_FALSE(script.empty()) << name;
+      write(std::string("game/") + name + ".lua", script);
+    }
+    // Without the textures, which need a GL context to load.
+    quietly("explore = {} include('terrain') include('demo_area') include('demo_movers') demo_area.open()");
+    vale = cur_world->find_area("vale");
+    ASSERT_TRUE(vale);
+  }
+  void frame(double dt) {
+    vale->update(nullptr, dt);
+    quietly("explore.update(" + std::to_string(dt) + ")");
+  }
+  const particle& body(const std::string& name) { return *vale->find_sprite(name)->particle; }
+
+  ref<area> vale;
+};
+
+TEST_F(DemoMovers, EverySpriteHasItsLookAndMoves) {
+  for (const char* name : {"wanderer", "dog", "crow", "boat"}) {
+    const ref<sprite> s = vale->find_sprite(name);
+    ASSERT_TRUE(s) << name;
+    EXPECT_TRUE(s->renderable) << name;
+    EXPECT_GT(s->radius, 0) << name;
+    EXPECT_TRUE(s->mover) << name;
+  }
+
+  // The wanderer walks its line to the meadow end and turns back, on the
+  // ground all the way; the dog keeps its two units behind it; the crow
+  // circles the well; the boat bobs on the pond.
+  bool reached_far_end = false, turned_back = false;
+  double boat_low = 1, boat_high = -1;
+  for (int i = 0; i < 600; ++i) {
+    frame(0.05);
+    const particle& w = body("wanderer");
+    const double to_far = std::hypot(w.p[0] - 14.5, w.p[1] - 10.5);
+    if (to_far < 0.05) reached_far_end = true;
+    if (reached_far_end && to_far > 1) turned_back = true;
+    EXPECT_NEAR(w.p[2], vale->get_drop_altitude({{w.p[0], w.p[1], -10}}), 1e-9) << i;
+    boat_low = std::min(boat_low, body("boat").p[2]);
+    boat_high = std::max(boat_high, body("boat").p[2]);
+    EXPECT_LE(std::hypot(w.v[0], w.v[1]), 1.2 + 1e-9);
+  }
+  EXPECT_TRUE(reached_far_end);
+  EXPECT_TRUE(turned_back);
+
+  const particle& w = body("wanderer");
+  const particle& dog = body("dog");
+  const double behind = std::hypot(w.p[0] - dog.p[0], w.p[1] - dog.p[1]);
+  EXPECT_LT(vale->get_drop_altitude({{w.p[0], w.p[1], -10}}), -0.3) << "the walk lies over the hills";
+  EXPECT_GT(behind, 1.0);
+  EXPECT_LT(behind, 2.5);
+
+  const particle& crow = body("crow");
+  EXPECT_NEAR(std::hypot(crow.p[0] - 24.5, crow.p[1] - 24.5), 5, 0.5);
+  EXPECT_NEAR(crow.p[2], -5, 1e-6);
+
+  EXPECT_LT(boat_low, -0.05);
+  EXPECT_GT(boat_high, 0.05);
+  EXPECT_LE(boat_high - boat_low, 2 * (0.08 + 0.05) + 1e-9);
+}
+
+TEST_F(DemoMovers, MakingTheOpenAreaCurrentAgainLeavesItsMoversAlone) {
+  for (int i = 0; i < 40; ++i) frame(0.05);
+  const double x = body("wanderer").p[0];
+  const ref<mover> line = vale->find_sprite("wanderer")->mover;
+  quietly("demo_area.open()");
+  EXPECT_EQ(vale->find_sprite("wanderer")->mover, line);
+  EXPECT_EQ(body("wanderer").p[0], x);
+}
+
+}  // namespace
