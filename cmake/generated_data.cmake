@@ -53,3 +53,13 @@ add_generated_data(gen_terrain
   SOURCES ${CMAKE_SOURCE_DIR}/tools/gen/gen_terrain.cpp
   OUTPUTS world/vale/ground.altimap data/terrain/grass.png data/terrain/water.png
   ARGS vale 49 49 36.5 34.5 5 30 8 7 6)
+
+# The demo's sounds: footstep layers and bird calls as WAV files, and its
+# song, encoded with libvorbisenc (the tests' song maker).
+add_generated_data(gen_sounds
+  SOURCES ${CMAKE_SOURCE_DIR}/tools/gen/gen_sounds.cpp
+  OUTPUTS data/sound/step/grass.wav data/sound/step/stone.wav data/sound/step/grit.wav data/sound/step/wood.wav
+          data/sound/birds/call_1.wav data/sound/birds/call_2.wav data/sound/birds/call_3.wav music/vale.ogg)
+pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc)
+target_link_libraries(gen_sounds PRIVATE PkgConfig::VORBISENC)
+target_include_directories(gen_sounds PRIVATE ${CMAKE_SOURCE_DIR}/tests)

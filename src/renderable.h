@@ -55,18 +55,3 @@ void merge_child_box(renderable& child, vecco<double, 3>& lo, vecco<double, 3>& 
 // the main pass's state (stencil 1, colour and depth writes on).
 void begin_sky_stencil();
 void end_sky_stencil();
-
-// Calls each(i) with element i (1-based, up to the raw length) of the list at
-// the key on top of the stack, popping each element again and then the
-// list. A value that is not a table is an empty list.
-template <typename Each>
-void for_each_list_element(lua_State* L, const char* key, Each each) {
-  lua_getfield(L, -1, key);
-  const int count = lua_istable(L, -1) ? static_cast<int>(lua_rawlen(L, -1)) : 0;
-  for (int i = 1; i <= count; ++i) {
-    lua_rawgeti(L, -1, i);
-    each(i);
-    lua_pop(L, 1);
-  }
-  lua_pop(L, 1);
-}

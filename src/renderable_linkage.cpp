@@ -36,7 +36,7 @@ ref<renderable> element_base(lua_State* L, bool& failed) {
 }  // namespace
 
 void renderable_linkage::lua_init(lua_State* L) {
-  for_each_list_element(L, "drives", [&](int i) {
+  luahelp::for_each_list_element(L, "drives", [&](int i) {
     drive d;
     bool failed = false;
     d.base = element_base(L, failed);
@@ -57,7 +57,7 @@ void renderable_linkage::lua_init(lua_State* L) {
     drives.push_back(d);
   });
 
-  for_each_list_element(L, "linkages", [&](int i) {
+  luahelp::for_each_list_element(L, "linkages", [&](int i) {
     linkage k;
     bool failed = false;
     k.base = element_base(L, failed);

@@ -38,7 +38,7 @@ void renderable_multicube::lua_init(lua_State* L) {
   rng.seed(static_cast<uint32_t>(luahelp::table_get_int(L, "seed", 0)));
 
   cubes.clear();
-  for_each_list_element(L, "cubes", [&](int) {
+  luahelp::for_each_list_element(L, "cubes", [&](int) {
     // A string reads as a table without keys (a cube of size 0 at the
     // origin); other values cannot be indexed and are skipped, drawing nothing.
     if (!lua_istable(L, -1) && lua_type(L, -1) != LUA_TSTRING) return;

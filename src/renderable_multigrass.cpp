@@ -28,7 +28,7 @@ void renderable_multigrass::lua_init(lua_State* L) {
   }
 
   patches.clear();
-  for_each_list_element(L, "patches", [&](int) {
+  luahelp::for_each_list_element(L, "patches", [&](int) {
     patch p;
     p.center = luahelp::table_get_vec3(L, "center", {{0, 0, 0}});
     p.length = luahelp::table_get_number(L, "length", 0);
@@ -41,8 +41,8 @@ void renderable_multigrass::lua_init(lua_State* L) {
     bounds_hi[1] = std::max(bounds_hi[1], p.center[1] + p.length);
     bounds_hi[2] = std::max(bounds_hi[2], p.center[2]);
     bounds_lo[2] = std::min(bounds_lo[2], p.center[2] - p.height);
-    // The stream's integer draw never reaches its bound.
-    p.sway_index = rng.int_below(sway_count);
+    // Kept within the sways whatever the integer draw's edge gives.
+    p.sway_index = std::min(rng.int_below(sway_count), sway_count - 1);
     patches.push_back(p);
   });
 }

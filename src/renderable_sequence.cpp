@@ -5,7 +5,7 @@
 
 void renderable_sequence::lua_init(lua_State* L) {
   noloop = luahelp::table_get_bool(L, "noloop_flag", false);
-  for_each_list_element(L, "steps", [&](int i) {
+  luahelp::for_each_list_element(L, "steps", [&](int i) {
     if (lua_istable(L, -1)) {
       ref<renderable> shown = generate_renderable(L);
       if (!shown) {

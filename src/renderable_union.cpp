@@ -1,9 +1,10 @@
 #include "renderable_union.h"
 
 #include "util/log.h"
+#include "util/luahelp.h"
 
 void renderable_union::lua_init(lua_State* L) {
-  for_each_list_element(L, "renderables", [&](int i) {
+  luahelp::for_each_list_element(L, "renderables", [&](int i) {
     ref<renderable> child = generate_renderable(L);
     if (child)
       children.push_back(child);

@@ -17,6 +17,7 @@ void register_script_api(lua_State* L) {
   register_script_api_places(L);
   register_script_api_sprites(L);
   register_script_api_blockgrid(L);
+  register_script_api_sound(L);
   register_script_api_terrain(L);
 
   lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);

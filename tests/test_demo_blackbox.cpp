@@ -188,4 +188,28 @@ TEST_F(DemoBlackbox, ANewGameAsksForTheName) {
   EXPECT_GT(r.find_line("- title: quitting"), started);
 }
 
+// The demo's song plays from its music archive from the title on; a new game
+// gives the vale's walkers their footsteps and the crow its calls, and nothing
+// about sound goes wrong on the way.
+TEST_F(DemoBlackbox, TheSongPlaysAndANewGameGivesTheValeItsSounds) {
+  pid_t game = start_demo();
+  window_image image;
+  ASSERT_TRUE(capture_title(game, image));
+  EXPECT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "n", 5000); },
+                                "- demo sound: the crow sings"));
+  EXPECT_TRUE(
+      give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "q", 5000); }, "- title: quitting"));
+  program_result r = box_.finish(game, 60);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.has_line("- demo sound: playing music/vale.ogg"));
+  EXPECT_TRUE(r.has_line("- --- ogg file name music/vale.ogg"));
+  EXPECT_TRUE(r.has_line("- demo sound: the player's footsteps follow the ground"));
+  EXPECT_TRUE(r.has_line("- demo sound: the wanderer's footsteps follow the ground"));
+  for (const std::string& line : r.lines)
+    if (!line.empty() && (line[0] == '*' || line[0] == '!')) {
+      EXPECT_EQ(line.find("sound"), std::string::npos) << line;
+      EXPECT_EQ(line.find("aurex"), std::string::npos) << line;
+    }
+}
+
 }  // namespace

@@ -18,7 +18,7 @@ end
 
 house.types = {
   air = {walkthrough_flag = true},
-  floor = {floor_flag = true, texture = "data/blocks/planks.png", texgen = tiles},
+  floor = {floor_flag = true, texture = "data/blocks/planks.png", texgen = tiles, step_sample = "wood"},
   wall = {texture = "data/blocks/stone.png", texgen = courses},
   glass = {transparent_flag = true, texture = "data/blocks/glass.png", texgen = courses},
   roof = {floor_flag = true, texture = "data/blocks/roof_tiles.png", texgen = tiles},

@@ -57,4 +57,19 @@ fcolor parse_fcolor(const std::string& text);
 // nil instead; with no segment at all it logs and pushes nothing.
 void get_path_table(lua_State* L, const char* const* segments);
 
+// Calls each(i) with element i (1-based, up to the raw length) of the list at
+// the key of the table on top of the stack, popping each element again and then the
+// list. A value that is not a table is an empty list.
+template <typename Each>
+void for_each_list_element(lua_State* L, const char* key, Each each) {
+  lua_getfield(L, -1, key);
+  const int count = lua_istable(L, -1) ? static_cast<int>(lua_rawlen(L, -1)) : 0;
+  for (int i = 1; i <= count; ++i) {
+    lua_rawgeti(L, -1, i);
+    each(i);
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+}
+
 }  // namespace luahelp

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "gen_file.h"
 #include "gen_png.h"
-#include "util/ofstream_atomic.h"
 #include "util/rngen.h"
 #include "util/wav_fixture.h"
 
@@ -192,18 +192,7 @@ bool write_brook(const std::string& folder, rngen& rng) {
     put_le(data, static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(std::lround(v * 30000)))), 2);
   }
   const std::string path = folder + "/data/demo/brook.wav";
-  mkdir_for_file(path);
-  {
-    ofstream_atomic out(path, std::ios::binary);
-    out << make_wav(1, 1, rate, 16, data);
-  }
-  std::FILE* check = std::fopen(path.c_str(), "rb");
-  if (!check) {
-    std::fprintf(stderr, "gen_renderables: could not write %s\n", path.c_str());
-    return false;
-  }
-  std::fclose(check);
-  return true;
+  return write_generated_file("gen_renderables", path, make_wav(1, 1, rate, 16, data));
 }
 
 }  // namespace
