@@ -195,8 +195,14 @@ TEST_F(DemoBlackbox, TheSongPlaysAndANewGameGivesTheValeItsSounds) {
   pid_t game = start_demo();
   window_image image;
   ASSERT_TRUE(capture_title(game, image));
-  EXPECT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "n", 5000); },
-                                "- demo sound: the crow sings"));
+  // N asks for the name; Return takes the default one and starts the game,
+  // and the menu comes back.
+  ASSERT_TRUE(give_until_shown(
+      game, image, [&] { return press(game, "n"); }, name_panel_at_rest));
+  ASSERT_TRUE(press(game, "Shift_L"));
+  ASSERT_TRUE(give_once_until_shown(
+      game, image, [&] { return press(game, "Return"); }, title_at_rest));
+  EXPECT_TRUE(give_until_traced([] { return true; }, "- demo sound: the crow sings"));
   EXPECT_TRUE(
       give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "q", 5000); }, "- title: quitting"));
   program_result r = box_.finish(game, 60);
