@@ -1,5 +1,5 @@
 #pragma once
-// The hidden square window with a GL context that the drawing benchmarks
+// The hidden window (square unless asked otherwise) with a GL context that the drawing benchmarks
 // draw in, its viewport over the whole window and the world's usual alpha
 // blend; each benchmark sets its own projection.
 #include <GL/glew.h>
@@ -10,15 +10,17 @@
 struct bench_gl_window {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
-  explicit bench_gl_window(int side) {
+  explicit bench_gl_window(int side) : bench_gl_window(side, side) {}
+  bench_gl_window(int width, int height) {
     SDL_Init(SDL_INIT_VIDEO);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    window = SDL_CreateWindow("bench", 0, 0, side, side, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    window = SDL_CreateWindow("bench", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     context = SDL_GL_CreateContext(window);
     glewInit();
-    view_width = view_height = side;
-    glViewport(0, 0, side, side);
+    window_width = view_width = width;
+    window_height = view_height = height;
+    glViewport(0, 0, width, height);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   }
 };

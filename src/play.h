@@ -51,14 +51,16 @@ extern play* title_mode;
 extern play* story_mode;
 extern int cur_playmode;
 
+play* make_play_explore();
 play* make_play_title();
+play* make_play_story();
 
 // How init_playmodes makes the explore, title and story modes. A null maker
 // leaves its mode absent: get_playmode then gives null for its id.
 struct playmode_makers {
-  play* (*explore)() = nullptr;
+  play* (*explore)() = make_play_explore;
   play* (*title)() = make_play_title;
-  play* (*story)() = nullptr;
+  play* (*story)() = make_play_story;
 };
 extern playmode_makers playmode_maker;
 

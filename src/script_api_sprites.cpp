@@ -9,6 +9,7 @@
 #include "game.h"
 #include "mover.h"
 #include "particle.h"
+#include "play_explore.h"
 #include "renderable.h"
 #include "script_api.h"
 #include "sprite.h"
@@ -154,6 +155,17 @@ int script_set_pick(lua_State* L) {
   return 0;
 }
 
+// The name of the current area's sprite under the mouse, "" when there is
+// none; never nil, also before the modes exist or without a world.
+int script_pick_sprite(lua_State* L) {
+  play_explore* mode = get_explore_mode();
+  if (!mode) log_line('*', "script pick sprite fatal: no explore mode");
+  const ref<sprite> s = mode ? mode->pick_sprite() : ref<sprite>();
+  const std::string name = s ? s->name : std::string();
+  lua_pushlstring(L, name.data(), name.size());
+  return 1;
+}
+
 int script_set_layer(lua_State* L) {
   const ref<sprite> s = lookup_sprite_not_found("script set layer fatal: ", arg_string(L, 1), arg_string(L, 2));
   if (s) s->set_layer(arg_integer(L, 3));
@@ -287,6 +299,7 @@ void register_script_api_sprites(lua_State* L) {
       {"set_renderable", script_set_renderable},
       {"set_pick", script_set_pick},
       {"set_layer", script_set_layer},
+      {"pick_sprite", script_pick_sprite},
       {"get_sprite_particle", script_get_sprite_particle},
       {"set_sprite_particle", script_set_sprite_particle},
       {"sprite_point_distance", script_sprite_point_distance},

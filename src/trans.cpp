@@ -1,7 +1,6 @@
 #include "trans.h"
 
 #include <GL/glew.h>
-#include <GL/glu.h>
 
 #include <string>
 
@@ -13,22 +12,12 @@
 #include "util/luahelp.h"
 #include "util/viewport.h"
 
-void trans::begin_pixel_projection() {
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  gluOrtho2D(0, view_width, view_height, 0);
-  glMatrixMode(GL_MODELVIEW);
-  glDisable(GL_LIGHTING);
-}
+void trans::begin_pixel_projection() { push_pixel_projection(); }
 
 void trans::end_pixel_projection() {
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
-  glEnable(GL_LIGHTING);
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
+  pop_pixel_projection();
 }
 
 ref<trans> generate_trans(lua_State* L) {

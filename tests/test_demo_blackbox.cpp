@@ -178,14 +178,87 @@ TEST_F(DemoBlackbox, ANewGameAsksForTheName) {
   ASSERT_TRUE(give_once_until_shown(
       game, image, [&] { return press(game, "w"); }, [](const window_image& i) { return typed_pixels(i) > 60; }));
   ASSERT_TRUE(press(game, "Return"));
-  ASSERT_TRUE(capture_title(game, image));  // the menu back at rest
-  EXPECT_TRUE(traced("- title: starting a new game as w"));
-  EXPECT_TRUE(give_until_traced([&] { return press(game, "q"); }, "- title: quitting"));
+  EXPECT_TRUE(give_until_traced([] { return true; }, "- explore: walking the vale"));
+  // The new game has left the title for the vale, where Escape ends it.
+  EXPECT_TRUE(give_until_traced([&] { return press(game, "Escape"); }, "- explore: leaving the game"));
   program_result r = box_.finish(game, 60);
   EXPECT_EQ(r.status, 0);
   int started = r.find_line("- title: starting a new game as w");
   EXPECT_GE(started, 0);
-  EXPECT_GT(r.find_line("- title: quitting"), started);
+  EXPECT_GT(r.find_line("- explore: leaving the game"), started);
+}
+
+// The middle of the pixels of a colour in the box, or false when none are there.
+template <typename Is>
+bool find_colour(const window_image& image, int x0, int y0, int x1, int y1, Is is, int& x, int& y) {
+  long sx = 0, sy = 0, n = 0;
+  for (int py = y0; py < y1; ++py)
+    for (int px = x0; px < x1; ++px)
+      if (is(image.at(px, py))) {
+        sx += px;
+        sy += py;
+        ++n;
+      }
+  if (n == 0) return false;
+  x = static_cast<int>(sx / n);
+  y = static_cast<int>(sy / n);
+  return true;
+}
+
+bool player_red(uint32_t p) { return red(p) > 110 && green(p) < 70 && blue(p) < 70; }
+bool guide_magenta(uint32_t p) { return red(p) > 110 && blue(p) > 110 && green(p) < 80; }
+
+TEST_F(DemoBlackbox, ANewGameWalksTheValeAndTheGuideTellsItsStory) {
+  pid_t game = start_demo();
+  window_image image;
+  ASSERT_TRUE(capture_title(game, image));
+  // New game, and Return takes the default name.
+  ASSERT_TRUE(give_until_shown(
+      game, image, [&] { return click_in_window_of(game, "Marrowvale", 400, 207, 5000); }, name_panel_at_rest));
+  ASSERT_TRUE(press(game, "Shift_L"));
+  ASSERT_TRUE(press(game, "Return"));
+  ASSERT_TRUE(give_until_traced([] { return true; }, "- explore: walking the vale"));
+
+  // Two steps south; the camera keeps the player in the middle of the view.
+  ASSERT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "Down", 5000); },
+                                "- explore: player at 24.5 3.5"));
+  ASSERT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "Down", 5000); },
+                                "- explore: player at 24.5 4.5"));
+  int x = 0, y = 0;
+  bool centred = false;
+  for (int tries = 0; tries < 50 && !centred; ++tries) {
+    usleep(200 * 1000);
+    centred =
+        capture_window_of(game, "Marrowvale", 5000, image) && find_colour(image, 340, 200, 460, 330, player_red, x, y);
+  }
+  EXPECT_TRUE(centred) << "the player's red figure in the middle of the view";
+
+  // The guide stands three tiles east, in magenta: a click on it picks it.
+  ASSERT_TRUE(find_colour(image, 0, 0, image.width, image.height, guide_magenta, x, y));
+  EXPECT_GT(x, 420);
+  ASSERT_TRUE(give_until_traced([&] { return click_in_window_of(game, "Marrowvale", x, y, 5000); },
+                                "- story: the guide speaks"));
+
+  // The story's sky lies under a warm mask: red now outweighs the sky's blue.
+  bool warm = false;
+  for (int tries = 0; tries < 50 && !warm; ++tries) {
+    usleep(200 * 1000);
+    if (!capture_window_of(game, "Marrowvale", 5000, image)) continue;
+    const uint32_t sky = image.at(20, 20);
+    warm = red(sky) > blue(sky) + 20;
+  }
+  EXPECT_TRUE(warm) << std::hex << image.at(20, 20);
+
+  ASSERT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "Return", 5000); },
+                                "- story: the scene is over"));
+  ASSERT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "Escape", 5000); },
+                                "- explore: leaving the game"));
+  program_result r = box_.finish(game, 60);
+  EXPECT_EQ(r.status, 0);
+  const int picked = r.find_line("- explore: picked guide");
+  EXPECT_GE(picked, 0);
+  EXPECT_GT(r.find_line("- story: the guide speaks"), picked);
+  EXPECT_GT(r.find_line("- story: the scene is over"), picked);
 }
 
 // The demo's song plays from its music archive from the title on; a new game
@@ -195,16 +268,14 @@ TEST_F(DemoBlackbox, TheSongPlaysAndANewGameGivesTheValeItsSounds) {
   pid_t game = start_demo();
   window_image image;
   ASSERT_TRUE(capture_title(game, image));
-  // N asks for the name; Return takes the default one and starts the game,
-  // and the menu comes back.
+  // N asks for the name; Return takes the default one and starts the game.
   ASSERT_TRUE(give_until_shown(
       game, image, [&] { return press(game, "n"); }, name_panel_at_rest));
   ASSERT_TRUE(press(game, "Shift_L"));
-  ASSERT_TRUE(give_once_until_shown(
-      game, image, [&] { return press(game, "Return"); }, title_at_rest));
+  ASSERT_TRUE(press(game, "Return"));
   EXPECT_TRUE(give_until_traced([] { return true; }, "- demo sound: the crow sings"));
-  EXPECT_TRUE(
-      give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "q", 5000); }, "- title: quitting"));
+  // The new game walks the vale, where Escape ends it.
+  EXPECT_TRUE(give_until_traced([&] { return press(game, "Escape"); }, "- explore: leaving the game"));
   program_result r = box_.finish(game, 60);
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.has_line("- demo sound: playing music/vale.ogg"));

@@ -44,7 +44,8 @@ TEST_F(FrameBlackbox, ExitGivesTheWholeShutdownInOrder) {
       "- main: clearing preload image handles",
       "- main: clearing preload sample handles",
       "- main: closing explore",
-      "- main: not open",
+      // Made at every reset, but never opened in this run.
+      "* play explore close fatal: not open",
       "- main: closing world",
       "- world close: closing all areas",
       "- world close: clearing areas",

@@ -41,6 +41,10 @@ local sprites = {
 
 local inside = {}
 
+-- Functions of the area's name that other scripts run to place their own in
+-- the vale once it has opened; not when an open vale is made current again.
+demo_area.on_open = demo_area.on_open or {}
+
 function demo_area.open()
   local area = demo_area.name
   if is_area_open(area) then
@@ -73,6 +77,7 @@ function demo_area.open()
     if get_commandline_args("-transparent") then demo_area.save() end
   end
   TRACE("demo area: " .. area .. " is open with its places")
+  for _, place in ipairs(demo_area.on_open) do place(area) end
 end
 
 function demo_area.save()

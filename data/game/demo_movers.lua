@@ -78,12 +78,7 @@ function demo_movers.update(dt)
 end
 
 -- Placed when the area opens, not when an open area is made current again.
-local open = demo_area.open
-demo_area.open = function()
-  local fresh = not is_area_open(demo_area.name)
-  open()
-  if fresh then demo_movers.place(demo_area.name) end
-end
+table.insert(demo_area.on_open, demo_movers.place)
 
 local update = explore.update or function() end
 explore.update = function(dt)

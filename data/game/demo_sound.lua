@@ -122,14 +122,7 @@ end
 
 -- The vale's sprites get their sounds when it opens (not when an open vale
 -- is made current again), and the sounds are watched as the explore mode runs.
-if demo_area then
-  local open = demo_area.open
-  demo_area.open = function()
-    local fresh = not is_area_open(demo_area.name)
-    open()
-    if fresh then demo_sound.open_vale(demo_area.name) end
-  end
-end
+if demo_area then table.insert(demo_area.on_open, demo_sound.open_vale) end
 local update = explore.update or function() end
 explore.update = function(dt)
   update(dt)

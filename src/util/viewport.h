@@ -8,3 +8,10 @@ extern int view_x;
 extern int view_y;
 extern int view_width;
 extern int view_height;
+
+// An orthographic projection of viewport pixels, x from 0 to view_width and
+// y from 0 at the top to view_height, for full-screen overlays: pushes the
+// projection, selects the model-view matrix and turns lighting off.
+void push_pixel_projection();
+// Lighting back on and the projection popped; the model-view stays selected.
+void pop_pixel_projection();
