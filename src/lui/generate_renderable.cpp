@@ -4,6 +4,7 @@
 #include "lui/renderable_box.h"
 #include "lui/renderable_grid.h"
 #include "lui/renderable_icon.h"
+#include "lui/renderable_sprite.h"
 #include "lui/renderable_text.h"
 #include "lui/renderable_union.h"
 #include "util/log.h"
@@ -32,6 +33,8 @@ ref<renderable> generate_renderable(element* owner, lua_State* L) {
     r = ref<renderable>(new renderable_automap);
   else if (type == "grid")
     r = ref<renderable>(new renderable_grid);
+  else if (type == "sprite")
+    r = ref<renderable>(new renderable_sprite);
   if (!r) {
     log_line('*', "generate renderable fatal: unknown type ``", type, "''");
     return r;

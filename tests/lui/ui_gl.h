@@ -15,8 +15,9 @@ class UiGl : public GlTest {
   static constexpr int size = GlWindow::size;
 
   struct vertex {
-    double x, y;  // UI units: y from the top
-    double s, t;  // texture coordinates
+    double x, y;   // UI units: y from the top
+    double s, t;   // texture coordinates
+    double depth;  // window depth, 0 nearest
   };
 
   void SetUp() override {
@@ -92,7 +93,7 @@ class UiGl : public GlTest {
       i += 2;
       std::vector<vertex> polygon;
       for (int v = 0; v < count; ++v, i += 11)
-        polygon.push_back({buffer[i], size - buffer[i + 1], buffer[i + 7], buffer[i + 8]});
+        polygon.push_back({buffer[i], size - buffer[i + 1], buffer[i + 7], buffer[i + 8], buffer[i + 2]});
       polygons.push_back(polygon);
     }
     return polygons;
