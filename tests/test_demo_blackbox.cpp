@@ -105,6 +105,14 @@ bool give_once_until_shown(pid_t game, window_image& image, Give give, Shown sho
 
 bool press(pid_t game, const char* key) { return press_key_in_window_of(game, "Marrowvale", key, 5000); }
 
+// New game, given until the name panel has come to rest, and a shift key
+// that gives the window the keyboard, which the panel ignores: the first
+// key after a change of focus may go astray.
+template <typename Give>
+bool ask_name(pid_t game, window_image& image, Give give) {
+  return give_until_shown(game, image, give, name_panel_at_rest) && press(game, "Shift_L");
+}
+
 class DemoBlackbox : public testing::Test {
  protected:
   // The game writes its trace line by line: a test waits on it for the
@@ -169,12 +177,9 @@ TEST_F(DemoBlackbox, ANewGameAsksForTheName) {
   pid_t game = start_demo();
   window_image image;
   ASSERT_TRUE(capture_title(game, image));
-  ASSERT_TRUE(give_until_shown(
-      game, image, [&] { return click_in_window_of(game, "Marrowvale", 400, 207, 5000); }, name_panel_at_rest));
+  ASSERT_TRUE(ask_name(game, image, [&] { return click_in_window_of(game, "Marrowvale", 400, 207, 5000); }));
   // One letter, drawn in the highlight colour; Return takes it and starts
-  // the game. A shift key first gives the window the keyboard, which the
-  // panel ignores: the first key after a change of focus may go astray.
-  ASSERT_TRUE(press(game, "Shift_L"));
+  // the game.
   ASSERT_TRUE(give_once_until_shown(
       game, image, [&] { return press(game, "w"); }, [](const window_image& i) { return typed_pixels(i) > 60; }));
   ASSERT_TRUE(press(game, "Return"));
@@ -213,9 +218,7 @@ TEST_F(DemoBlackbox, ANewGameWalksTheValeAndTheGuideTellsItsStory) {
   window_image image;
   ASSERT_TRUE(capture_title(game, image));
   // New game, and Return takes the default name.
-  ASSERT_TRUE(give_until_shown(
-      game, image, [&] { return click_in_window_of(game, "Marrowvale", 400, 207, 5000); }, name_panel_at_rest));
-  ASSERT_TRUE(press(game, "Shift_L"));
+  ASSERT_TRUE(ask_name(game, image, [&] { return click_in_window_of(game, "Marrowvale", 400, 207, 5000); }));
   ASSERT_TRUE(press(game, "Return"));
   ASSERT_TRUE(give_until_traced([] { return true; }, "- explore: walking the vale"));
 
@@ -269,9 +272,7 @@ TEST_F(DemoBlackbox, TheSongPlaysAndANewGameGivesTheValeItsSounds) {
   window_image image;
   ASSERT_TRUE(capture_title(game, image));
   // N asks for the name; Return takes the default one and starts the game.
-  ASSERT_TRUE(give_until_shown(
-      game, image, [&] { return press(game, "n"); }, name_panel_at_rest));
-  ASSERT_TRUE(press(game, "Shift_L"));
+  ASSERT_TRUE(ask_name(game, image, [&] { return press(game, "n"); }));
   ASSERT_TRUE(press(game, "Return"));
   EXPECT_TRUE(give_until_traced([] { return true; }, "- demo sound: the crow sings"));
   // The new game walks the vale, where Escape ends it.

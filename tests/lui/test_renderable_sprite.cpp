@@ -50,6 +50,18 @@ class UiSpriteLook : public UiGl {
                 owner);
   }
 
+  // The current world for one test, with the areas it opens by name.
+  struct scoped_world : world {
+    scoped_world() { cur_world = this; }
+    ~scoped_world() override { cur_world = nullptr; }
+    ref<area> open(const std::string& name) {
+      ref<area> a(new area);
+      a->name = name;
+      areas.push_back(a);
+      return a;
+    }
+  };
+
   play_explore explore_;
   play* saved_explore_ = nullptr;
 };
@@ -159,11 +171,8 @@ TEST_F(UiSpriteLook, DrawsInTheExploreModesPass) {
 // A world sprite's look: the renderable the sprite holds at each render,
 // and the sprite kept alive with the look after its area is gone.
 TEST_F(UiSpriteLook, ShowsTheSpritesCurrentRenderable) {
-  world w;
-  cur_world = &w;
-  ref<area> vale(new area);
-  vale->name = "vale";
-  w.areas.push_back(vale);
+  scoped_world w;
+  ref<area> vale = w.open("vale");
   ref<sprite> guide = sprite::create(vale.get(), "guide", {{0, 0, 0}});
   vale->add_sprite(guide);
   auto world_renderable = [&](const std::string& definition) {
@@ -189,17 +198,13 @@ TEST_F(UiSpriteLook, ShowsTheSpritesCurrentRenderable) {
   vale.release();
   guide.release();
   EXPECT_FALSE(drawn([&] { look->render(); }).empty());
-  cur_world = nullptr;
 }
 
 // What is not found is logged and draws nothing; so does a look without an
 // owner or without an explore mode.
 TEST_F(UiSpriteLook, WhatIsMissingDrawsNothing) {
-  world w;
-  cur_world = &w;
-  ref<area> vale(new area);
-  vale->name = "vale";
-  w.areas.push_back(vale);
+  scoped_world w;
+  ref<area> vale = w.open("vale");
   owner_at owner(8, 8, 40, 40);
   log_capture log;
   struct {
@@ -235,7 +240,6 @@ TEST_F(UiSpriteLook, WhatIsMissingDrawsNothing) {
   explore_mode = nullptr;
   EXPECT_TRUE(drawn([&] { look->render(); }).empty());
   EXPECT_EQ(log.text(), "");
-  cur_world = nullptr;
 }
 
 }  // namespace
