@@ -66,6 +66,7 @@ int area::save() {
   if (blocksurf) blocksurf->refresh(blockgrids);
   // Replaces this area's nodes and edges in the world's gateway graph.
   log_line('-', "area save: merging gateways");
+  merge_gateways();
   // One "<terrain>.altimap" per terrain.
   log_line('-', "area save: saving terrain altimaps");
   const int altimaps = save_altimaps();

@@ -36,6 +36,10 @@
 
 class rstate;
 class sstate;
+namespace gateway {
+class node;
+class edge;
+}  // namespace gateway
 
 // Tiles ordered by x, then y.
 struct tile_order {
@@ -170,6 +174,31 @@ class area {
   vecco<double, 3> sense_barrier(int x, int y, int rx, int ry, double z) const;
   // The block surface's label at the position, or the terrain surface's where that is 0.
   int get_block_label(const vecco<double, 3>& position, bool skip_air) const;
+
+  // Paths. The walking path over tile centres from `from` to `to`, both
+  // included, each step onto a neighbouring tile that passes the path step
+  // with `barriers`, each point at the ground altitude the step found.
+  // Both ends are snapped to their tile centre and z to a multiple of 0.5
+  // below. With radius 0 both ends are first put on their ground and the path
+  // ends exactly at the goal; otherwise at the first point within the radius
+  // of it, height included. Empty when there is none.
+  void find_path(const vecco<double, 3>& from, const vecco<double, 3>& to, std::vector<vecco<double, 3>>& result,
+                 int radius, const std::set<std::string>& barriers) const;
+
+  // Gateways: where a walker leaves the area through its four edges, its
+  // destination places, and the paths joining them. merge_gateways replaces
+  // the area's part of the world's gateway graph; the area's save runs it.
+  void merge_gateways();
+  // The nodes in order: each edge's (n, e, s, w), then one per place; and an
+  // edge for each pair a path joins, under the first barrier subset that opens one.
+  void extract_gateways(std::vector<ref<gateway::node>>& nodes, std::vector<gateway::edge>& edges) const;
+  // Appends one node per walkable run of tiles along the edge (0 to 3).
+  void scan_edge_gateways(int direction, std::vector<ref<gateway::node>>& nodes) const;
+  // Turns the run into a node (its cheapest tile nearest its middle) and empties it.
+  void add_edge_node(int direction, std::vector<vecco<double, 3>>& run, std::vector<ref<gateway::node>>& nodes) const;
+  // One node per place: an edge gateway for a "link..." place that touches
+  // an edge, else a destination.
+  void scan_places(std::vector<ref<gateway::node>>& nodes) const;
 
   // Block grids. The edits and queries name a grid; a missing one is
   // reported as fatal and nothing changes.

@@ -9,15 +9,10 @@
 
 namespace {
 
-// The window of the fill around a start: its first index and its end. A
-// side too short for the steps (below 5) is taken whole.
+// The window of the fill around a start: its first index and its end. The
+// side is at least 5, so the steps are at least 1.
 void window_of(int32_t size, int32_t start, int32_t& first, int32_t& end) {
   const int32_t s = size / 5;
-  if (s < 1) {
-    first = 0;
-    end = size;
-    return;
-  }
   first = std::max(0, static_cast<int32_t>(s * (start / s) - 1.5 * s));
   end = static_cast<int32_t>(first + 2.5 * s);
   if (end >= size) end = size - 1;
@@ -57,6 +52,11 @@ std::string automap::get_rep() const { return automap_rep(cells, cells.size()); 
 void automap::fill_from_area(const ref<area>& a, const vecco<int, 2>& start, double altitude) {
   if (!a || a->size[0] != width || a->size[1] != height) {
     log_line('*', "automap fill from area fatal: size mismatch");
+    return;
+  }
+  // The window moves in steps of a fifth of each side, which a side below 5 does not have.
+  if (width < 5 || height < 5) {
+    log_line('*', "automap fill from area fatal: area of ", width, " x ", height, " tiles is smaller than 5 x 5");
     return;
   }
   const int32_t ix = start[0], iy = start[1];

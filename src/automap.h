@@ -25,7 +25,8 @@ class automap {
   void init_from_rep(const std::string& rep);
   std::string get_rep() const;
   // Reveals from the start tile at the altitude, but only inside a window
-  // around the start (a fifth of the map's width and height in steps).
+  // around the start (a fifth of the map's width and height in steps); an
+  // area narrower or shorter than 5 is refused with a fatal line.
   void fill_from_area(const ref<area>& a, const vecco<int, 2>& start, double altitude);
 
   int32_t width = 0;

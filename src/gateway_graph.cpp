@@ -7,6 +7,7 @@
 #include <sstream>
 #include <utility>
 
+#include "astar.h"
 #include "direction.h"
 #include "util/log.h"
 #include "util/rawio.h"
@@ -32,6 +33,12 @@ void edge::init(const ref<node>& a_, const ref<node>& b_, const std::vector<vecc
   barriers = barriers_;
 }
 
+bool edge::passable(const std::set<std::string>& allowed) const {
+  for (const std::string& barrier : barriers)
+    if (!allowed.count(barrier)) return false;
+  return true;
+}
+
 ref<node> map::find_node(const std::string& name) const {
   for (const ref<node>& n : nodes)
     if (n->name == name) return n;
@@ -41,6 +48,12 @@ ref<node> map::find_node(const std::string& name) const {
 const edge* map::find_edge(const ref<node>& x, const ref<node>& y) const {
   for (const edge& e : edges)
     if ((e.a == x && e.b == y) || (e.a == y && e.b == x)) return &e;
+  return nullptr;
+}
+
+const edge* map::find_edge(const ref<node>& x, const ref<node>& y, const std::set<std::string>& allowed) const {
+  for (const edge& e : edges)
+    if (e.joins(x.get(), y.get()) && e.passable(allowed)) return &e;
   return nullptr;
 }
 
@@ -84,6 +97,63 @@ void map::merge_area(const std::string& area_name, const std::vector<ref<node>>&
       edges.end());
   for (const ref<node>& n : new_nodes) add_node(n);
   edges.insert(edges.end(), new_edges.begin(), new_edges.end());
+}
+
+}  // namespace gateway
+
+namespace astar {
+
+namespace {
+
+// The route search over the map. Edges whose barriers the traveller may not
+// pass join nothing.
+class search_gateways {
+ public:
+  search_gateways(const gateway::map& m, const std::set<std::string>& allowed) : map_(m), allowed_(allowed) {}
+
+  void neighbours(const ref<gateway::node>& n, std::vector<ref<gateway::node>>& out) const {
+    for (const gateway::edge& e : map_.edges) {
+      if (!e.passable(allowed_)) continue;
+      if (e.a == n)
+        out.push_back(e.b);
+      else if (e.b == n)
+        out.push_back(e.a);
+    }
+  }
+  double cost(const ref<gateway::node>& from, const ref<gateway::node>& to) const {
+    const gateway::edge* e = map_.find_edge(from, to, allowed_);
+    if (!e) {
+      log_line('*', "gateway g cost fn error: internal error, couldn't find edge nodes");
+      return 0;
+    }
+    return static_cast<double>(e->path.size());
+  }
+  // The nodes' own-area positions: across areas no lower bound, only a hint.
+  double heuristic(const ref<gateway::node>& n, const ref<gateway::node>& target) const {
+    double sum = 0;
+    for (int i = 0; i < 3; ++i) {
+      const double d = n->p[i] - target->p[i];
+      sum += d * d;
+    }
+    return std::sqrt(sum);
+  }
+
+ private:
+  const gateway::map& map_;
+  const std::set<std::string>& allowed_;
+};
+
+}  // namespace
+}  // namespace astar
+
+namespace gateway {
+
+void map::find_path(const ref<node>& from, const ref<node>& to, const std::set<std::string>& allowed,
+                    std::vector<ref<node>>& result) const {
+  result.clear();
+  if (!from || !to) return;
+  astar::end_point_fn<ref<node>> goal(to);
+  astar::search(from, goal, astar::search_gateways(*this, allowed), to, result);
 }
 
 void map::save(std::ostream& out) {

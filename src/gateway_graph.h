@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "astar.h"
 #include "util/ref.h"
 #include "util/tracer.h"
 #include "util/vecco.h"
@@ -41,6 +42,11 @@ class edge {
 
   void init(const ref<node>& a, const ref<node>& b, const std::vector<vecco<double, 3>>& path,
             const std::set<std::string>& barriers);
+  bool joins(const node* x, const node* y) const {
+    return (a.get() == x && b.get() == y) || (a.get() == y && b.get() == x);
+  }
+  // Every barrier of the path is one the traveller may pass.
+  bool passable(const std::set<std::string>& allowed) const;
 };
 
 class map {
@@ -53,12 +59,20 @@ class map {
   ref<node> find_node(const std::string& name) const;
   // The first edge joining the two node objects in either order; null when none.
   const edge* find_edge(const ref<node>& x, const ref<node>& y) const;
+  // The same among the edges a traveller who may pass `allowed` can walk.
+  const edge* find_edge(const ref<node>& x, const ref<node>& y, const std::set<std::string>& allowed) const;
   // Appends the node; an edge gateway first gets a link edge to the nearest
   // facing gateway of its link area, if there is one.
   void add_node(const ref<node>& n);
   // Replaces every node and edge of the area by the new ones.
   void merge_area(const std::string& area_name, const std::vector<ref<node>>& new_nodes,
                   const std::vector<edge>& new_edges);
+
+  // The route from `from` to `to`, both included, over the edges whose
+  // barriers are all in `allowed`; empty when there is none. Crossing a link
+  // edge between areas costs nothing, an edge inside an area its point count.
+  void find_path(const ref<node>& from, const ref<node>& to, const std::set<std::string>& allowed,
+                 std::vector<ref<node>>& result) const;
 
   void save(std::ostream& out);
   // Replaces the graph with the stream's. A record that is cut short or holds
@@ -68,3 +82,14 @@ class map {
 };
 
 }  // namespace gateway
+
+namespace astar {
+
+// Gateway nodes are the same value only as the same object.
+template <>
+struct value_traits<ref<gateway::node>> {
+  static bool equal(const ref<gateway::node>& a, const ref<gateway::node>& b) { return a.get() == b.get(); }
+  static uint64_t hash(const ref<gateway::node>& n) { return mix_bits(reinterpret_cast<uintptr_t>(n.get())); }
+};
+
+}  // namespace astar

@@ -6,6 +6,7 @@
 
 #include "mover_arc.h"
 #include "mover_attach.h"
+#include "mover_collide.h"
 #include "mover_drag.h"
 #include "mover_face.h"
 #include "mover_follow.h"
@@ -13,6 +14,7 @@
 #include "mover_jump.h"
 #include "mover_line.h"
 #include "mover_orbit.h"
+#include "mover_path.h"
 #include "mover_spin.h"
 #include "mover_union.h"
 #include "mover_warp.h"
@@ -29,14 +31,13 @@ mover* make() {
 
 struct mover_kind {
   const char* type;
-  // Null for a kind that is not built yet: the factory refuses its name.
   mover* (*create)();
 };
 
 // The names in the order the factory compares them.
 const mover_kind kinds[] = {
-    {"none", make<mover>},          {"line", make<mover_line>},   {"collide", nullptr},
-    {"union", make<mover_union>},   {"warp", make<mover_warp>},   {"path", nullptr},
+    {"none", make<mover>},          {"line", make<mover_line>},   {"collide", make<mover_collide>},
+    {"union", make<mover_union>},   {"warp", make<mover_warp>},   {"path", make<mover_path>},
     {"face", make<mover_face>},     {"drag", make<mover_drag>},   {"arc", make<mover_arc>},
     {"attach", make<mover_attach>}, {"orbit", make<mover_orbit>}, {"follow", make<mover_follow>},
     {"hover", make<mover_hover>},   {"jump", make<mover_jump>},   {"spin", make<mover_spin>},
@@ -71,7 +72,7 @@ ref<mover> generate_mover(area* owner, lua_State* L) {
   const std::string type = luahelp::table_get_string(L, "type", "");
   const mover_kind* kind =
       std::find_if(std::begin(kinds), std::end(kinds), [&](const mover_kind& k) { return type == k.type; });
-  if (kind == std::end(kinds) || !kind->create) {
+  if (kind == std::end(kinds)) {
     log_line('*', "generate mover fatal: unknown type ``", type, "''");
     return ref<mover>();
   }

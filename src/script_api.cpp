@@ -19,6 +19,7 @@ void register_script_api(lua_State* L) {
   register_script_api_blockgrid(L);
   register_script_api_sound(L);
   register_script_api_terrain(L);
+  register_script_api_paths(L);
   register_script_api_playmodes(L);
 
   lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);

@@ -35,6 +35,7 @@ void register_script_api_sprites(lua_State* L);
 void register_script_api_blockgrid(lua_State* L);
 void register_script_api_sound(lua_State* L);
 void register_script_api_terrain(lua_State* L);
+void register_script_api_paths(lua_State* L);
 void register_script_api_playmodes(lua_State* L);
 
 // Handler argument readers: an absent or nil argument gives the default; a

@@ -58,6 +58,8 @@ TEST_F(Area, PlacesSaveInTheirLayoutAndLoadBack) {
   EXPECT_EQ(a->save(), 0);
   EXPECT_EQ(log.take(),
             "- area save: area ``bay''\n- area save: refreshing physics\n- area save: merging gateways\n"
+            "- area merge gateways: merging...\n"
+            "! area merge gateways warning: no world, so no gateway graph to merge into\n"
             "- area save: saving terrain altimaps\n- area save: saving blockgrid stackmaps\n"
             "- area save: saving places\n");
 

@@ -133,9 +133,17 @@ TEST_F(Automap, RefusedFillsLeaveTheMapAsItWas) {
   EXPECT_EQ(map.get_rep(), std::string(49 * 49, '?'));
 }
 
-TEST_F(Automap, ASideBelowFiveIsFilledWhole) {
-  ref<area> a = make(4, 3);
-  EXPECT_EQ(fill(a, 1, 1), "...?...?????");
+TEST_F(Automap, AnAreaNarrowerOrShorterThanFiveIsRefused) {
+  // The window's steps are a fifth of each side: none below 5.
+  for (auto [w, h] : {std::pair<int, int>{4, 9}, {9, 4}, {1, 1}}) {
+    ref<area> a = make(w, h);
+    log_capture log;
+    EXPECT_EQ(fill(a, 1, 1), std::string(static_cast<size_t>(w * h), '?')) << w << " x " << h;
+    EXPECT_EQ(log.text(), "* automap fill from area fatal: area of " + std::to_string(w) + " x " + std::to_string(h) +
+                              " tiles is smaller than 5 x 5\n");
+  }
+  // At 5 the steps are 1: the window of tile (1, 1) is columns and rows 0 and 1.
+  EXPECT_EQ(fill(make(5, 5), 1, 1), "..???..???" + std::string(15, '?'));
 }
 
 class Automapper : public Automap {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "blackbox/program_run.h"
 #include "blackbox/x_window.h"
 
@@ -149,6 +151,27 @@ TEST_F(DemoBlackbox, TheTitleMenuShowsOverTheSkyAndQuitByMouseEndsTheGame) {
   EXPECT_LT(red(button), 90) << std::hex << button;
   EXPECT_LT(blue(button), 130) << std::hex << button;
 
+  // Seconds later the clouds have drifted over the sky's strip on the left,
+  // while the opaque "New game" button stands still once its texts have
+  // faded in (the panel around it lets the clouds show through).
+  usleep(2000 * 1000);
+  ASSERT_TRUE(capture_window_of(game, "Marrowvale", 5000, image));
+  window_image later;
+  bool drifted = false;
+  int changed = 0, menu_changed = 0;
+  for (int tries = 0; tries < 20 && !drifted; ++tries) {
+    usleep(500 * 1000);
+    if (!capture_window_of(game, "Marrowvale", 5000, later) || later.width != image.width) continue;
+    changed = menu_changed = 0;
+    for (int y = 0; y < image.height; y += 2)
+      for (int x = 0; x < 40; x += 2) changed += later.at(x, y) != image.at(x, y);
+    for (int y = 200; y < 215; ++y)
+      for (int x = 305; x < 495; ++x) menu_changed += later.at(x, y) != image.at(x, y);
+    drifted = changed > 20;
+  }
+  EXPECT_TRUE(drifted) << changed << " sky pixels changed";
+  EXPECT_EQ(menu_changed, 0) << changed;
+
   EXPECT_TRUE(give_until_traced([&] { return click_in_window_of(game, "Marrowvale", 400, 391, 5000); },  // "Quit"
                                 "- title: quitting"));
   program_result r = box_.finish(game, 60);
@@ -287,6 +310,58 @@ TEST_F(DemoBlackbox, TheSongPlaysAndANewGameGivesTheValeItsSounds) {
     if (!line.empty() && (line[0] == '*' || line[0] == '!')) {
       EXPECT_EQ(line.find("sound"), std::string::npos) << line;
       EXPECT_EQ(line.find("aurex"), std::string::npos) << line;
+    }
+}
+
+// A new game's travellers find their ways and walk them while the explore
+// mode steps the vale, and its automapper maps the ground around the player.
+TEST_F(DemoBlackbox, ANewGamesTravellersWalkTheirWaysAndTheAutomapFillsIn) {
+  pid_t game = start_demo();
+  window_image image;
+  ASSERT_TRUE(capture_title(game, image));
+  ASSERT_TRUE(ask_name(game, image, [&] { return press(game, "n"); }));
+  ASSERT_TRUE(press(game, "Return"));
+  ASSERT_TRUE(give_until_traced([] { return true; }, "- explore: walking the vale"));
+  // The carter walks the vale's stretch of its route at three points a second.
+  bool crossed = false, went_round = false;
+  for (int waited = 0; waited < 90000 && !(crossed && went_round); waited += 200) {
+    crossed = traced("- demo paths: the carter crossed from vale into field");
+    went_round = traced("- demo paths: the postman went round the house to its east side");
+    usleep(200 * 1000);
+  }
+  EXPECT_TRUE(crossed);
+  EXPECT_TRUE(went_round);
+  ASSERT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "Escape", 5000); },
+                                "- explore: leaving the game"));
+  program_result r = box_.finish(game, 60);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.has_line("- demo paths: round the house is 17 steps"));
+  EXPECT_TRUE(r.has_line("- demo paths: the carter sets out from the well for the barn by vale 47, field 14 steps"));
+  // Thirty tiles a frame at most, the fill spreading from the player's tile.
+  int early = -1, later = -1;
+  for (const std::string& line : r.lines) {
+    int tiles = 0, frames = 0;
+    if (std::sscanf(line.c_str(), "- demo automap: %d tiles known after %d frames", &tiles, &frames) != 2) continue;
+    (frames == 1 ? early : later) = tiles;
+  }
+  EXPECT_GE(early, 0);
+  EXPECT_LE(early, 30);
+  EXPECT_GT(later, early);
+  EXPECT_LE(later, 30 * 30);
+  std::string rep;
+  for (const std::string& line : r.lines)
+    if (line.size() == 16 + 49 * 49 && line.compare(0, 16, "- demo automap: ") == 0) rep = line.substr(16);
+  ASSERT_EQ(rep.size(), 49u * 49u);
+  EXPECT_EQ(rep.find_first_not_of("X.?"), std::string::npos);
+  // The player's tile (24, 2) is open ground; the far corner is not yet known.
+  EXPECT_EQ(rep[24 + 2 * 49], '.');
+  EXPECT_EQ(rep[48 + 48 * 49], '?');
+  for (const std::string& line : r.lines)
+    if (!line.empty() && (line[0] == '*' || line[0] == '!')) {
+      EXPECT_EQ(line.find("path"), std::string::npos) << line;
+      EXPECT_EQ(line.find("gateway map"), std::string::npos) << line;
+      EXPECT_EQ(line.find("merge gateways"), std::string::npos) << line;
+      EXPECT_EQ(line.find("automap"), std::string::npos) << line;
     }
 }
 

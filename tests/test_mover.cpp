@@ -7,6 +7,7 @@
 #include "log_capture.h"
 #include "mover_arc.h"
 #include "mover_attach.h"
+#include "mover_collide.h"
 #include "mover_drag.h"
 #include "mover_face.h"
 #include "mover_fixture.h"
@@ -15,6 +16,7 @@
 #include "mover_jump.h"
 #include "mover_line.h"
 #include "mover_orbit.h"
+#include "mover_path.h"
 #include "mover_spin.h"
 #include "mover_union.h"
 #include "mover_warp.h"
@@ -27,11 +29,11 @@ TEST(MoverFactory, EachTypeNameBuildsItsKind) {
     const char* type;
     const std::type_info& kind;
   } cases[] = {
-      {"none", typeid(mover)},          {"line", typeid(mover_line)},     {"union", typeid(mover_union)},
-      {"warp", typeid(mover_warp)},     {"face", typeid(mover_face)},     {"drag", typeid(mover_drag)},
-      {"arc", typeid(mover_arc)},       {"attach", typeid(mover_attach)}, {"orbit", typeid(mover_orbit)},
-      {"follow", typeid(mover_follow)}, {"hover", typeid(mover_hover)},   {"jump", typeid(mover_jump)},
-      {"spin", typeid(mover_spin)},
+      {"none", typeid(mover)},          {"line", typeid(mover_line)},       {"union", typeid(mover_union)},
+      {"warp", typeid(mover_warp)},     {"face", typeid(mover_face)},       {"drag", typeid(mover_drag)},
+      {"arc", typeid(mover_arc)},       {"attach", typeid(mover_attach)},   {"orbit", typeid(mover_orbit)},
+      {"follow", typeid(mover_follow)}, {"hover", typeid(mover_hover)},     {"jump", typeid(mover_jump)},
+      {"spin", typeid(mover_spin)},     {"collide", typeid(mover_collide)}, {"path", typeid(mover_path)},
   };
   for (const auto& c : cases) {
     log_capture log;
@@ -52,9 +54,6 @@ TEST(MoverFactory, RefusalsLogOneFatalLineAndGiveNoMover) {
       {"{}", "* generate mover fatal: unknown type ``''\n"},
       {"{type = 'Line'}", "* generate mover fatal: unknown type ``Line''\n"},
       {"{type = 7}", "* generate mover fatal: unknown type ``7''\n"},
-      // Collision and path movers come with navigation.
-      {"{type = 'collide'}", "* generate mover fatal: unknown type ``collide''\n"},
-      {"{type = 'path'}", "* generate mover fatal: unknown type ``path''\n"},
       {"3", "* generate mover fatal: not a table\n"},
       {"'line'", "* generate mover fatal: not a table\n"},
   };
