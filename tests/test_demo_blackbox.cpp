@@ -185,8 +185,7 @@ TEST_F(DemoBlackbox, KeysWorkTheTitleMenu) {
   window_image image;
   ASSERT_TRUE(capture_title(game, image));
   // N asks for the name, Escape takes the panel away again, Q quits.
-  ASSERT_TRUE(give_until_shown(
-      game, image, [&] { return press(game, "n"); }, name_panel_at_rest));
+  ASSERT_TRUE(ask_name(game, image, [&] { return press(game, "n"); }));
   ASSERT_TRUE(give_once_until_shown(
       game, image, [&] { return press(game, "Escape"); }, title_at_rest));
   EXPECT_TRUE(give_until_traced([&] { return press(game, "q"); }, "- title: quitting"));
