@@ -90,8 +90,8 @@ int typed_pixels(const window_image& image) {
 
 // Input whose effect shows on the screen rather than in the trace: given
 // again while nothing shows within ten seconds, when a second one does no
-// harm; once, with a long wait, when it would (Escape or Return a second
-// time works the menu behind the name panel).
+// harm; once, with a long wait, when it would (Escape a second time quits
+// from the menu behind the name panel, a letter would be typed twice).
 template <typename Give, typename Shown>
 bool give_until_shown(pid_t game, window_image& image, Give give, Shown shown) {
   for (int tries = 0; tries < 3; ++tries) {
@@ -134,6 +134,12 @@ class DemoBlackbox : public testing::Test {
       }
     }
     return false;
+  }
+
+  // Return in the name panel, given again while the game has not started:
+  // once it walks the vale, the explore mode ignores the key.
+  bool begin_game(pid_t game) const {
+    return give_until_traced([&] { return press(game, "Return"); }, "- explore: walking the vale");
   }
 
   void SetUp() override { box_.add_demo_archives(); }
@@ -204,8 +210,7 @@ TEST_F(DemoBlackbox, ANewGameAsksForTheName) {
   // the game.
   ASSERT_TRUE(give_once_until_shown(
       game, image, [&] { return press(game, "w"); }, [](const window_image& i) { return typed_pixels(i) > 60; }));
-  ASSERT_TRUE(press(game, "Return"));
-  EXPECT_TRUE(give_until_traced([] { return true; }, "- explore: walking the vale"));
+  EXPECT_TRUE(begin_game(game));
   // The new game has left the title for the vale, where Escape ends it.
   EXPECT_TRUE(give_until_traced([&] { return press(game, "Escape"); }, "- explore: leaving the game"));
   program_result r = box_.finish(game, 60);
@@ -241,8 +246,7 @@ TEST_F(DemoBlackbox, ANewGameWalksTheValeAndTheGuideTellsItsStory) {
   ASSERT_TRUE(capture_title(game, image));
   // New game, and Return takes the default name.
   ASSERT_TRUE(ask_name(game, image, [&] { return click_in_window_of(game, "Marrowvale", 400, 207, 5000); }));
-  ASSERT_TRUE(press(game, "Return"));
-  ASSERT_TRUE(give_until_traced([] { return true; }, "- explore: walking the vale"));
+  ASSERT_TRUE(begin_game(game));
 
   // Two steps south; the camera keeps the player in the middle of the view.
   ASSERT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "Down", 5000); },
@@ -295,7 +299,7 @@ TEST_F(DemoBlackbox, TheSongPlaysAndANewGameGivesTheValeItsSounds) {
   ASSERT_TRUE(capture_title(game, image));
   // N asks for the name; Return takes the default one and starts the game.
   ASSERT_TRUE(ask_name(game, image, [&] { return press(game, "n"); }));
-  ASSERT_TRUE(press(game, "Return"));
+  ASSERT_TRUE(begin_game(game));
   EXPECT_TRUE(give_until_traced([] { return true; }, "- demo sound: the crow sings"));
   // The new game walks the vale, where Escape ends it.
   EXPECT_TRUE(give_until_traced([&] { return press(game, "Escape"); }, "- explore: leaving the game"));
@@ -319,8 +323,7 @@ TEST_F(DemoBlackbox, ANewGamesTravellersWalkTheirWaysAndTheAutomapFillsIn) {
   window_image image;
   ASSERT_TRUE(capture_title(game, image));
   ASSERT_TRUE(ask_name(game, image, [&] { return press(game, "n"); }));
-  ASSERT_TRUE(press(game, "Return"));
-  ASSERT_TRUE(give_until_traced([] { return true; }, "- explore: walking the vale"));
+  ASSERT_TRUE(begin_game(game));
   // The carter walks the vale's stretch of its route at three points a second.
   bool crossed = false, went_round = false;
   for (int waited = 0; waited < 90000 && !(crossed && went_round); waited += 200) {
