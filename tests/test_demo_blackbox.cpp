@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "blackbox/program_run.h"
 #include "blackbox/x_window.h"
@@ -158,25 +159,29 @@ TEST_F(DemoBlackbox, TheTitleMenuShowsOverTheSkyAndQuitByMouseEndsTheGame) {
   EXPECT_LT(blue(button), 130) << std::hex << button;
 
   // Seconds later the clouds have drifted over the sky's strip on the left,
-  // while the opaque "New game" button stands still once its texts have
-  // faded in (the panel around it lets the clouds show through).
+  // while the menu's panel beside the buttons stands still but for the
+  // faint clouds behind it (the pointer may rest on a button and light it).
+  const auto moved = [](uint32_t a, uint32_t b) {
+    return std::abs(red(a) - red(b)) + std::abs(green(a) - green(b)) + std::abs(blue(a) - blue(b)) > 40;
+  };
+  // Other tests' windows may pass over this one for a while: pairs are
+  // taken until one shows the drift with the panel still.
   usleep(2000 * 1000);
-  ASSERT_TRUE(capture_window_of(game, "Marrowvale", 5000, image));
   window_image later;
   bool drifted = false;
-  int changed = 0, menu_changed = 0;
+  int changed = 0, panel_changed = 0;
   for (int tries = 0; tries < 20 && !drifted; ++tries) {
-    usleep(500 * 1000);
+    if (!capture_window_of(game, "Marrowvale", 5000, image)) continue;
+    usleep(1500 * 1000);
     if (!capture_window_of(game, "Marrowvale", 5000, later) || later.width != image.width) continue;
-    changed = menu_changed = 0;
+    changed = panel_changed = 0;
     for (int y = 0; y < image.height; y += 2)
       for (int x = 0; x < 40; x += 2) changed += later.at(x, y) != image.at(x, y);
-    for (int y = 200; y < 215; ++y)
-      for (int x = 305; x < 495; ++x) menu_changed += later.at(x, y) != image.at(x, y);
-    drifted = changed > 20;
+    for (int y = 160; y < 440; y += 2)
+      for (int x = 238; x < 290; x += 2) panel_changed += moved(later.at(x, y), image.at(x, y));
+    drifted = changed > 20 && panel_changed == 0;
   }
-  EXPECT_TRUE(drifted) << changed << " sky pixels changed";
-  EXPECT_EQ(menu_changed, 0) << changed;
+  EXPECT_TRUE(drifted) << changed << " sky pixels and " << panel_changed << " panel pixels changed";
 
   EXPECT_TRUE(give_until_traced([&] { return click_in_window_of(game, "Marrowvale", 400, 391, 5000); },  // "Quit"
                                 "- title: quitting"));

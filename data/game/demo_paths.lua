@@ -27,7 +27,7 @@ end
 local function open_field(vale)
   local field = demo_paths.field
   open_area(field, 20, 20)
-  add_terrain(field, "ground", {init_altitude = 0})
+  add_terrain(field, "ground", {init_altitude = 0, texture = "data/terrain/grass.png"})
   last_terrain_added(field)
   set_area_neighbour(vale, "n", field)
   set_area_neighbour(field, "s", vale)
