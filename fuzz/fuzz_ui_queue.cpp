@@ -15,13 +15,9 @@
 #include "lui/generate_element.h"
 #include "lui/ui_table.h"
 #include "screen.h"
+#include "ui_fuzz.h"
 
 namespace {
-
-int escaped_error(lua_State* L) {
-  std::fprintf(stderr, "Lua error escaped: %s\n", lua_tostring(L, -1));
-  std::abort();
-}
 
 struct reader {
   const uint8_t* data;
@@ -81,14 +77,9 @@ void send(lui::context& ctx, reader& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool once = [] {
-    ui_scale = 1;
-    lui::set_mouse_reader([](int& x, int& y) { x = y = 7; });
-    return true;
-  }();
-  (void)once;
+  ui_fuzz::set_up_once();
   lua_State* L = luaL_newstate();
-  lua_atpanic(L, escaped_error);
+  lua_atpanic(L, ui_fuzz::escaped_error);
   lui::register_functions(L, "ui");
   {
     lui::context ctx;

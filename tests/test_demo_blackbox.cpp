@@ -42,6 +42,22 @@ bool sky_shows(const window_image& image) {
   return sky * 3 > all;
 }
 
+// The menu's panels, dark slate over the sky and its white clouds alike.
+bool dark(uint32_t p) { return red(p) < 90 && blue(p) < 130; }
+
+// Captures the game's window until `shown` holds for the picture, up to
+// `tries` times a fifth of a second apart; false at once when the window has
+// gone.
+template <typename Shown>
+bool capture_until(pid_t game, window_image& image, int tries, Shown shown) {
+  for (int i = 0; i < tries; ++i) {
+    if (!capture_window_of(game, "Marrowvale", 20000, image)) return false;
+    if (image.width == 800 && image.height == 600 && shown(image)) return true;
+    usleep(200 * 1000);
+  }
+  return false;
+}
+
 // The light label "Quit" on the last button.
 bool quit_label_shows(const window_image& image) {
   for (int x = 340; x < 460; ++x)
@@ -49,17 +65,60 @@ bool quit_label_shows(const window_image& image) {
   return false;
 }
 
-// Waits until the title screen has been drawn whole (its texts fade in): the
-// sky, the menu's dark panel in the middle, the heading and the last label.
-bool capture_title(pid_t game, window_image& image) {
-  for (int tries = 0; tries < 100; ++tries) {
-    if (capture_window_of(game, "Marrowvale", 20000, image) && image.width == 800 && image.height == 600) {
-      uint32_t middle = image.at(400, 250);
-      if (sky_shows(image) && red(middle) < 90 && heading_shows(image) && quit_label_shows(image)) return true;
-    }
-    usleep(200 * 1000);
+// The title screen drawn whole (its texts fade in): the sky, the menu's dark
+// panel in the middle, the heading and the last label; and the menu at rest
+// after gliding in from the left, its left edge at 230 across.
+bool title_at_rest(const window_image& image) {
+  return sky_shows(image) && red(image.at(400, 250)) < 90 && heading_shows(image) && quit_label_shows(image) &&
+         dark(image.at(233, 440)) && !dark(image.at(226, 440));
+}
+
+bool capture_title(pid_t game, window_image& image) { return capture_until(game, image, 100, title_at_rest); }
+
+// The name field, darker than anything else on the screen.
+bool field(uint32_t p) { return red(p) < 30 && blue(p) < 50; }
+
+// The name panel at rest after gliding in from the right, its field's left
+// edge at 220 across (the menu gliding out meanwhile has no such dark).
+bool name_panel_at_rest(const window_image& image) {
+  return field(image.at(223, 300)) && !field(image.at(216, 300)) && dark(image.at(216, 300));
+}
+
+// How many pixels of the name field show the highlight colour's orange; the
+// blinking caret alone gives at most 36.
+int typed_pixels(const window_image& image) {
+  int n = 0;
+  for (int x = 225; x < 400; ++x)
+    for (int y = 280; y < 320; y += 2)
+      n += red(image.at(x, y)) > 150 && red(image.at(x, y)) > blue(image.at(x, y)) + 80;
+  return n;
+}
+
+// Input whose effect shows on the screen rather than in the trace: given
+// again while nothing shows within ten seconds, when a second one does no
+// harm; once, with a long wait, when it would (Escape a second time quits
+// from the menu behind the name panel, a letter would be typed twice).
+template <typename Give, typename Shown>
+bool give_until_shown(pid_t game, window_image& image, Give give, Shown shown) {
+  for (int tries = 0; tries < 3; ++tries) {
+    if (!give()) return false;
+    if (capture_until(game, image, 50, shown)) return true;
   }
   return false;
+}
+template <typename Give, typename Shown>
+bool give_once_until_shown(pid_t game, window_image& image, Give give, Shown shown) {
+  return give() && capture_until(game, image, 150, shown);
+}
+
+bool press(pid_t game, const char* key) { return press_key_in_window_of(game, "Marrowvale", key, 5000); }
+
+// New game, given until the name panel has come to rest, and a shift key
+// that gives the window the keyboard, which the panel ignores: the first
+// key after a change of focus may go astray.
+template <typename Give>
+bool ask_name(pid_t game, window_image& image, Give give) {
+  return give_until_shown(game, image, give, name_panel_at_rest) && press(game, "Shift_L");
 }
 
 class DemoBlackbox : public testing::Test {
@@ -81,6 +140,12 @@ class DemoBlackbox : public testing::Test {
       }
     }
     return false;
+  }
+
+  // Return in the name panel, given again while the game has not started:
+  // once it walks the vale, the explore mode ignores the key.
+  bool begin_game(pid_t game) const {
+    return give_until_traced([&] { return press(game, "Return"); }, "- explore: walking the vale");
   }
 
   void SetUp() override { box_.add_demo_archives(); }
@@ -137,17 +202,34 @@ TEST_F(DemoBlackbox, KeysWorkTheTitleMenu) {
   pid_t game = start_demo();
   window_image image;
   ASSERT_TRUE(capture_title(game, image));
-  EXPECT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "n", 5000); },
-                                "- explore: walking the vale"));
-  // The new game has left the title for the vale, where Escape ends it.
-  EXPECT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "Escape", 5000); },
-                                "- explore: leaving the game"));
+  // N asks for the name, Escape takes the panel away again, Q quits.
+  ASSERT_TRUE(ask_name(game, image, [&] { return press(game, "n"); }));
+  ASSERT_TRUE(give_once_until_shown(
+      game, image, [&] { return press(game, "Escape"); }, title_at_rest));
+  EXPECT_TRUE(give_until_traced([&] { return press(game, "q"); }, "- title: quitting"));
   program_result r = box_.finish(game, 60);
   EXPECT_EQ(r.status, 0);
-  int started = r.find_line("- title: starting a new game");
-  int leaving = r.find_line("- explore: leaving the game");
+  EXPECT_TRUE(r.has_line("- title: quitting"));
+  for (const std::string& line : r.lines) EXPECT_EQ(line.find("starting a new game"), std::string::npos) << line;
+}
+
+TEST_F(DemoBlackbox, ANewGameAsksForTheName) {
+  pid_t game = start_demo();
+  window_image image;
+  ASSERT_TRUE(capture_title(game, image));
+  ASSERT_TRUE(ask_name(game, image, [&] { return click_in_window_of(game, "Marrowvale", 400, 207, 5000); }));
+  // One letter, drawn in the highlight colour; Return takes it and starts
+  // the game.
+  ASSERT_TRUE(give_once_until_shown(
+      game, image, [&] { return press(game, "w"); }, [](const window_image& i) { return typed_pixels(i) > 60; }));
+  EXPECT_TRUE(begin_game(game));
+  // The new game has left the title for the vale, where Escape ends it.
+  EXPECT_TRUE(give_until_traced([&] { return press(game, "Escape"); }, "- explore: leaving the game"));
+  program_result r = box_.finish(game, 60);
+  EXPECT_EQ(r.status, 0);
+  int started = r.find_line("- title: starting a new game as w");
   EXPECT_GE(started, 0);
-  EXPECT_GT(leaving, started);
+  EXPECT_GT(r.find_line("- explore: leaving the game"), started);
 }
 
 // The middle of the pixels of a colour in the box, or false when none are there.
@@ -174,8 +256,9 @@ TEST_F(DemoBlackbox, ANewGameWalksTheValeAndTheGuideTellsItsStory) {
   pid_t game = start_demo();
   window_image image;
   ASSERT_TRUE(capture_title(game, image));
-  ASSERT_TRUE(give_until_traced([&] { return click_in_window_of(game, "Marrowvale", 400, 207, 5000); },  // "New game"
-                                "- explore: walking the vale"));
+  // New game, and Return takes the default name.
+  ASSERT_TRUE(ask_name(game, image, [&] { return click_in_window_of(game, "Marrowvale", 400, 207, 5000); }));
+  ASSERT_TRUE(begin_game(game));
 
   // Two steps south; the camera keeps the player in the middle of the view.
   ASSERT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "Down", 5000); },
@@ -226,11 +309,12 @@ TEST_F(DemoBlackbox, TheSongPlaysAndANewGameGivesTheValeItsSounds) {
   pid_t game = start_demo();
   window_image image;
   ASSERT_TRUE(capture_title(game, image));
-  EXPECT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "n", 5000); },
-                                "- demo sound: the crow sings"));
+  // N asks for the name; Return takes the default one and starts the game.
+  ASSERT_TRUE(ask_name(game, image, [&] { return press(game, "n"); }));
+  ASSERT_TRUE(begin_game(game));
+  EXPECT_TRUE(give_until_traced([] { return true; }, "- demo sound: the crow sings"));
   // The new game walks the vale, where Escape ends it.
-  EXPECT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "Escape", 5000); },
-                                "- explore: leaving the game"));
+  EXPECT_TRUE(give_until_traced([&] { return press(game, "Escape"); }, "- explore: leaving the game"));
   program_result r = box_.finish(game, 60);
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.has_line("- demo sound: playing music/vale.ogg"));
@@ -250,8 +334,8 @@ TEST_F(DemoBlackbox, ANewGamesTravellersWalkTheirWaysAndTheAutomapFillsIn) {
   pid_t game = start_demo();
   window_image image;
   ASSERT_TRUE(capture_title(game, image));
-  ASSERT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "n", 5000); },
-                                "- explore: walking the vale"));
+  ASSERT_TRUE(ask_name(game, image, [&] { return press(game, "n"); }));
+  ASSERT_TRUE(begin_game(game));
   // The carter walks the vale's stretch of its route at three points a second.
   bool crossed = false, went_round = false;
   for (int waited = 0; waited < 90000 && !(crossed && went_round); waited += 200) {

@@ -107,8 +107,8 @@ end
 -- A new game starts in the vale.
 if title and title.new_game then
   local new_game = title.new_game
-  title.new_game = function()
-    new_game()
+  title.new_game = function(...)
+    new_game(...)
     demo_area.open()
   end
 end

@@ -130,9 +130,9 @@ end
 -- Placed when the area opens, not when an open area is made current again.
 table.insert(demo_area.on_open, demo_explore.place)
 
--- A new game walks into the vale once it is open.
+-- A new game walks into the vale once it is open; the player's name goes on.
 local new_game = title.new_game
-title.new_game = function()
-  new_game()
+title.new_game = function(...)
+  new_game(...)
   set_playmode("explore")
 end

@@ -1,7 +1,10 @@
 -- title: the title screen, built in the title mode's UI context "title_dt"
--- when the mode opens and taken down when it closes. New game starts a
--- fresh session, Continue reloads the first saved game, Quit ends the
--- program; each has a key as well as the mouse.
+-- when the mode opens and taken down when it closes. New game asks for the
+-- player's name and starts a fresh session, Continue reloads the first
+-- saved game, Quit ends the program; each has a key as well as the mouse.
+-- The menu glides in; while the name is asked for it glides away to the
+-- left, out of reach of the mouse and keys, and the name panel comes in
+-- from the right.
 title = title or {}
 
 local hex = color.to_hex
@@ -44,9 +47,74 @@ function title.new_session()
   return {version = 1, area = "start", day = 1, notes = {}}
 end
 
-function title.new_game()
+title.default_name = "Wanderer"
+
+function title.new_game(name)
   session_data = title.new_session()
-  TRACE("title: starting a new game")
+  session_data.player_name = name or title.default_name
+  TRACE("title: starting a new game as " .. session_data.player_name)
+end
+
+-- The name panel: an entry box for up to 16 letters, digits and blanks,
+-- Begin (or Return in the box) and Back (or Escape anywhere).
+function title.ask_name()
+  if title.naming then return end
+  title.naming = true
+  local dt = title_dt
+  dt.control("title_slide", {out = true})
+  dt.add_element("title_name", 800, 600, {type = "dragarea", z_offset = 20})
+  dt.hang_desktop(ui.a_c, ui.f_none, "title_name")
+  dt.title_name.key_escape = title.cancel_name
+  dt.add_element("title_name_slide", 440, 230, {type = "slide", out_offset_x = 800})
+  dt.hang("title_name", ui.a_c, ui.f_none, "title_name_slide")
+  dt.add_element("title_name_panel", 440, 230, {type = "icon", renderable = {type = "box", color = hex(ui_style.panel)}})
+  dt.hang("title_name_slide", ui.a_c, ui.f_none, "title_name_panel")
+  dt.add_element("title_name_label", 440, 64, {type = "icon", renderable = {type = "text", font = "simple",
+    text = "What is your name?", align = "center", color = hex(ui_style.text), scale_x = 30, scale_y = 30,
+    offset_y = -16}})
+  dt.hang("title_name_panel", ui.a_u, ui.f_none, "title_name_label")
+  dt.add_element("title_name_field", 360, 48, {type = "icon", renderable = {type = "box",
+    color = hex(color.scale(ui_style.background, 0.7))}})
+  dt.hang("title_name_panel", ui.a_c, ui.f_none, "title_name_field")
+  dt.add_element("title_name_entry", 340, 32, {type = "entrybox", font = "simple", max_length = 16,
+    color = hex(ui_style.highlight), text_scale_x = 32, text_scale_y = 32})
+  dt.hang("title_name_field", ui.a_c, ui.f_none, "title_name_entry")
+  dt.title_name_entry.enter = title.confirm_name
+  dt.add_element("title_name_row", 400, 66, {type = "none"})
+  dt.hang("title_name_panel", ui.a_b, ui.f_none, "title_name_row")
+  dt.add_element("title_name_back", 180, 50, button("Back", "", ""))
+  dt.hang("title_name_row", ui.a_l, ui.f_none, "title_name_back")
+  dt.title_name_back.pressed = title.cancel_name
+  dt.add_element("title_name_begin", 180, 50, button("Begin", "", ""))
+  dt.hang("title_name_row", ui.a_r, ui.f_none, "title_name_begin")
+  dt.title_name_begin.pressed = title.confirm_name
+end
+
+-- The name as typed, without its outer blanks; the default when it is empty.
+function title.typed_name()
+  local entry = title_dt.title_name_entry
+  local name = entry and entry.text or ""
+  name = string.match(name, "^%s*(.-)%s*$")
+  if name == "" then return title.default_name end
+  return name
+end
+
+function title.close_name()
+  if not title.naming then return end
+  title.naming = false
+  title_dt.del_element("title_name")
+  title_dt.control("title_slide", {})
+end
+
+function title.confirm_name()
+  if not title.naming then return end
+  local name = title.typed_name()
+  title.close_name()
+  title.new_game(name)
+end
+
+function title.cancel_name()
+  title.close_name()
 end
 
 function title.continue_game()
@@ -68,8 +136,10 @@ function title_ui.open()
   if title.open then return end
   title.open = true
   local dt = title_dt
+  dt.add_element("title_slide", 340, 300, {type = "slide", out_offset_x = -800})
+  dt.hang_desktop(ui.a_c, ui.f_none, "title_slide")
   dt.add_element("title_panel", 340, 300, {type = "icon", renderable = {type = "box", color = hex(ui_style.panel)}})
-  dt.hang_desktop(ui.a_c, ui.f_none, "title_panel")
+  dt.hang("title_slide", ui.a_c, ui.f_none, "title_panel")
   dt.add_element("title_heading", 700, 110, {type = "icon", renderable = {type = "text", font = "title",
     text = "Marrowvale", align = "center", color = hex(ui_style.text), scale_x = 72, scale_y = 72,
     offset_y = -24, shadow_flag = true}})
@@ -77,7 +147,7 @@ function title_ui.open()
   dt.add_element("title_menu", 280, 240, {type = "none"})
   dt.hang("title_panel", ui.a_c, ui.f_none, "title_menu")
   local entries = {
-    {"title_new", "New game", "N", "RETURN", ui.a_u, title.new_game},
+    {"title_new", "New game", "N", "RETURN", ui.a_u, title.ask_name},
     {"title_continue", "Continue", "C", "", ui.a_c, title.continue_game},
     {"title_quit", "Quit", "Q", "ESCAPE", ui.a_b, title.quit},
   }
@@ -92,7 +162,8 @@ end
 function title_ui.close()
   if not title.open then return end
   title.open = false
-  title_dt.del_element("title_panel")
+  title.close_name()
+  title_dt.del_element("title_slide")
 end
 
 function title_ui.update(dt)

@@ -21,5 +21,6 @@ title_ui = title_ui or {}
 explore = explore or {}
 story = story or {}
 include("title")
+include("dialogue")
 
 TRACE("ui init: menu style " .. color.to_hex(ui_style.background) .. " on " .. color.to_hex(ui_style.text))

@@ -44,8 +44,7 @@ void font::init(lua_State* L) {
 
 double font::text_width(const rpos& scale, const std::string& text) const {
   double width = 0;
-  for (unsigned char code : text)
-    if (defined_[code]) width += glyphs_[code].advance * pixelsize * scale.x;
+  for (unsigned char code : text) width += scaled_advance(code, scale.x);
   return width;
 }
 

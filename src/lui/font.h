@@ -32,9 +32,20 @@ class font {
   // font reads no glyph, draws nothing and measures everything as 0 wide.
   void init(lua_State* L);
 
+  // Defines the glyph of a code as a definition table would, for fonts
+  // that are made without one (measuring only: there is no atlas).
+  void define_glyph(unsigned char code, const glyph& g) {
+    glyphs_[code] = g;
+    defined_[code] = true;
+  }
   // Null for a byte without a glyph.
   const glyph* find_glyph(unsigned char code) const { return defined_[code] ? &glyphs_[code] : nullptr; }
 
+  // The pen advance of a byte at the horizontal scale sx, as text_width
+  // adds it up; 0 for a byte without a glyph.
+  double scaled_advance(unsigned char code, double sx) const {
+    return defined_[code] ? glyphs_[code].advance * pixelsize * sx : 0;
+  }
   // Only scale.x is used.
   double text_width(const rpos& scale, const std::string& text) const;
   // The quad of one glyph between the caller's glBegin (GL_QUADS) and glEnd,

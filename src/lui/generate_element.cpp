@@ -2,7 +2,12 @@
 
 #include "lui/context.h"
 #include "lui/element_button.h"
+#include "lui/element_dragarea.h"
+#include "lui/element_entrybox.h"
 #include "lui/element_icon.h"
+#include "lui/element_move.h"
+#include "lui/element_slide.h"
+#include "lui/element_textbox.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 
@@ -25,6 +30,16 @@ ref<element> generate_element(context* c, const std::string& element_name, const
     e = ref<element>(new element_button);
   else if (type == "icon")
     e = ref<element>(new element_icon);
+  else if (type == "textbox")
+    e = ref<element>(new element_textbox);
+  else if (type == "entrybox")
+    e = ref<element>(new element_entrybox);
+  else if (type == "slide")
+    e = ref<element>(new element_slide);
+  else if (type == "dragarea")
+    e = ref<element>(new element_dragarea);
+  else if (type == "move")
+    e = ref<element>(new element_move);
   if (!e) {
     log_line('*', "generate element fatal: unknown type ``", type, "''");
     return e;

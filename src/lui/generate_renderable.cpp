@@ -1,6 +1,10 @@
 #include "lui/generate_renderable.h"
 
+#include "lui/renderable_automap.h"
 #include "lui/renderable_box.h"
+#include "lui/renderable_grid.h"
+#include "lui/renderable_icon.h"
+#include "lui/renderable_sprite.h"
 #include "lui/renderable_text.h"
 #include "lui/renderable_union.h"
 #include "util/log.h"
@@ -17,12 +21,20 @@ ref<renderable> generate_renderable(element* owner, lua_State* L) {
   ref<renderable> r;
   if (type == "none")
     r = ref<renderable>(new renderable);
+  else if (type == "icon")
+    r = ref<renderable>(new renderable_icon);
   else if (type == "text")
     r = ref<renderable>(new renderable_text);
   else if (type == "union")
     r = ref<renderable>(new renderable_union);
   else if (type == "box")
     r = ref<renderable>(new renderable_box);
+  else if (type == "automap")
+    r = ref<renderable>(new renderable_automap);
+  else if (type == "grid")
+    r = ref<renderable>(new renderable_grid);
+  else if (type == "sprite")
+    r = ref<renderable>(new renderable_sprite);
   if (!r) {
     log_line('*', "generate renderable fatal: unknown type ``", type, "''");
     return r;

@@ -7,6 +7,7 @@ struct rpos {
 
   rpos operator+(const rpos& o) const { return {x + o.x, y + o.y, z + o.z}; }
   rpos operator-(const rpos& o) const { return {x - o.x, y - o.y, z - o.z}; }
+  rpos operator*(double s) const { return {x * s, y * s, z * s}; }
   rpos operator/(double s) const { return {x / s, y / s, z / s}; }
   double length() const { return std::sqrt(x * x + y * y + z * z); }
 };

@@ -176,13 +176,13 @@ TEST_F(UiContext, FactoryRefusals) {
   log_capture log;
   ui.run(R"(
     test_dt.add_element("x", 1, 1, {})
-    test_dt.add_element("y", 1, 1, {type = "textbox"})
+    test_dt.add_element("y", 1, 1, {type = "Textbox"})
     test_dt.add_element("z", 1, 1, 7)
   )");
   EXPECT_EQ(log.text(),
             "* generate element fatal: unknown type ``''\n"
             "* script new element fatal: couldn't generate element\n"
-            "* generate element fatal: unknown type ``textbox''\n"
+            "* generate element fatal: unknown type ``Textbox''\n"
             "* script new element fatal: couldn't generate element\n"
             "* generate element fatal: not a table; name z\n"
             "* script new element fatal: couldn't generate element\n");

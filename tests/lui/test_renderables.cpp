@@ -19,20 +19,6 @@ class UiLooks : public UiGl {
         "ui.register_font('block', {texture = 'atlas.png', pixelsize = 1,"
         " glyph_65 = {bearing_y = 1, size_x = 1, size_y = 1, advance = 1}})");
   }
-  // A renderable built from a Lua expression, with an owner at (x, y), w x h.
-  ref<lui::renderable> make(const std::string& definition, lui::element* owner = nullptr) {
-    ui->run("definition = " + definition);
-    lua_getglobal(ui->L, "definition");
-    ref<lui::renderable> r = lui::generate_renderable(owner, ui->L);
-    lua_pop(ui->L, 1);
-    return r;
-  }
-  struct owner_at : lui::element {
-    owner_at(double x, double y, double w, double h) {
-      position = {x, y, 0};
-      size = {w, h, 0};
-    }
-  };
   void draw(lui::renderable& r) {
     glClear(GL_COLOR_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
@@ -47,11 +33,11 @@ class UiLooks : public UiGl {
 TEST_F(UiLooks, FactoryRefusalsAndTheKindNone) {
   log_capture log;
   EXPECT_FALSE(make("{}"));
-  EXPECT_FALSE(make("{type = 'icon'}"));
+  EXPECT_FALSE(make("{type = 'Icon'}"));
   EXPECT_FALSE(make("'box'"));
   EXPECT_EQ(log.take(),
             "* generate renderable fatal: unknown type ``''\n"
-            "* generate renderable fatal: unknown type ``icon''\n"
+            "* generate renderable fatal: unknown type ``Icon''\n"
             "* generate renderable fatal: not a table\n");
   owner_at owner(0, 0, 64, 64);
   ref<lui::renderable> none = make("{type = 'none'}", &owner);
@@ -76,10 +62,11 @@ TEST_F(UiLooks, UnionChildrenAndSize) {
   EXPECT_EQ(s.z, 0);
   log_capture log;
   const int top = lua_gettop(ui->L);
-  ref<lui::renderable> gap = make("{type = 'union', renderables = {{type = 'box'}, {type = 'grid'}, {type = 'none'}}}");
+  ref<lui::renderable> gap =
+      make("{type = 'union', renderables = {{type = 'box'}, {type = 'gizmo'}, {type = 'none'}}}");
   EXPECT_EQ(lua_gettop(ui->L), top);
   EXPECT_EQ(log.text(),
-            "* generate renderable fatal: unknown type ``grid''\n"
+            "* generate renderable fatal: unknown type ``gizmo''\n"
             "! renderable union lua init warning: couldn't initialize element 2, skipping\n");
   EXPECT_EQ(static_cast<lui::renderable_union*>(gap.get())->children.size(), 2u);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <lua.hpp>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "keys.h"
 #include "log_capture.h"
 #include "lui/context.h"
+#include "lui/element_textbox.h"
 #include "lui/font.h"
 #include "lui/ui_table.h"
 #include "screen.h"
@@ -111,6 +113,21 @@ class TitleScreen : public GlWindow {
     e.type = SDL_KEYUP;
     return ctx_->handle_event(&e) && down;
   }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+  }
+  bool key_down(SDL_Scancode key) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = key;
+    return ctx_->handle_event(&e);
+  }
+  bool type(const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+    return ctx_->handle_event(&e);
+  }
   // A pixel at a point of the virtual screen.
   static std::array<int, 3> at(int ux, int uy) {
     unsigned char p[4];
@@ -125,6 +142,16 @@ class TitleScreen : public GlWindow {
       for (int x = ux; x < ux + uw; x += 2) {
         std::array<int, 3> p = at(x, y);
         if (p[0] > 180 && p[1] > 170) ++n;
+      }
+    return n;
+  }
+  // How many pixels of a virtual-screen rectangle have the highlight colour's orange.
+  static int highlight_pixels(int ux, int uy, int uw, int uh) {
+    int n = 0;
+    for (int y = uy; y < uy + uh; y += 2)
+      for (int x = ux; x < ux + uw; x += 2) {
+        std::array<int, 3> p = at(x, y);
+        if (p[0] > 150 && p[0] > p[2] + 80) ++n;
       }
     return n;
   }
@@ -150,7 +177,8 @@ TEST_F(TitleScreen, TheScriptsBuildTheMenuInTheirOwnFonts) {
   log_capture log;
   call_title("open");
   frame();
-  frame();
+  EXPECT_EQ(at(245, 300), at(100, 550));  // the menu glides in from the left: 800 units at 1850 a second
+  frames(24);
   EXPECT_EQ(log.text(), "");
   if (const char* keep = std::getenv("MARROWVALE_TITLE_SHOT")) {
     std::vector<uint32_t> pixels(width * height);
@@ -177,20 +205,70 @@ TEST_F(TitleScreen, TheScriptsBuildTheMenuInTheirOwnFonts) {
   EXPECT_EQ(at(270, 190), face);
 }
 
-TEST_F(TitleScreen, NewGameContinueAndQuitByMouseAndKeys) {
+TEST_F(TitleScreen, NewGameAsksForTheName) {
   call_title("open");
-  frame();
+  frames(24);
   log_capture log;
   point_at(400, 200);
   frame();
   EXPECT_TRUE(click());
-  EXPECT_EQ(eval("session_data and session_data.area"), "start");
-  EXPECT_TRUE(press(SDL_SCANCODE_RETURN));
+  EXPECT_EQ(eval("session_data"), "nil");
+  // The menu glides out to the left, the name panel in from the right: 800
+  // units at 1850 a second.
+  frames(24);
+  EXPECT_FALSE(press(SDL_SCANCODE_C));  // the menu is out of reach
+  // The panel at the centre, 180 to 620 across, 185 to 415 down; its field
+  // 360 x 48 at 220 to 580 and 276 to 324; Back and Begin 180 x 50 at
+  // 200 and 420 across, 357 down.
+  const std::array<int, 3> field = at(230, 300);
+  EXPECT_NE(field, at(200, 240));
+  EXPECT_GT(light_pixels(250, 200, 300, 50), 20);  // "What is your name?"
+  const int caret = highlight_pixels(232, 280, 320, 40);
+  EXPECT_TRUE(type("Wr-en<p>"));
+  frame();
+  EXPECT_EQ(eval("title_dt.title_name_entry.text"), "Wrenp");
+  EXPECT_TRUE(key_down(SDL_SCANCODE_BACKSPACE));
+  EXPECT_GT(highlight_pixels(232, 280, 320, 40), caret + 20);  // the name in the highlight colour
+  EXPECT_TRUE(key_down(SDL_SCANCODE_RETURN));
+  EXPECT_EQ(log.take(), "- title: starting a new game as Wren\n");
+  EXPECT_EQ(eval("session_data.player_name .. ' ' .. session_data.area"), "Wren start");
+  frames(24);
+  EXPECT_EQ(at(225, 300), at(100, 550));  // the name panel is gone
+  EXPECT_EQ(ctx_->active.size(), 7u);     // the menu is back
+
+  // By key: N asks, Escape takes the panel away again.
+  EXPECT_TRUE(press(SDL_SCANCODE_N));
+  frames(24);
+  EXPECT_FALSE(press(SDL_SCANCODE_ESCAPE));
+  frames(24);
+  EXPECT_FALSE(quit_flag);
+  EXPECT_EQ(log.text(), "");
+  // Begin with nothing typed gives the default name; Back gives none.
+  point_at(400, 200);
+  frame();
+  click();
+  frames(24);
+  point_at(290, 382);
+  frame();
+  EXPECT_TRUE(click());
+  frames(24);
+  point_at(400, 200);
+  frame();
+  click();
+  frames(24);
+  type("   ");
+  point_at(510, 382);
+  frame();
+  EXPECT_TRUE(click());
+  EXPECT_EQ(log.take(), "- title: starting a new game as Wanderer\n");
+}
+
+TEST_F(TitleScreen, ContinueAndQuitByMouseAndKeys) {
+  call_title("open");
+  frames(24);
+  log_capture log;
   EXPECT_TRUE(press(SDL_SCANCODE_C));
-  EXPECT_EQ(log.take(),
-            "- title: starting a new game\n"
-            "- title: starting a new game\n"
-            "- title: no saved game to continue\n");
+  EXPECT_EQ(log.take(), "- title: no saved game to continue\n");
   // Slot 2 saved: Continue asks for its reload.
   ASSERT_EQ(luaL_dostring(L,
                           "get_saveslots = function() return {{active = false}, {active = true}, {active = true}} end "
@@ -208,14 +286,86 @@ TEST_F(TitleScreen, NewGameContinueAndQuitByMouseAndKeys) {
   frame();
   EXPECT_TRUE(click());
   EXPECT_TRUE(quit_flag);
-  // Closing takes the screen down; opening builds it again.
+  // Closing takes the screen down, the name panel too; opening builds it again.
+  point_at(400, 200);
+  frame();
+  click();
+  frame();
   call_title("close");
   frame();
   EXPECT_TRUE(ctx_->active.empty());
   call_title("open");
   call_title("open");
   frame();
-  EXPECT_EQ(ctx_->active.size(), 6u);
+  EXPECT_EQ(ctx_->active.size(), 7u);
+}
+
+// The demo's dialogue module in a story context beside the title's, at the
+// same window and scale.
+class DemoDialogue : public TitleScreen {
+ protected:
+  void SetUp() override {
+    TitleScreen::SetUp();
+    story_ = std::make_unique<lui::context>();
+    story_->init(L, "story_dt", {800, 600, 0});
+  }
+  void TearDown() override {
+    story_.reset();
+    TitleScreen::TearDown();
+  }
+  void story_frame() {
+    story_->update(0.02);
+    glClearColor(0.1f, 0.14f, 0.2f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    story_->render();
+  }
+  bool story_press(SDL_Scancode key) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = key;
+    const bool down = story_->handle_event(&e);
+    e.type = SDL_KEYUP;
+    return story_->handle_event(&e) && down;
+  }
+  std::unique_ptr<lui::context> story_;
+};
+
+TEST_F(DemoDialogue, TheKeeperSpeaksPageByPage) {
+  log_capture log;
+  ASSERT_EQ(luaL_dostring(L, "session_data = {player_name = 'Wr<e boom>en'} dialogue.open(dialogue.scenes.arrival)"),
+            LUA_OK);
+  story_frame();
+  auto* text = static_cast<lui::element_textbox*>(story_->find_element("dialogue_text").get());
+  ASSERT_TRUE(text);
+  // The panel, 760 x 210 at the bottom centre (20 to 780 across, 390 down).
+  for (int frame = 0; frame < 20; ++frame) story_frame();
+  EXPECT_NE(at(30, 580), at(10, 580));
+  EXPECT_GT(highlight_pixels(30, 400, 100, 40), 10);  // "Keeper:"
+  EXPECT_GT(light_pixels(150, 400, 400, 40), 20);     // the text after it
+  // The name keeps its letters but loses the brackets that would open a tag.
+  std::string words;
+  for (const auto& p : text->parts) words += p.text;
+  EXPECT_NE(words.find("Wre boomen."), std::string::npos) << words;
+
+  // Each wait shows Next, which Space or Return answers.
+  int presses = 0;
+  for (int frame = 0; frame < 3000 && eval("dialogue.current ~= nil") == "true"; ++frame) {
+    story_frame();
+    if (eval("dialogue.current.state") != "typing") {
+      for (int i = 0; i < 20; ++i) story_frame();  // the button glides in
+      EXPECT_TRUE(story_press(presses % 2 ? SDL_SCANCODE_RETURN : SDL_SCANCODE_SPACE));
+      ++presses;
+    }
+  }
+  EXPECT_EQ(eval("dialogue.current"), "nil");
+  EXPECT_EQ(presses, 2);  // the page tag on a full page, then the end
+  EXPECT_EQ(eval("session_data.notes.met_keeper and session_data.notes.told_of_village"), "true");
+  EXPECT_EQ(log.text(),
+            "- dialogue: noted met_keeper\n"
+            "- dialogue: noted told_of_village\n"
+            "- dialogue: the keeper has spoken\n");
+  story_frame();
+  EXPECT_TRUE(story_->active.empty());
 }
 
 }  // namespace

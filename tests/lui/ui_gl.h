@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "lui/generate_renderable.h"
 #include "ui_env.h"
 #include "util/gl_window.h"
 #include "util/png_fixture.h"
@@ -14,8 +15,9 @@ class UiGl : public GlTest {
   static constexpr int size = GlWindow::size;
 
   struct vertex {
-    double x, y;  // UI units: y from the top
-    double s, t;  // texture coordinates
+    double x, y;   // UI units: y from the top
+    double s, t;   // texture coordinates
+    double depth;  // window depth, 0 nearest
   };
 
   void SetUp() override {
@@ -64,8 +66,8 @@ class UiGl : public GlTest {
 
   // The polygons that `draw` emits, in a 2D projection of UI units.
   template <typename Draw>
-  static std::vector<std::vector<vertex>> feedback(Draw draw) {
-    std::vector<GLfloat> buffer(4096);
+  static std::vector<std::vector<vertex>> feedback(Draw draw, size_t floats = 4096) {
+    std::vector<GLfloat> buffer(floats);
     glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
     glRenderMode(GL_FEEDBACK);
     glMatrixMode(GL_PROJECTION);
@@ -91,7 +93,7 @@ class UiGl : public GlTest {
       i += 2;
       std::vector<vertex> polygon;
       for (int v = 0; v < count; ++v, i += 11)
-        polygon.push_back({buffer[i], size - buffer[i + 1], buffer[i + 7], buffer[i + 8]});
+        polygon.push_back({buffer[i], size - buffer[i + 1], buffer[i + 7], buffer[i + 8], buffer[i + 2]});
       polygons.push_back(polygon);
     }
     return polygons;
@@ -121,6 +123,22 @@ class UiGl : public GlTest {
 
   // A pixel in UI units (y from the top).
   static std::array<int, 4> ui_pixel(int x, int y) { return pixel(x, size - 1 - y); }
+
+  // An element that is only a rectangle, for UI renderables to draw in.
+  struct owner_at : lui::element {
+    owner_at(double x, double y, double w = 0, double h = 0) {
+      position = {x, y, 0};
+      size = {w, h, 0};
+    }
+  };
+  // A UI renderable built from a Lua expression, with the owner given.
+  ref<lui::renderable> make(const std::string& definition, lui::element* owner = nullptr) {
+    ui->run("definition = " + definition);
+    lua_getglobal(ui->L, "definition");
+    ref<lui::renderable> r = lui::generate_renderable(owner, ui->L);
+    lua_pop(ui->L, 1);
+    return r;
+  }
 
   std::unique_ptr<ui_env> ui;
 };
