@@ -478,8 +478,9 @@ TEST_F(DemoTour, ATourOfTheValePastItsPropsIntoTheHouse) {
   pid_t game = start_demo();
   window_image image;
   ASSERT_TRUE(capture_title(game, image));
-  ASSERT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "n", 5000); },
-                                "- demo props: the props stand in the vale"));
+  ASSERT_TRUE(ask_name(game, image, [&] { return press(game, "n"); }));
+  ASSERT_TRUE(begin_game(game));
+  ASSERT_TRUE(give_until_traced([] { return true; }, "- demo props: the props stand in the vale"));
   ASSERT_TRUE(settled_capture(game, image));
   keep_screenshot(image, "start");
 
