@@ -12,10 +12,23 @@ if [ "${1:-}" = "--sanitize" ]; then
   # checker's stop-the-world at exit now and then faults on a worker that is
   # ending. Drawing on the calling thread leaves it nothing to trip over.
   export LP_NUM_THREADS=0
+  # The shader cache writes from a thread of its own as well.
+  export MESA_SHADER_CACHE_DISABLE=true
+  sanitize=1
 fi
 "$top/tools/install-packages.sh"
 cmake -S "$top" -B "$build" "${flags[@]}"
 cmake --build "$build" -j"$(nproc)"
 export SDL_AUDIODRIVER=dummy
 export LSAN_OPTIONS="suppressions=$top/tools/lsan.supp:print_suppressions=0"
-cd "$build" && xvfb-run -a ctest -j"$(nproc)" --output-on-failure
+cd "$build"
+xvfb-run -a ctest -j"$(nproc)" --output-on-failure && exit 0
+# The leak checker's own stop-the-world still faults now and then at exit,
+# after the test has passed; such tests run once more. A test that fails for
+# itself fails again.
+if [ -n "${sanitize:-}" ] && grep -q "LeakSanitizer has encountered a fatal error" Testing/Temporary/LastTest.log; then
+  echo "tests: the leak checker faulted at exit; running the failed tests again"
+  xvfb-run -a ctest --rerun-failed --output-on-failure
+else
+  exit 1
+fi
