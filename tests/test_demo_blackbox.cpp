@@ -249,6 +249,31 @@ bool find_colour(const window_image& image, int x0, int y0, int x1, int y1, Is i
   return true;
 }
 
+// Screenshots of the runs, kept in the build folder for a person to look at.
+void keep_screenshot(const window_image& image, const std::string& name) {
+  std::vector<uint32_t> pixels(image.rgb.size());
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const uint32_t p = image.rgb[i];
+    pixels[i] = 0xff000000u | (p >> 16 & 255) | (p & 0xff00) | (p & 255) << 16;
+  }
+  const std::string path = std::string(BUILD_DIR) + "/screenshots/" + name + ".png";
+  mkdir_for_file(path);
+  save_png_file(path, image.width, image.height, pixels.data());
+}
+
+template <typename Is>
+int count_colour(const window_image& image, int x0, int y0, int x1, int y1, Is is) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += is(image.at(x, y));
+  return n;
+}
+
+// The dialogue's text colours through the story's warm tint: its cream ink
+// and the highlight's orange, both far brighter than the panel under them.
+bool text_cream(uint32_t p) { return red(p) > 190 && green(p) > 140 && blue(p) > 60; }
+bool name_orange(uint32_t p) { return red(p) > 180 && green(p) > 100 && green(p) < 140 && blue(p) < 60; }
+
 bool player_red(uint32_t p) { return red(p) > 110 && green(p) < 70 && blue(p) < 70; }
 bool guide_magenta(uint32_t p) { return red(p) > 110 && blue(p) > 110 && green(p) < 80; }
 
@@ -290,6 +315,21 @@ TEST_F(DemoBlackbox, ANewGameWalksTheValeAndTheGuideTellsItsStory) {
   }
   EXPECT_TRUE(warm) << std::hex << image.at(20, 20);
 
+  // The guide's lines type out in the dialogue panel at the bottom: cream
+  // text, and the speaker and the player's name in the highlight's orange.
+  bool told = false;
+  for (int tries = 0; tries < 50 && !told; ++tries) {
+    usleep(200 * 1000);
+    told = capture_window_of(game, "Marrowvale", 5000, image) && image.width == 800 && image.height == 600 &&
+           count_colour(image, 40, 400, 760, 560, text_cream) > 300 &&
+           count_colour(image, 40, 400, 760, 560, name_orange) > 100;
+  }
+  if (image.width > 0) keep_screenshot(image, "story-dialogue");
+  EXPECT_TRUE(told) << "the dialogue's text on its panel";
+  // Return waits while the text types; the second line's tag has the guide point.
+  ASSERT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "Return", 5000); },
+                                "- story: the guide points to the well"));
+  // Closing the finished text ends the scene.
   ASSERT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "Return", 5000); },
                                 "- story: the scene is over"));
   ASSERT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "Escape", 5000); },
@@ -299,6 +339,7 @@ TEST_F(DemoBlackbox, ANewGameWalksTheValeAndTheGuideTellsItsStory) {
   const int picked = r.find_line("- explore: picked guide");
   EXPECT_GE(picked, 0);
   EXPECT_GT(r.find_line("- story: the guide speaks"), picked);
+  EXPECT_GT(r.find_line("- story: the guide points to the well"), picked);
   EXPECT_GT(r.find_line("- story: the scene is over"), picked);
 }
 
@@ -379,18 +420,6 @@ TEST_F(DemoBlackbox, ANewGamesTravellersWalkTheirWaysAndTheAutomapFillsIn) {
     }
 }
 
-// The tour's screenshots, kept in the build folder for a person to look at.
-void keep_screenshot(const window_image& image, const std::string& name) {
-  std::vector<uint32_t> pixels(image.rgb.size());
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    const uint32_t p = image.rgb[i];
-    pixels[i] = 0xff000000u | (p >> 16 & 255) | (p & 0xff00) | (p & 255) << 16;
-  }
-  const std::string path = std::string(BUILD_DIR) + "/screenshots/tour-" + name + ".png";
-  mkdir_for_file(path);
-  save_png_file(path, image.width, image.height, pixels.data());
-}
-
 // The player's last position in the trace ("- explore: player at X Y"), the
 // start by the gate before its first step.
 void player_position(const std::string& trace, double& x, double& y, int& steps) {
@@ -402,14 +431,6 @@ void player_position(const std::string& trace, double& x, double& y, int& steps)
     std::sscanf(trace.c_str() + at + mark.size(), "%lf %lf", &x, &y);
     ++steps;
   }
-}
-
-template <typename Is>
-int count_colour(const window_image& image, int x0, int y0, int x1, int y1, Is is) {
-  int n = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) n += is(image.at(x, y));
-  return n;
 }
 
 bool flame_orange(uint32_t p) { return red(p) > 200 && green(p) > 70 && green(p) < 200 && blue(p) < 90; }
@@ -427,6 +448,11 @@ bool sky_light(uint32_t p) { return blue(p) > 200; }
 bool wanderer_blue(uint32_t p) {
   return blue(p) > red(p) + 50 && blue(p) > green(p) + 20 && blue(p) < 220 && red(p) < 110;
 }
+
+// The automap in the upper right corner, a pixel a tile, and its known
+// tiles: open ground bluer than the unknown cells' grey, walls paler.
+const int automap_x0 = 747, automap_y0 = 4, automap_x1 = 796, automap_y1 = 53;
+bool known_tile(uint32_t p) { return blue(p) > red(p) + 45 || (red(p) > 140 && blue(p) > 200); }
 
 class DemoTour : public DemoBlackbox {
  protected:
@@ -460,7 +486,7 @@ class DemoTour : public DemoBlackbox {
   bool capture_showing(pid_t game, window_image& image, const std::string& name, Shows shows) const {
     bool shown = false;
     for (int tries = 0; tries < 15 && !shown; ++tries) shown = settled_capture(game, image) && shows(image);
-    if (image.width > 0) keep_screenshot(image, name);
+    if (image.width > 0) keep_screenshot(image, "tour-" + name);
     return shown;
   }
 
@@ -482,7 +508,11 @@ TEST_F(DemoTour, ATourOfTheValePastItsPropsIntoTheHouse) {
   ASSERT_TRUE(begin_game(game));
   ASSERT_TRUE(give_until_traced([] { return true; }, "- demo props: the props stand in the vale"));
   ASSERT_TRUE(settled_capture(game, image));
-  keep_screenshot(image, "start");
+  keep_screenshot(image, "tour-start");
+  // The automap in the upper right corner shows the ground known around the
+  // player; walking south makes more of it known.
+  const int known_at_start = count_colour(image, automap_x0, automap_y0, automap_x1, automap_y1, known_tile);
+  EXPECT_GT(known_at_start, 100);
 
   // The windmill's pale sails on the western hill, the grass east of the road.
   ASSERT_TRUE(walk_to(game, 24.5, 6.5));
@@ -500,7 +530,7 @@ TEST_F(DemoTour, ATourOfTheValePastItsPropsIntoTheHouse) {
     if (!settled_capture(game, later) || !find_colour(later, 0, 180, 800, 540, wanderer_blue, x1, y1)) continue;
     walked = std::abs(x1 - x0) + std::abs(y1 - y0) > 4;
   }
-  keep_screenshot(later, "sign-later");
+  keep_screenshot(later, "tour-sign-later");
   EXPECT_TRUE(walked);
 
   // The brook's water at the player's feet, and the ripples trailing them
@@ -509,6 +539,10 @@ TEST_F(DemoTour, ATourOfTheValePastItsPropsIntoTheHouse) {
   EXPECT_TRUE(traced("- demo props: the player wades through the brook"));
   EXPECT_TRUE(capture_showing(game, image, "brook", [](const window_image& i) {
     return count_colour(i, 200, 280, 450, 330, water_blue) > 2500 && count_colour(i, 340, 290, 460, 350, sky_light) > 5;
+  }));
+
+  EXPECT_TRUE(capture_showing(game, image, "automap", [&](const window_image& i) {
+    return count_colour(i, automap_x0, automap_y0, automap_x1, automap_y1, known_tile) > known_at_start + 150;
   }));
 
   ASSERT_TRUE(walk_to(game, 24.5, 14.5));
