@@ -507,12 +507,14 @@ TEST_F(DemoTour, ATourOfTheValePastItsPropsIntoTheHouse) {
   ASSERT_TRUE(ask_name(game, image, [&] { return press(game, "n"); }));
   ASSERT_TRUE(begin_game(game));
   ASSERT_TRUE(give_until_traced([] { return true; }, "- demo props: the props stand in the vale"));
-  ASSERT_TRUE(settled_capture(game, image));
-  keep_screenshot(image, "tour-start");
   // The automap in the upper right corner shows the ground known around the
-  // player; walking south makes more of it known.
-  const int known_at_start = count_colour(image, automap_x0, automap_y0, automap_x1, automap_y1, known_tile);
-  EXPECT_GT(known_at_start, 100);
+  // player (the automapper reveals it a few tiles a frame); walking south
+  // makes more of it known.
+  const auto known = [](const window_image& i) {
+    return count_colour(i, automap_x0, automap_y0, automap_x1, automap_y1, known_tile);
+  };
+  EXPECT_TRUE(capture_showing(game, image, "start", [&](const window_image& i) { return known(i) > 100; }));
+  const int known_at_start = known(image);
 
   // The windmill's pale sails on the western hill, the grass east of the road.
   ASSERT_TRUE(walk_to(game, 24.5, 6.5));
