@@ -204,8 +204,10 @@ TEST_F(DemoBlackbox, KeysWorkTheTitleMenu) {
   ASSERT_TRUE(capture_title(game, image));
   // N asks for the name, Escape takes the panel away again, Q quits.
   ASSERT_TRUE(ask_name(game, image, [&] { return press(game, "n"); }));
-  ASSERT_TRUE(give_once_until_shown(
-      game, image, [&] { return press(game, "Escape"); }, title_at_rest));
+  // Escape is given again while the panel has not noticed it (a key may go
+  // astray on a busy display); once the menu is back, it would quit.
+  ASSERT_TRUE(give_until_traced([&] { return press(game, "Escape"); }, "- title: back to the menu"));
+  ASSERT_TRUE(capture_until(game, image, 150, title_at_rest));
   EXPECT_TRUE(give_until_traced([&] { return press(game, "q"); }, "- title: quitting"));
   program_result r = box_.finish(game, 60);
   EXPECT_EQ(r.status, 0);

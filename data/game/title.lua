@@ -114,6 +114,7 @@ function title.confirm_name()
 end
 
 function title.cancel_name()
+  TRACE("title: back to the menu")
   title.close_name()
 end
 
