@@ -242,7 +242,7 @@ TEST_F(TitleScreen, NewGameAsksForTheName) {
   EXPECT_FALSE(press(SDL_SCANCODE_ESCAPE));
   frames(24);
   EXPECT_FALSE(quit_flag);
-  EXPECT_EQ(log.text(), "");
+  EXPECT_EQ(log.take(), "- title: back to the menu\n");
   // Begin with nothing typed gives the default name; Back gives none.
   point_at(400, 200);
   frame();
@@ -260,7 +260,7 @@ TEST_F(TitleScreen, NewGameAsksForTheName) {
   point_at(510, 382);
   frame();
   EXPECT_TRUE(click());
-  EXPECT_EQ(log.take(), "- title: starting a new game as Wanderer\n");
+  EXPECT_EQ(log.take(), "- title: back to the menu\n- title: starting a new game as Wanderer\n");
 }
 
 TEST_F(TitleScreen, ContinueAndQuitByMouseAndKeys) {
