@@ -515,7 +515,10 @@ TEST_F(DemoTour, ATourOfTheValePastItsPropsIntoTheHouse) {
   const auto known = [](const window_image& i) {
     return count_colour(i, automap_x0, automap_y0, automap_x1, automap_y1, known_tile);
   };
-  EXPECT_TRUE(capture_showing(game, image, "start", [&](const window_image& i) { return known(i) > 100; }));
+  // At the vale's north edge at most 31 x 18 tiles lie within reach: a count
+  // beyond that is another window passing over the corner.
+  EXPECT_TRUE(capture_showing(game, image, "start",
+                              [&](const window_image& i) { return known(i) > 100 && known(i) < 31 * 18; }));
   const int known_at_start = known(image);
 
   // The windmill's pale sails on the western hill, the grass east of the road.

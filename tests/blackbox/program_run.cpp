@@ -91,6 +91,10 @@ pid_t program_sandbox::start(const std::vector<std::string>& args, const std::st
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     // No accessibility bus on a test display; looking for one only delays the window.
     setenv("NO_AT_BRIDGE", "1", 1);
+    // In a sanitizer build the leak checker's stop-the-world at exit now and
+    // then faults on one of the GL driver's ending threads and turns the
+    // game's status into 1; its code is leak-checked by the in-process tests.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     if (!keep_display) {
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
