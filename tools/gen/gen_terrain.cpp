@@ -8,7 +8,8 @@
 // below altitude 0 (z grows downward) inside the basin, where the pond's
 // flat water at 0 covers it, and rises to about -2.5 on the hilltops; the
 // plot's tiles and a tile around them lie level at -0.3, just below the top
-// of a block floor at level 0, and the hills meet it over three tiles.
+// of a block floor at level 0, and the hills meet it over three tiles. Along
+// the border the hills rise steeply but for the road's cut in the north.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -114,6 +115,14 @@ int main(int argc, char** argv) {
       const int out_y = std::max({plot_y - 1 - row, row - (plot_y + plot_h), 0});
       const double level = smoothstep(0, 4, std::max(out_x, out_y));
       z = -0.3 * (1 - level) + z * level;
+      // The border: the ground rises 4 more over the last 5 tiles to every
+      // side, so that the view meets a hillside before the area's edge; the
+      // road leaves northward through a cut 5 tiles wide in the middle of
+      // the north side, where the gateway to the next area lies.
+      const double edge = std::min({x, y, w - x, h - y});
+      double rise = 4 * (1 - smoothstep(0, 5, edge));
+      if (y < 6) rise *= smoothstep(1.5, 3.5, std::fabs(x - (w * 0.5 + 0.5)));
+      z -= rise;
       ground.points[static_cast<size_t>(col) + static_cast<size_t>(row) * w].altitude = static_cast<float>(z);
     }
   const std::string altimap = folder + "/world/" + area_name + "/ground.altimap";
