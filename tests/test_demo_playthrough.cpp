@@ -231,12 +231,12 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   ASSERT_TRUE(wait_for("explore: the vale takes input", 2));
 
   // Down the road the well comes into view, and reaching it plays its scene.
-  ASSERT_TRUE(walk_to(24.5, 20.5, 24.5, 4.5));
+  ASSERT_TRUE(walk_to(24.5, 21.5, 24.5, 4.5));
   EXPECT_TRUE(capture_until(image, "well", [](const window_image& i) {
     return count_colour(i, 250, 250, 550, 600, well_roof) > 200;
   }));
-  ASSERT_TRUE(walk_to(24.5, 23.5, 24.5, 20.5));
-  ASSERT_TRUE(wait_for("story: the well speaks"));
+  ASSERT_TRUE(walk_to(24.5, 22.5, 24.5, 21.5));
+  ASSERT_TRUE(press_until("Down", "story: the well speaks"));
   ASSERT_TRUE(read_dialogue("well", 2));
   ASSERT_TRUE(wait_for("story: windmill"));
   EXPECT_TRUE(wait_for("story: it rains in the vale"));
@@ -262,8 +262,8 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
 
   // Up to the windmill on the western hill.
   ASSERT_TRUE(walk_to(24.5, 6.5, 24.5, 23.5));
-  ASSERT_TRUE(walk_to(20.5, 6.5, 24.5, 6.5));
-  ASSERT_TRUE(wait_for("story: the windmill speaks"));
+  ASSERT_TRUE(walk_to(21.5, 6.5, 24.5, 6.5));
+  ASSERT_TRUE(press_until("Left", "story: the windmill speaks"));
   ASSERT_TRUE(read_dialogue("windmill", 2));
   ASSERT_TRUE(wait_for("story: house"));
   EXPECT_TRUE(wait_for("story: the rain stops"));
@@ -273,14 +273,15 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   ASSERT_TRUE(walk_to(24.5, 6.5, 20.5, 6.5));
   ASSERT_TRUE(walk_to(24.5, 15.5, 24.5, 6.5));
   ASSERT_TRUE(walk_to(33.5, 15.5, 24.5, 15.5));
-  ASSERT_TRUE(walk_to(33.5, 12.5, 33.5, 15.5));
-  ASSERT_TRUE(wait_for("story: the house speaks"));
+  // The scene starts in the doorway, and the walk's last press waits for it.
+  ASSERT_TRUE(walk_to(33.5, 14.5, 24.5, 15.5));
+  ASSERT_TRUE(press_until("Up", "story: the house speaks"));
   ASSERT_TRUE(read_dialogue("house", 2));
   ASSERT_TRUE(wait_for("story: return"));
   ASSERT_TRUE(wait_for("explore: the vale takes input", 3));
 
   // Back to the guide for the ending.
-  ASSERT_TRUE(walk_to(33.5, 15.5, 33.5, 12.5));
+  ASSERT_TRUE(walk_to(33.5, 15.5, 33.5, 13.5));
   ASSERT_TRUE(walk_to(24.5, 15.5, 33.5, 15.5));
   ASSERT_TRUE(walk_to(24.5, 4.5, 24.5, 15.5));
   ASSERT_TRUE(talk_to_guide(1));

@@ -212,13 +212,13 @@ function demo_renderables.well()
   parts[#parts + 1] = {type = "cube", color = "1c2a3a", center_z = -0.6, radius_x = 0.45, radius_y = 0.45,
                        radius_z = 0.02}
   for _, y in ipairs({-0.65, 0.65}) do
-    parts[#parts + 1] = {type = "cube", color = "5a4028", center_y = y, center_z = -1.1, radius_x = 0.07,
+    parts[#parts + 1] = {type = "cube", color = "5a4028", center_y = y * 0.75, center_z = -1.1, radius_x = 0.07,
                          radius_y = 0.07, radius_z = 1.1}
   end
-  parts[#parts + 1] = {type = "cube", color = "6a5038", center_z = -1.45, radius_x = 0.06, radius_y = 0.7,
+  parts[#parts + 1] = {type = "cube", color = "6a5038", center_z = -1.45, radius_x = 0.06, radius_y = 0.5,
                        radius_z = 0.06}
-  parts[#parts + 1] = {type = "cube", color = "3050b8", center_z = -2.3, radius_x = 0.85, radius_y = 1.0,
-                       radius_z = 0.12}
+  parts[#parts + 1] = {type = "cube", color = "3050b8", center_z = -2.3, radius_x = 0.8, radius_y = 0.55,
+                       radius_z = 0.1}
   return {type = "physics", shadow_alpha = 1, ignore_rotation_flag = true,
           base = {type = "compile", base = {type = "union", renderables = parts}}}
 end

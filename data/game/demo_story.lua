@@ -168,13 +168,13 @@ function demo_story.the_end()
   if del_saveslot then del_saveslot(1) end
   local dt = story_dt
   local hex = color.to_hex
-  dt.add_element("story_end", 560, 300, {type = "icon", renderable = {type = "box", color = hex(ui_style.panel)}})
+  dt.add_element("story_end", 660, 300, {type = "icon", renderable = {type = "box", color = hex(ui_style.panel)}})
   dt.hang_desktop(ui.a_c, ui.f_none, "story_end")
-  dt.add_element("story_end_title", 560, 110, {type = "icon", renderable = {type = "text", font = "title",
+  dt.add_element("story_end_title", 660, 110, {type = "icon", renderable = {type = "text", font = "title",
     text = "The End", align = "center", color = hex(ui_style.highlight), scale_x = 64, scale_y = 64,
     offset_y = -30, shadow_flag = true}})
   dt.hang("story_end", ui.a_u, ui.f_none, "story_end_title")
-  dt.add_element("story_end_words", 560, 60, {type = "icon", renderable = {type = "text", font = "simple",
+  dt.add_element("story_end_words", 660, 60, {type = "icon", renderable = {type = "text", font = "simple",
     text = "The vale has its heart back. Thank you for playing.", align = "center",
     color = hex(ui_style.text), scale_x = 24, scale_y = 24, offset_y = -10}})
   dt.hang("story_end", ui.a_c, ui.f_none, "story_end_words")
@@ -212,6 +212,7 @@ function story.open()
 end
 
 function story.update(dt)
+  dialogue.update(dt)
   -- Escape and the button's keys are read from the frame after the card shows.
   if demo_story.ending and demo_story.end_frames then
     demo_story.end_frames = demo_story.end_frames + 1

@@ -97,8 +97,20 @@ function dialogue.wait(state)
   if not d then return end
   d.state = state
   d.dt.control("dialogue_next_slide", {})
-  -- Return and Space are taken from now on, not while the page types.
-  TRACE("dialogue: " .. d.name .. " waits on page " .. d.page .. " of " .. d.pages)
+  -- The Next button takes Return and Space once it has glided in (300 units
+  -- at the slide's 1850 a second); the trace says so.
+  d.ready_left = 0.2
+end
+
+-- Run by the mode the dialogue is shown in, with the frame's time.
+function dialogue.update(dt)
+  local d = dialogue.current
+  if not d or not d.ready_left then return end
+  d.ready_left = d.ready_left - dt
+  if d.ready_left < 0 then
+    d.ready_left = nil
+    TRACE("dialogue: " .. d.name .. " waits on page " .. d.page .. " of " .. d.pages)
+  end
 end
 
 -- Ends the talk: the box goes and the scene hears that it is over.
@@ -116,6 +128,7 @@ function dialogue.advance()
     return
   end
   d.state = "typing"
+  d.ready_left = nil
   d.page = d.page + 1
   d.dt.control("dialogue_next_slide", {out = true})
   d.dt.control("dialogue_text", {type = "more"})

@@ -89,7 +89,7 @@ function title.ask_name()
   dt.add_element("title_name_begin", 180, 50, title.button("Begin", "", ""))
   dt.hang("title_name_row", ui.a_r, ui.f_none, "title_name_begin")
   dt.title_name_begin.pressed = title.confirm_name
-  title.ready = {frames = 0, line = "title: the name panel takes keys"}
+  title.ready = {frames = 0, left = title.glide, line = "title: the name panel takes keys"}
 end
 
 -- The name as typed, without its outer blanks; the default when it is empty.
@@ -118,7 +118,7 @@ end
 function title.cancel_name()
   TRACE("title: back to the menu")
   title.close_name()
-  title.ready = {frames = 0, line = "title: the menu takes keys"}
+  title.ready = {frames = 0, left = title.glide, line = "title: the menu takes keys"}
 end
 
 function title.continue_game()
@@ -172,7 +172,7 @@ function title_ui.open()
     dt.hang("title_menu", anchor, ui.f_none, name)
     dt[name].pressed = action
   end
-  title.ready = {frames = 0, line = "title: the menu takes keys"}
+  title.ready = {frames = 0, left = title.glide, line = "title: the menu takes keys"}
 end
 
 function title_ui.close()
@@ -182,13 +182,17 @@ function title_ui.close()
   title_dt.del_element("title_slide")
 end
 
--- The trace says when the menu or the name panel reads its keys: not in the
--- frame it opens.
+-- The menu and the name panel take no input while they glide (800 units at
+-- the slide's 1850 a second): the trace says when they read their keys, once
+-- they rest and not in the frame the mode opens.
+title.glide = 0.45
+
 function title_ui.update(dt)
   local r = title.ready
   if r then
     r.frames = r.frames + 1
-    if r.frames == 2 then
+    r.left = r.left - dt
+    if r.frames >= 2 and r.left < 0 then
       TRACE(r.line)
       title.ready = nil
     end
