@@ -148,6 +148,9 @@ class DemoBlackbox : public testing::Test {
     return give_until_traced([&] { return press(game, "Return"); }, "- explore: walking the vale");
   }
 
+  // Closes the game's window, as the player's window manager would.
+  bool close_game(pid_t game) const { return close_window_of(game, "Marrowvale", 20000); }
+
   void SetUp() override { box_.add_demo_archives(); }
   pid_t start_demo() { return box_.start({"-skip", "-windowed", "-res", "800x600", "-frames", "100000"}); }
   x_input_lock input_;
@@ -225,13 +228,18 @@ TEST_F(DemoBlackbox, ANewGameAsksForTheName) {
   ASSERT_TRUE(give_once_until_shown(
       game, image, [&] { return press(game, "w"); }, [](const window_image& i) { return typed_pixels(i) > 60; }));
   EXPECT_TRUE(begin_game(game));
-  // The new game has left the title for the vale, where Escape ends it.
-  EXPECT_TRUE(give_until_traced([&] { return press(game, "Escape"); }, "- explore: leaving the game"));
+  // The new game has left the title for the vale, where Escape opens the
+  // menu and its Q saves the game and goes back to the title, where
+  // Continue now offers it.
+  EXPECT_TRUE(give_until_traced([&] { return press(game, "Escape"); }, "- menu: open"));
+  EXPECT_TRUE(give_until_traced([&] { return press(game, "q"); }, "- menu: back to the title"));
+  EXPECT_TRUE(give_until_traced([] { return true; }, "- title: continue resumes saved game 1"));
+  EXPECT_TRUE(close_game(game));
   program_result r = box_.finish(game, 60);
   EXPECT_EQ(r.status, 0);
   int started = r.find_line("- title: starting a new game as w");
   EXPECT_GE(started, 0);
-  EXPECT_GT(r.find_line("- explore: leaving the game"), started);
+  EXPECT_GT(r.find_line("- save: saved at step meet_guide (save and quit)"), started);
 }
 
 // The middle of the pixels of a colour in the box, or false when none are there.
@@ -334,10 +342,11 @@ TEST_F(DemoBlackbox, ANewGameWalksTheValeAndTheGuideTellsItsStory) {
   // Closing the finished text ends the scene.
   ASSERT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "Return", 5000); },
                                 "- story: the scene is over"));
-  ASSERT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "Escape", 5000); },
-                                "- explore: leaving the game"));
+  // Closing the window keeps the game.
+  ASSERT_TRUE(close_game(game));
   program_result r = box_.finish(game, 60);
   EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.has_line("- save: saved at step well (leaving the vale)"));
   const int picked = r.find_line("- explore: picked guide");
   EXPECT_GE(picked, 0);
   EXPECT_GT(r.find_line("- story: the guide speaks"), picked);
@@ -356,8 +365,7 @@ TEST_F(DemoBlackbox, TheSongPlaysAndANewGameGivesTheValeItsSounds) {
   ASSERT_TRUE(ask_name(game, image, [&] { return press(game, "n"); }));
   ASSERT_TRUE(begin_game(game));
   EXPECT_TRUE(give_until_traced([] { return true; }, "- demo sound: the crow sings"));
-  // The new game walks the vale, where Escape ends it.
-  EXPECT_TRUE(give_until_traced([&] { return press(game, "Escape"); }, "- explore: leaving the game"));
+  EXPECT_TRUE(close_game(game));
   program_result r = box_.finish(game, 60);
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.has_line("- demo sound: playing music/vale.ogg"));
@@ -388,8 +396,7 @@ TEST_F(DemoBlackbox, ANewGamesTravellersWalkTheirWaysAndTheAutomapFillsIn) {
   }
   EXPECT_TRUE(crossed);
   EXPECT_TRUE(went_round);
-  ASSERT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "Escape", 5000); },
-                                "- explore: leaving the game"));
+  ASSERT_TRUE(close_game(game));
   program_result r = box_.finish(game, 60);
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.has_line("- demo paths: round the house is 17 steps"));
@@ -451,9 +458,11 @@ bool wanderer_blue(uint32_t p) {
   return blue(p) > red(p) + 50 && blue(p) > green(p) + 20 && blue(p) < 220 && red(p) < 110;
 }
 
-// The automap in the upper right corner, a pixel a tile, and its known
-// tiles: open ground bluer than the unknown cells' grey, walls paler.
-const int automap_x0 = 747, automap_y0 = 4, automap_x1 = 796, automap_y1 = 53;
+// The automap in the upper right corner, 130 pixels for the 49 tiles (about
+// seven pixels a tile), and its known tiles: open ground bluer than the
+// unknown cells' grey, walls paler.
+const int automap_x0 = 666, automap_y0 = 4, automap_x1 = 796, automap_y1 = 134;
+const int pixels_a_tile = 7;
 bool known_tile(uint32_t p) { return blue(p) > red(p) + 45 || (red(p) > 140 && blue(p) > 200); }
 
 class DemoTour : public DemoBlackbox {
@@ -517,8 +526,9 @@ TEST_F(DemoTour, ATourOfTheValePastItsPropsIntoTheHouse) {
   };
   // At the vale's north edge at most 31 x 18 tiles lie within reach: a count
   // beyond that is another window passing over the corner.
-  EXPECT_TRUE(capture_showing(game, image, "start",
-                              [&](const window_image& i) { return known(i) > 100 && known(i) < 31 * 18; }));
+  EXPECT_TRUE(capture_showing(game, image, "start", [&](const window_image& i) {
+    return known(i) > 100 * pixels_a_tile && known(i) < 31 * 18 * pixels_a_tile;
+  }));
   const int known_at_start = known(image);
 
   // The windmill's pale sails on the western hill, the grass east of the road.
@@ -549,8 +559,8 @@ TEST_F(DemoTour, ATourOfTheValePastItsPropsIntoTheHouse) {
   }));
 
   // A slow machine reveals less of it by now; any clear growth shows the map follows.
-  EXPECT_TRUE(
-      capture_showing(game, image, "automap", [&](const window_image& i) { return known(i) > known_at_start + 60; }))
+  EXPECT_TRUE(capture_showing(game, image, "automap",
+                              [&](const window_image& i) { return known(i) > known_at_start + 60 * pixels_a_tile; }))
       << known(image) << " known tiles, " << known_at_start << " at the start";
 
   ASSERT_TRUE(walk_to(game, 24.5, 14.5));
@@ -573,8 +583,7 @@ TEST_F(DemoTour, ATourOfTheValePastItsPropsIntoTheHouse) {
   ASSERT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "Left", 5000); },
                                 "- explore: a wall blocks the way to 30.5 12.5"));
 
-  ASSERT_TRUE(give_until_traced([&] { return press_key_in_window_of(game, "Marrowvale", "Escape", 5000); },
-                                "- explore: leaving the game"));
+  ASSERT_TRUE(close_game(game));
   program_result r = box_.finish(game, 60);
   EXPECT_EQ(r.status, 0);
   // The player stands on the ground it walks over: the hills' heights differ,

@@ -163,6 +163,36 @@ class DemoPlayThrough : public testing::Test {
     return false;
   }
 
+  // Presses the key until the player stands at `limit` along its way or a
+  // step is refused; true when a step was refused.
+  bool walk_until_refused(const std::string& key, double limit) const {
+    for (int presses = 0; presses < 60; ++presses) {
+      double x = 0, y = 0;
+      int moves = 0;
+      position(x, y, moves);
+      const double along = key == "Left" || key == "Right" ? x : y;
+      if (std::fabs(along - limit) < 0.01) return false;
+      const int refusals = refused();
+      if (!press(key)) return false;
+      for (int waited = 0; waited < again_ms; waited += 50) {
+        double nx = 0, ny = 0;
+        int now = 0;
+        position(nx, ny, now);
+        if (now > moves) break;
+        usleep(50 * 1000);
+      }
+      if (refused() > refusals) return true;
+    }
+    return false;
+  }
+  int refused() const {
+    const std::string t = trace();
+    int n = 0;
+    for (size_t at = t.find(" blocks the way to "); at != std::string::npos; at = t.find(" blocks the way to ", at + 1))
+      ++n;
+    return n;
+  }
+
   // Captures the window until `shows` holds; the last capture is kept.
   template <typename Shows>
   bool capture_until(window_image& image, const std::string& name, Shows shows) const {
@@ -192,13 +222,22 @@ class DemoPlayThrough : public testing::Test {
     return true;
   }
 
-  // Clicks the guide, found by its magenta, until its scene starts.
+  // Clicks the guide, found by its magenta in a fresh capture each time
+  // (the camera may still be gliding after the last step), until it is
+  // picked; then waits for its scene.
   bool talk_to_guide(int times) const {
-    window_image image;
-    int x = 0, y = 0;
-    if (!capture_until(image, "guide", [&](const window_image& i) { return find_colour(i, guide_magenta, x, y); }))
-      return false;
-    return click_until(x, y, "story: the guide speaks", times);
+    const int picked = count("explore: picked guide");
+    for (int waited = 0; waited < patience_ms && count("explore: picked guide") == picked; waited += 3000) {
+      window_image image;
+      int x = 0, y = 0;
+      if (!capture_window_of(game_, "Marrowvale", 20000, image) || image.width != 800 ||
+          !find_colour(image, guide_magenta, x, y))
+        continue;
+      keep_screenshot(image, "playthrough-guide");
+      if (!click_in_window_of(game_, "Marrowvale", x, y, 20000)) return false;
+      wait_for("explore: picked guide", picked + 1, 3000);
+    }
+    return wait_for("story: the guide speaks", times);
   }
 
   x_input_lock input_;
@@ -304,6 +343,48 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
     for (const std::string& line : r->lines)
       EXPECT_TRUE(line.empty() || line[0] != '*' || line.find("play explore close fatal: not open") != std::string::npos)
           << line;
+}
+
+// Sky-coloured pixels of the view, the automap's corner and the foot line aside.
+int sky_pixels(const window_image& i) {
+  return count_colour(i, 0, 0, 650, 555, sky) + count_colour(i, 650, 150, 800, 555, sky);
+}
+
+TEST_F(DemoPlayThrough, AtEverySideOfTheValeTheGroundFillsTheViewAndThePlayerStaysOn) {
+  start();
+  ASSERT_TRUE(wait_for("title: the menu takes keys"));
+  ASSERT_TRUE(press_until("n", "title: the name panel takes keys"));
+  ASSERT_TRUE(press_until("Return", "explore: the vale takes input"));
+  window_image image;
+  // The road leaves the vale northward through its gate.
+  EXPECT_TRUE(walk_until_refused("Up", -1)) << "a step north of the start";
+  EXPECT_TRUE(capture_until(image, "edge-north", [](const window_image& i) { return sky_pixels(i) < 10; }))
+      << sky_pixels(image);
+  // West along a row clear of the props, then to the south, the east and back north.
+  ASSERT_FALSE(walk_until_refused("Down", 20.5));
+  EXPECT_TRUE(walk_until_refused("Left", -1)) << "a step off the west side";
+  EXPECT_TRUE(capture_until(image, "edge-west", [](const window_image& i) { return sky_pixels(i) < 10; }))
+      << sky_pixels(image);
+  walk_until_refused("Right", 16.5);
+  EXPECT_TRUE(walk_until_refused("Down", 60)) << "a step off the south side";
+  EXPECT_TRUE(capture_until(image, "edge-south", [](const window_image& i) { return sky_pixels(i) < 10; }))
+      << sky_pixels(image);
+  EXPECT_TRUE(walk_until_refused("Right", 60)) << "a step off the south-east corner";
+  EXPECT_TRUE(capture_until(image, "edge-south-east", [](const window_image& i) { return sky_pixels(i) < 10; }))
+      << sky_pixels(image);
+  walk_until_refused("Up", 20.5);
+  EXPECT_TRUE(walk_until_refused("Right", 60)) << "a step off the east side";
+  EXPECT_TRUE(capture_until(image, "edge-east", [](const window_image& i) { return sky_pixels(i) < 10; }))
+      << sky_pixels(image);
+  // Wherever the walk went, the player stood on the area.
+  const std::string t = trace(), at = "- explore: player at ";
+  for (size_t i = t.find(at); i != std::string::npos; i = t.find(at, i + 1)) {
+    double x = -1, y = -1;
+    std::sscanf(t.c_str() + i + at.size(), "%lf %lf", &x, &y);
+    EXPECT_TRUE(x >= 1 && y >= 1 && x <= 48 && y <= 48) << x << " " << y;
+  }
+  ASSERT_TRUE(close_window_of(game_, "Marrowvale", 20000));
+  EXPECT_EQ(finish().status, 0);
 }
 
 }  // namespace
