@@ -221,6 +221,14 @@ int count_colour(const window_image& image, int x0, int y0, int x1, int y1, Is i
 bool text_cream(uint32_t p) { return red(p) > 190 && green(p) > 140 && blue(p) > 60; }
 bool name_orange(uint32_t p) { return red(p) > 180 && green(p) > 100 && green(p) < 140 && blue(p) < 60; }
 
+// The dialogue's Next button at rest in the panel's lower right corner: its
+// face, a shade lighter than the panel, begins at 560 down and ends at 596
+// (gliding in from below, its face would still cover the panel under it).
+bool next_at_rest(const window_image& image) {
+  const auto lighter = [&](int y0, int y1) { return red(image.at(660, y0)) > red(image.at(660, y1)) + 4; };
+  return lighter(561, 557) && lighter(594, 598);
+}
+
 bool player_red(uint32_t p) { return red(p) > 110 && green(p) < 70 && blue(p) < 70; }
 bool guide_magenta(uint32_t p) { return red(p) > 110 && blue(p) > 110 && green(p) < 80; }
 
@@ -262,13 +270,16 @@ TEST_F(DemoBlackbox, ANewGameWalksTheValeAndTheGuideTellsItsStory) {
                                   image))
       << "the dialogue's text on its panel";
   game_session::keep_screenshot("story-dialogue", image);
-  // Return is ignored while the text types: each page is turned once it
-  // waits, and closing the finished text ends the scene. The second line's
+  // Return is ignored while the text types and while the Next button glides
+  // in: each page is turned once the text waits and the button has come to
+  // rest, and closing the finished text ends the scene. The second line's
   // tag has the guide point on the way.
   const std::string waits = "^- dialogue: the text waits for the player \\((more|done)\\)$";
-  for (int pages = 1; pages < 10; ++pages) {
+  for (int pages = 1;; ++pages) {
     ASSERT_TRUE(game_.wait_for_line(waits, pages));
+    ASSERT_TRUE(game_.capture_until(full_window(next_at_rest), image));
     if (game_.find_line(trace("dialogue: the text waits for the player (done)")) >= 0) break;
+    ASSERT_LT(pages, 10);
     ASSERT_TRUE(game_.press_until("Return", waits));
   }
   ASSERT_TRUE(game_.press_until("Return", trace("story: the scene is over")));
