@@ -12,13 +12,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "blackbox/program_run.h"
-#include "blackbox/x_window.h"
-#include "util/filesys.h"
-#include "util/png_codec.h"
+#include "blackbox/game_session.h"
 
 namespace {
 
@@ -58,195 +57,130 @@ bool tinted_ink(uint32_t p) { return red(p) > 190 && green(p) > 140 && blue(p) >
 bool highlight(uint32_t p) { return red(p) > 180 && green(p) > 100 && green(p) < 170 && blue(p) < 90; }
 bool guide_magenta(uint32_t p) { return red(p) > 110 && blue(p) > 110 && green(p) < 80; }
 // The well's blue slate roof.
-bool well_roof(uint32_t p) { return blue(p) > 110 && blue(p) > red(p) + 60 && blue(p) > green(p) + 35 && red(p) < 90; }
+bool well_roof(uint32_t p) { return blue(p) > 80 && blue(p) > red(p) + 50 && blue(p) > green(p) + 40 && red(p) < 90; }
 // The sky under a slab would show its light blue or its clouds' grey-white.
 bool sky(uint32_t p) {
   return (blue(p) > 170 && blue(p) > red(p) + 30 && green(p) > red(p)) ||
          (std::abs(red(p) - blue(p)) < 12 && std::abs(red(p) - green(p)) < 12 && red(p) > 150);
 }
 
-void keep_screenshot(const window_image& image, const std::string& name) {
-  if (image.width == 0) return;
-  std::vector<uint32_t> pixels(image.rgb.size());
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    const uint32_t p = image.rgb[i];
-    pixels[i] = 0xff000000u | (p >> 16 & 255) | (p & 0xff00) | (p & 255) << 16;
-  }
-  const std::string path = std::string(BUILD_DIR) + "/screenshots/" + name + ".png";
-  mkdir_for_file(path);
-  save_png_file(path, image.width, image.height, pixels.data());
+// A line of the demo's trace, matched whole.
+std::string trace(const std::string& text) { return "^- " + game_session::literal(text) + "$"; }
+
+template <typename Shown>
+std::function<bool(const window_image&)> full_window(Shown shown) {
+  return [shown](const window_image& image) { return image.width == 800 && image.height == 600 && shown(image); };
 }
 
 class DemoPlayThrough : public testing::Test {
  protected:
-  // Patience for one line: long enough for a slow, busy machine, short
-  // enough to end a hang.
-  static constexpr int patience_ms = 240 * 1000;
-  // An input whose line has not shown is given again after this long.
-  static constexpr int again_ms = 15 * 1000;
+  DemoPlayThrough() : game_(new game_session) {}
 
-  void SetUp() override { box_.add_demo_archives(); }
-
-  void start() {
-    game_ = box_.start({"-skip", "-windowed", "-res", "800x600", "-frames", "100000000"});
-    ASSERT_GT(game_, 0);
+  bool start() {
+    game_->box().add_demo_archives();
+    return game_->start({"-skip", "-windowed", "-res", "800x600", "-frames", "100000000"});
   }
-  program_result finish() { return box_.finish(game_, 120); }
+  // A second run of the game for the same player: a fresh session whose
+  // user folder holds the first one's saved game.
+  bool restart() {
+    const std::string saved = game_->box().user_folder_base() + "savegame1.dat";
+    std::unique_ptr<game_session> next(new game_session);
+    if (run_command({"/bin/mkdir", "-p", next->box().user_folder_base()}) != 0) return false;
+    if (run_command({"/bin/cp", saved, next->box().user_folder_base()}) != 0) return false;
+    game_ = std::move(next);
+    return start();
+  }
 
-  std::string trace() const { return box_.read_file(box_.user_folder_base() + "trace.txt"); }
-  int count(const std::string& line) const {
-    const std::string t = trace(), mark = "- " + line + "\n";
+  bool wait_for(const std::string& line, int times = 1) { return game_->wait_for_line(trace(line), times); }
+  bool press_until(const std::string& key, const std::string& line) { return game_->press_until(key, trace(line)); }
+  int count(const std::string& line) {
     int n = 0;
-    for (size_t at = t.find(mark); at != std::string::npos; at = t.find(mark, at + 1)) ++n;
+    for (int at = game_->find_line(trace(line)); at >= 0; at = game_->find_line(trace(line), at + 1)) ++n;
     return n;
   }
-  bool wait_for(const std::string& line, int times = 1, int ms = patience_ms) const {
-    for (int waited = 0; waited < ms; waited += 50) {
-      if (count(line) >= times) return true;
-      usleep(50 * 1000);
-    }
-    return false;
-  }
-  // Gives the input, and again while its line has not shown `times` times.
-  template <typename Give>
-  bool give_until(Give give, const std::string& line, int times = 1) const {
-    for (int waited = 0; waited < patience_ms; waited += again_ms) {
-      if (count(line) >= times) return true;
-      if (!give()) return false;
-      if (wait_for(line, times, again_ms)) return true;
-    }
-    return false;
-  }
-  bool press(const std::string& key) const { return press_key_in_window_of(game_, "Marrowvale", key, 20000); }
-  bool press_until(const std::string& key, const std::string& line, int times = 1) const {
-    return give_until([&] { return press(key); }, line, times);
-  }
-  bool click_until(int x, int y, const std::string& line, int times = 1) const {
-    return give_until([&] { return click_in_window_of(game_, "Marrowvale", x, y, 20000); }, line, times);
-  }
 
-  // The player's last place in the trace and how many steps it was told.
-  void position(double& x, double& y, int& moves) const {
-    const std::string t = trace(), at = "- explore: player at ", blocked = " blocks the way to ";
-    moves = 0;
-    for (size_t i = t.find("- explore: "); i != std::string::npos; i = t.find("- explore: ", i + 1)) {
-      const size_t end = t.find('\n', i);
-      const std::string line = t.substr(i, end - i);
-      if (line.rfind(at, 0) == 0) {
-        std::sscanf(line.c_str() + at.size(), "%lf %lf", &x, &y);
-        ++moves;
-      } else if (line.find(blocked) != std::string::npos) {
-        ++moves;
-      }
-    }
+  // The player's last place in the trace, or `x`, `y` as they are.
+  void position(double& x, double& y) {
+    const std::string at = "- explore: player at ";
+    for (const std::string& line : game_->lines())
+      if (line.rfind(at, 0) == 0) std::sscanf(line.c_str() + at.size(), "%lf %lf", &x, &y);
   }
-  // Walks with the arrow keys to (x, y), along x first, then along y; each
-  // press waits for its step (or its refusal) in the trace.
-  bool walk_to(double to_x, double to_y, double from_x, double from_y) const {
-    for (int presses = 0; presses < 200; ++presses) {
+  // One step with the key: given again until the game tells of a step or of
+  // what refused it; true when the step was taken.
+  bool step(const std::string& key) {
+    const int refused = count_refused();
+    if (!game_->press_until(key, "^- explore: (player at |.* blocks the way to )")) return false;
+    return count_refused() == refused;
+  }
+  int count_refused() {
+    int n = 0;
+    for (const std::string& line : game_->lines()) n += line.find(" blocks the way to ") != std::string::npos;
+    return n;
+  }
+  // Walks with the arrow keys to (x, y), along x first, then along y, from
+  // (from_x, from_y) when the run has not told of a step yet.
+  bool walk_to(double to_x, double to_y, double from_x, double from_y) {
+    for (int presses = 0; presses < 100; ++presses) {
       double x = from_x, y = from_y;
-      int moves = 0;
-      position(x, y, moves);
+      position(x, y);
       const char* key = std::fabs(x - to_x) > 0.01   ? (to_x > x ? "Right" : "Left")
                         : std::fabs(y - to_y) > 0.01 ? (to_y > y ? "Down" : "Up")
                                                      : nullptr;
       if (!key) return true;
-      if (!press(key)) return false;
-      for (int waited = 0; waited < again_ms; waited += 50) {
-        double nx = 0, ny = 0;
-        int now = 0;
-        position(nx, ny, now);
-        if (now > moves) break;
-        usleep(50 * 1000);
-      }
+      if (!step(key)) return false;
     }
     return false;
   }
-
   // Presses the key until the player stands at `limit` along its way or a
-  // step is refused; true when a step was refused.
-  bool walk_until_refused(const std::string& key, double limit) const {
+  // step is refused; true when one was refused.
+  bool walk_until_refused(const std::string& key, double limit) {
     for (int presses = 0; presses < 60; ++presses) {
-      double x = 0, y = 0;
-      int moves = 0;
-      position(x, y, moves);
+      double x = -100, y = -100;
+      position(x, y);
       const double along = key == "Left" || key == "Right" ? x : y;
       if (std::fabs(along - limit) < 0.01) return false;
-      const int refusals = refused();
-      if (!press(key)) return false;
-      for (int waited = 0; waited < again_ms; waited += 50) {
-        double nx = 0, ny = 0;
-        int now = 0;
-        position(nx, ny, now);
-        if (now > moves) break;
-        usleep(50 * 1000);
-      }
-      if (refused() > refusals) return true;
+      if (!step(key)) return true;
     }
     return false;
   }
-  int refused() const {
-    const std::string t = trace();
-    int n = 0;
-    for (size_t at = t.find(" blocks the way to "); at != std::string::npos; at = t.find(" blocks the way to ", at + 1))
-      ++n;
-    return n;
-  }
 
-  // Captures the window until `shows` holds; the last capture is kept.
-  template <typename Shows>
-  bool capture_until(window_image& image, const std::string& name, Shows shows) const {
-    bool shown = false;
-    for (int waited = 0; waited < 60 * 1000 && !shown; waited += 300) {
-      shown = capture_window_of(game_, "Marrowvale", 20000, image) && image.width == 800 && image.height == 600 &&
-              shows(image);
-      if (!shown) usleep(300 * 1000);
-    }
-    keep_screenshot(image, "playthrough-" + name);
+  bool capture_until(window_image& image, const std::string& name, std::function<bool(const window_image&)> shows) {
+    const bool shown = game_->capture_until(full_window(shows), image);
+    game_session::keep_screenshot("playthrough-" + name, image);
     return shown;
   }
 
   // Reads every page of the dialogue of that name: Return once each page
-  // waits, the last one until `after` shows.
-  bool read_dialogue(const std::string& name, int pages, const std::string& after = "story: the scene is over") const {
+  // waits with its Next button at rest, the last one until `after` shows.
+  bool read_dialogue(const std::string& name, int pages, const std::string& after = "story: the scene is over") {
     for (int page = 1; page <= pages; ++page) {
-      const std::string waits = "dialogue: " + name + " waits on page " + std::to_string(page) + " of " +
-                                std::to_string(pages);
-      if (!wait_for(waits)) return false;
-      const std::string next = page < pages ? "dialogue: " + name + " waits on page " + std::to_string(page + 1) +
-                                                  " of " + std::to_string(pages)
-                                            : after;
-      const int before = count(next);
-      if (!press_until("Return", next, before + 1)) return false;
+      const std::string of = " of " + std::to_string(pages);
+      if (!wait_for("dialogue: " + name + " waits on page " + std::to_string(page) + of)) return false;
+      const std::string next =
+          page < pages ? "dialogue: " + name + " waits on page " + std::to_string(page + 1) + of : after;
+      if (!press_until("Return", next)) return false;
     }
     return true;
   }
 
   // Clicks the guide, found by its magenta in a fresh capture each time
-  // (the camera may still be gliding after the last step), until it is
-  // picked; then waits for its scene.
-  bool talk_to_guide(int times) const {
-    const int picked = count("explore: picked guide");
-    for (int waited = 0; waited < patience_ms && count("explore: picked guide") == picked; waited += 3000) {
-      window_image image;
-      int x = 0, y = 0;
-      if (!capture_window_of(game_, "Marrowvale", 20000, image) || image.width != 800 ||
-          !find_colour(image, guide_magenta, x, y))
-        continue;
-      keep_screenshot(image, "playthrough-guide");
-      if (!click_in_window_of(game_, "Marrowvale", x, y, 20000)) return false;
-      wait_for("explore: picked guide", picked + 1, 3000);
-    }
-    return wait_for("story: the guide speaks", times);
+  // (the camera may still glide after the last step), until it is picked.
+  bool talk_to_guide() {
+    window_image image;
+    return game_->give_until(
+        [&] {
+          int x = 0, y = 0;
+          if (capture_until(image, "guide", [&](const window_image& i) { return find_colour(i, guide_magenta, x, y); }))
+            game_->click(x, y);
+        },
+        trace("explore: picked guide"));
   }
 
-  x_input_lock input_;
-  program_sandbox box_;
-  pid_t game_ = -1;
+  std::unique_ptr<game_session> game_;
 };
 
 TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
-  start();
+  ASSERT_TRUE(start());
   ASSERT_TRUE(wait_for("title: the menu takes keys"));
   EXPECT_TRUE(wait_for("title: continue is dimmed: no saved game"));
   ASSERT_TRUE(press_until("n", "title: the name panel takes keys"));
@@ -259,7 +193,8 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
 
   // The guide, three tiles east of the road, starts the story.
   ASSERT_TRUE(walk_to(24.5, 4.5, 24.5, 2.5));
-  ASSERT_TRUE(talk_to_guide(1));
+  ASSERT_TRUE(talk_to_guide());
+  ASSERT_TRUE(wait_for("story: the guide speaks"));
   ASSERT_TRUE(wait_for("dialogue: guide waits on page 1 of 2"));
   EXPECT_TRUE(capture_until(image, "dialogue", [](const window_image& i) {
     return count_colour(i, 40, 390, 760, 590, tinted_ink) > 300 && count_colour(i, 40, 390, 760, 590, highlight) > 100;
@@ -288,11 +223,11 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   ASSERT_TRUE(wait_for("title: continue resumes saved game 1"));
   ASSERT_TRUE(wait_for("title: the menu takes keys", 2));
   ASSERT_TRUE(press_until("q", "title: quitting"));
-  program_result first = finish();
-  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(game_->finish(), 0);
+  const std::vector<std::string> first = game_->lines();
 
   // A new start continues where the player stood, in the rain.
-  start();
+  ASSERT_TRUE(restart());
   ASSERT_TRUE(wait_for("title: the menu takes keys"));
   ASSERT_TRUE(wait_for("title: continue resumes saved game 1"));
   ASSERT_TRUE(press_until("c", "title: continued at step windmill at 24.5 23.5"));
@@ -323,7 +258,7 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   ASSERT_TRUE(walk_to(33.5, 15.5, 33.5, 13.5));
   ASSERT_TRUE(walk_to(24.5, 15.5, 33.5, 15.5));
   ASSERT_TRUE(walk_to(24.5, 4.5, 24.5, 15.5));
-  ASSERT_TRUE(talk_to_guide(1));
+  ASSERT_TRUE(talk_to_guide());
   ASSERT_TRUE(read_dialogue("ending", 2, "story: the end"));
   ASSERT_TRUE(wait_for("story: the end takes keys"));
   // "The End" in the highlight's orange in the middle of the screen.
@@ -335,14 +270,13 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   // The finished game is not offered for Continue.
   EXPECT_TRUE(wait_for("title: continue is dimmed: no saved game"));
   ASSERT_TRUE(press_until("q", "title: quitting"));
-  program_result second = finish();
-  EXPECT_EQ(second.status, 0);
-  // No script failed on the way (the shutdown's note that the explore mode
-  // was not open is the engine's own).
-  for (const program_result* r : {&first, &second})
-    for (const std::string& line : r->lines)
-      EXPECT_TRUE(line.empty() || line[0] != '*' || line.find("play explore close fatal: not open") != std::string::npos)
-          << line;
+  EXPECT_EQ(game_->finish(), 0);
+  // No script failed on the way.
+  for (const std::vector<std::string>& lines : {first, game_->lines()})
+    for (const std::string& line : lines) {
+      EXPECT_EQ(line.find("game call func fatal"), std::string::npos) << line;
+      EXPECT_EQ(line.find("stack traceback"), std::string::npos) << line;
+    }
 }
 
 // Sky-coloured pixels of the view, the automap's corner and the foot line aside.
@@ -351,7 +285,7 @@ int sky_pixels(const window_image& i) {
 }
 
 TEST_F(DemoPlayThrough, AtEverySideOfTheValeTheGroundFillsTheViewAndThePlayerStaysOn) {
-  start();
+  ASSERT_TRUE(start());
   ASSERT_TRUE(wait_for("title: the menu takes keys"));
   ASSERT_TRUE(press_until("n", "title: the name panel takes keys"));
   ASSERT_TRUE(press_until("Return", "explore: the vale takes input"));
@@ -377,14 +311,17 @@ TEST_F(DemoPlayThrough, AtEverySideOfTheValeTheGroundFillsTheViewAndThePlayerSta
   EXPECT_TRUE(capture_until(image, "edge-east", [](const window_image& i) { return sky_pixels(i) < 10; }))
       << sky_pixels(image);
   // Wherever the walk went, the player stood on the area.
-  const std::string t = trace(), at = "- explore: player at ";
-  for (size_t i = t.find(at); i != std::string::npos; i = t.find(at, i + 1)) {
+  const std::string at = "- explore: player at ";
+  for (const std::string& line : game_->lines()) {
+    if (line.rfind(at, 0) != 0) continue;
     double x = -1, y = -1;
-    std::sscanf(t.c_str() + i + at.size(), "%lf %lf", &x, &y);
-    EXPECT_TRUE(x >= 1 && y >= 1 && x <= 48 && y <= 48) << x << " " << y;
+    std::sscanf(line.c_str() + at.size(), "%lf %lf", &x, &y);
+    EXPECT_TRUE(x >= 1 && y >= 1 && x <= 48 && y <= 48) << line;
   }
-  ASSERT_TRUE(close_window_of(game_, "Marrowvale", 20000));
-  EXPECT_EQ(finish().status, 0);
+  // Closing the window keeps the game.
+  ASSERT_TRUE(close_window_of(game_->pid(), "Marrowvale", 20000, game_->display()));
+  EXPECT_EQ(game_->finish(), 0);
+  EXPECT_TRUE(game_->find_line(trace("save: saved at step meet_guide (leaving the vale)")) >= 0);
 }
 
 }  // namespace

@@ -96,6 +96,7 @@ function dialogue.wait(state)
   local d = dialogue.current
   if not d then return end
   d.state = state
+  TRACE("dialogue: the text waits for the player (" .. state .. ")")
   d.dt.control("dialogue_next_slide", {})
   -- The Next button takes Return and Space once it has glided in (300 units
   -- at the slide's 1850 a second); the trace says so.
