@@ -254,9 +254,21 @@ TEST_F(DemoBlackbox, ANewGameWalksTheValeAndTheGuideTellsItsStory) {
       << "the player's red figure in the middle of the view";
 
   // The guide stands three tiles east, in magenta: a click on it picks it.
+  // Each click is aimed from a fresh capture, as the camera may still be
+  // gliding after the steps.
   ASSERT_TRUE(find_colour(image, 0, 0, image.width, image.height, guide_magenta, x, y));
   EXPECT_GT(x, 420);
-  ASSERT_TRUE(game_.click_until(x, y, trace("story: the guide speaks")));
+  ASSERT_TRUE(game_.give_until(
+      [&] {
+        window_image now;
+        int gx = 0, gy = 0;
+        if (game_.capture_until(full_window([&](const window_image& i) {
+                                  return find_colour(i, 0, 0, i.width, i.height, guide_magenta, gx, gy);
+                                }),
+                                now))
+          game_.click(gx, gy);
+      },
+      trace("story: the guide speaks")));
 
   // The story's sky lies under a warm mask: red now outweighs the sky's blue.
   EXPECT_TRUE(game_.capture_until(full_window([](const window_image& i) {

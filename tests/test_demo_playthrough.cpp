@@ -81,12 +81,12 @@ class DemoPlayThrough : public testing::Test {
     return game_->start({"-skip", "-windowed", "-res", "800x600", "-frames", "100000000"});
   }
   // A second run of the game for the same player: a fresh session whose
-  // user folder holds the first one's saved game.
+  // user folder holds what the first one left there, its saved game too.
   bool restart() {
-    const std::string saved = game_->box().user_folder_base() + "savegame1.dat";
+    const std::string left = game_->box().user_folder_base() + ".";
     std::unique_ptr<game_session> next(new game_session);
     if (run_command({"/bin/mkdir", "-p", next->box().user_folder_base()}) != 0) return false;
-    if (run_command({"/bin/cp", saved, next->box().user_folder_base()}) != 0) return false;
+    if (run_command({"/bin/cp", "-a", left, next->box().user_folder_base()}) != 0) return false;
     game_ = std::move(next);
     return start();
   }

@@ -116,12 +116,12 @@ int main(int argc, char** argv) {
       const double level = smoothstep(0, 4, std::max(out_x, out_y));
       z = -0.3 * (1 - level) + z * level;
       // The border: the ground rises 4 more over the last 5 tiles to every
-      // side, so that the view meets a hillside before the area's edge; the
-      // road leaves northward through a cut 5 tiles wide in the middle of
-      // the north side, where the gateway to the next area lies.
+      // side, so that the view meets a hillside before the area's edge. The
+      // north side stays open from the west corner to the road's gate in its
+      // middle: the field beyond lies along it, and walkers cross there.
       const double edge = std::min({x, y, w - x, h - y});
       double rise = 4 * (1 - smoothstep(0, 5, edge));
-      if (y < 6) rise *= smoothstep(1.5, 3.5, std::fabs(x - (w * 0.5 + 0.5)));
+      if (y < 6 && y < std::min({x, w - x, h - y})) rise *= smoothstep(w * 0.5 + 2, w * 0.5 + 4, x);
       z -= rise;
       ground.points[static_cast<size_t>(col) + static_cast<size_t>(row) * w].altitude = static_cast<float>(z);
     }
