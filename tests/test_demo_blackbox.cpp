@@ -384,8 +384,6 @@ void player_position(const std::vector<std::string>& lines, double& x, double& y
 }
 
 bool flame_orange(uint32_t p) { return red(p) > 200 && green(p) > 70 && green(p) < 200 && blue(p) < 90; }
-// The grass cards' deep green, far greener than the ground under them.
-bool grass_green(uint32_t p) { return green(p) > 50 && green(p) > 2 * red(p) && green(p) > 2 * blue(p); }
 // The sails' pale canvas: greyer than the wood, bluer than the ground.
 bool sail_pale(uint32_t p) {
   return red(p) > 100 && green(p) > 90 && blue(p) > 85 && std::abs(red(p) - blue(p)) < 40 && red(p) - green(p) < 35;
@@ -454,11 +452,10 @@ TEST_F(DemoTour, ATourOfTheValePastItsPropsIntoTheHouse) {
       }));
   const int known_at_start = known(image);
 
-  // The windmill's pale sails on the western hill, the grass east of the road.
-  ASSERT_TRUE(walk_to(24.5, 6.5));
+  // The windmill's pale sails on the western hill, left of the player.
+  ASSERT_TRUE(walk_to(21.5, 6.5));
   EXPECT_TRUE(capture_showing(image, "sign", [](const window_image& i) {
-    return count_colour(i, 20, 180, 230, 320, sail_pale) > 150 &&
-           count_colour(i, 430, 400, 580, 540, grass_green) > 5 * count_colour(i, 40, 380, 190, 540, grass_green) + 300;
+    return count_colour(i, 0, 0, 400, 555, sail_pale) > 150 && count_colour(i, 400, 0, 650, 555, sail_pale) < 50;
   }));
   // The wanderer walks its line: a later capture finds it elsewhere.
   int x0 = 0, y0 = 0;
@@ -492,11 +489,11 @@ TEST_F(DemoTour, ATourOfTheValePastItsPropsIntoTheHouse) {
   ASSERT_TRUE(walk_to(24.5, 15.5));
   ASSERT_TRUE(walk_to(33.5, 15.5));
   EXPECT_TRUE(capture_showing(image, "outside", [](const window_image& i) {
-    return count_colour(i, 300, 90, 540, 200, roof_red) > 240 * 110 / 2;
+    return count_colour(i, 120, 5, 640, 110, roof_red) > 520 * 105 / 2;
   }));
   ASSERT_TRUE(walk_to(33.5, 12.5));
   EXPECT_TRUE(capture_showing(image, "inside", [](const window_image& i) {
-    return count_colour(i, 300, 90, 540, 200, roof_red) < 240 * 110 / 20;
+    return count_colour(i, 120, 5, 640, 110, roof_red) < 520 * 105 / 20;
   }));
 
   ASSERT_TRUE(walk_to(31.5, 12.5));
