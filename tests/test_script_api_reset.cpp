@@ -1,6 +1,6 @@
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "bounded_child.h"
 #include "folders.h"
 #include "log_capture.h"
 #include "playcontroller_live.h"
@@ -139,8 +139,8 @@ TEST_F(ScriptApiReset, LoadTableStaysInsideTheWorkingFolder) {
 }
 
 TEST_F(ScriptApiReset, AFifoInASlotsPlaceReadsAsNoData) {
-  ASSERT_EQ(::mkfifo((user_folder + saveslot_filename(1)).c_str(), 0600), 0);
-  EXPECT_EQ(eval("get_saveslot_data(2)"), "nil");
+  ASSERT_TRUE(make_fifo(user_folder + saveslot_filename(1)));
+  EXPECT_TRUE(passes_in_child([this] { return eval("get_saveslot_data(2)") == "nil"; }));
 }
 
 }  // namespace

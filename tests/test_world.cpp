@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "bounded_child.h"
 #include "environment_fixture.h"
 #include "folders.h"
 #include "lua_test_state.h"
@@ -264,13 +265,18 @@ TEST_F(World, AGatewayFileThatCouldNotBeReadIsNeverSavedOver) {
   for (const unreadable_case& c : cases) {
     SCOPED_TRACE(c.name);
     ::unlink("world/gateways.dat");
-    if (c.fifo)
+    if (c.fifo) {
       ASSERT_EQ(::mkfifo("world/gateways.dat", 0600), 0);
-    else
+    } else {
       env_.write_file("world/gateways.dat", broken);
+    }
     world w;
     init(w);
     log_capture log;
+    ASSERT_TRUE(passes_in_child([&w] {
+      w.open();
+      return true;
+    }));
     w.open();
     EXPECT_TRUE(w.open_flag);
     EXPECT_TRUE(w.gateway_map.nodes.empty());
@@ -285,7 +291,9 @@ TEST_F(World, AGatewayFileThatCouldNotBeReadIsNeverSavedOver) {
     struct stat st;
     ASSERT_EQ(stat("world/gateways.dat", &st), 0);
     EXPECT_EQ(S_ISFIFO(st.st_mode), c.fifo);
-    if (!c.fifo) EXPECT_EQ(read_file_into_string("world/gateways.dat"), broken);
+    if (!c.fifo) {
+      EXPECT_EQ(read_file_into_string("world/gateways.dat"), broken);
+    }
   }
   ::unlink("world/gateways.dat");
 }

@@ -164,7 +164,7 @@ TEST_F(OfstreamAtomic, TheWholePartIsSyncedBeforeTheRenameAndTheFolderAfter) {
     const char* name;
     bool checksum;
     std::string sync_line;
-  } cases[] = {{"close", false, "fsync " + part_ + " 16"},
+  } cases[] = {{"close", false, "fsync " + part_ + " 20 sum 0"},
                // Words 1 and 2 after the 12-byte header.
                {"checksum and close", true, "fsync " + part_ + " 20 sum 3"}};
   for (const close_case& c : cases) {
