@@ -34,6 +34,10 @@ void element_textbox::lua_init(lua_State* L) {
   const double fitting = line_height == 0 ? 0 : size.y / line_height;
   page_lines = luahelp::truncate_to_int(luahelp::table_get_number(L, "page_lines", fitting));
   default_delay = luahelp::table_get_number(L, "default_delay", 0.01);
+  if (!std::isfinite(default_delay)) {
+    log_line('!', "element textbox lua init warning: default delay is not a finite number, will default to 0.01");
+    default_delay = 0.01;
+  }
   const vecco<double, 3> s = luahelp::table_get_vec3(L, "text_scale", {{32, 32, 0}});
   text_scale = {s[0], s[1], s[2]};
   text_color = luahelp::table_get_fcolor(L, "text_color", {0.8f, 0.8f, 0.8f, 1});
@@ -231,9 +235,20 @@ void element_textbox::finish_tag() {
   } else if (name == "newline" || name == "n") {
     if (!lines.empty() && lines.back().count) new_line();
   } else if (name == "delay" || name == "d") {
-    delay = k == 1 ? default_delay : parse_double_prefix(tag_words[1]) * default_delay;
+    const double d = k == 1 ? default_delay : parse_double_prefix(tag_words[1]) * default_delay;
+    // A NaN or infinite delay would leave the budget where no frame refills it.
+    if (std::isfinite(d))
+      delay = d;
+    else
+      log_line('!', "element textbox parser finish tag warning: delay ``", tag_words[1],
+               "'' is not a finite number; ignoring");
   } else if (name == "sleep" || name == "s") {
-    sleep = k == 1 ? 1 : parse_double_prefix(tag_words[1]);
+    const double s = k == 1 ? 1 : parse_double_prefix(tag_words[1]);
+    if (std::isfinite(s))
+      sleep = s;
+    else
+      log_line('!', "element textbox parser finish tag warning: sleep ``", tag_words[1],
+               "'' is not a finite number; ignoring");
   } else if (name == "wait" || name == "w") {
     wait_flag = true;
   } else if (name == "event" || name == "e") {
