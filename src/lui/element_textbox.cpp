@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "lui/color.h"
+#include "lui/quad_batch.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 #include "util/stringutil.h"
@@ -315,6 +316,9 @@ void element_textbox::control(const std::map<std::string, std::string>& params) 
 void element_textbox::render() {
   if (!font) return;
   double shown = delay > 0 ? std::floor(reveal / delay) : all_characters;
+  quad_batch::scope batching;
+  quad_batch& batch = ui_batch();
+  batch.flush();  // what waits is drawn without the scroll
   glPushMatrix();
   glTranslated(0, std::trunc(scroll_offset), 0);
   for (size_t i = 0; i < lines.size() && i < page_size() && shown > 0; ++i) {
@@ -322,14 +326,13 @@ void element_textbox::render() {
       if (!(shown > 0)) break;
       const std::string& text = p.text;
       const size_t count = static_cast<double>(text.size()) > shown ? static_cast<size_t>(shown) : text.size();
-      glEnable(GL_BLEND);
-      glColor4f(p.color.r, p.color.g, p.color.b, p.color.a);
+      batch.color(p.color);
       const rpos pen{position.x + p.x, position.y + p.y, 0};
-      font->draw_string(pen, text_scale, count == text.size() ? text : text.substr(0, count), false);
-      glDisable(GL_BLEND);
+      font->draw_string(batch, pen, text_scale, count == text.size() ? text : text.substr(0, count), false);
       shown -= static_cast<double>(count);
     }
   }
+  batch.flush();
   glPopMatrix();
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lui/context.h"
+#include "lui/quad_batch.h"
 #include "mono_font.h"
 #include "ui_gl.h"
 #include "util/filesys.h"
@@ -164,6 +165,51 @@ TEST_F(UiScene, TheSceneDrawsAsItsGolden) {
   glClear(GL_COLOR_BUFFER_BIT);
   ui->ctx->render();
   expect_golden("ui_scene", read_window());
+}
+
+// Consecutive quads of one state go out in one run: a row of buttons
+// (box, label) is one run when the atlas has white to draw the boxes with,
+// two runs a button when it has none, and an opaque caret between them
+// breaks the run. The GL state after the frame is as each look left it.
+TEST_F(UiGl, QuadsOfOneStateShareARun) {
+  std::vector<unsigned char> glyphs_only(8 * 8 * 4, 255);
+  for (size_t i = 3; i < glyphs_only.size(); i += 8) glyphs_only[i] = 0;  // every other texel clear
+  struct run_case {
+    const char* font;
+    bool entry;
+    uint64_t runs;
+  };
+  const run_case cases[] = {{"white", false, 1}, {"sparse", false, 6}, {"white", true, 3}};
+  for (const run_case& c : cases) {
+    ui.reset();  // before the next: each puts back the loader it found
+    ui = std::make_unique<ui_env>("gl_dt", rpos{size, size, 0});
+    ui->write("atlas.png", rgba_png(8, 8, std::vector<unsigned char>(8 * 8 * 4, 255)));
+    ui->write("sparse.png", rgba_png(8, 8, glyphs_only));
+    ui->run("ui.register_font('white', " + mono_font_definition() + ")");
+    ui->run("ui.register_font('sparse', " + mono_font_definition("sparse.png") + ")");
+    ASSERT_TRUE(lui::get_font("white")->white.found());
+    ASSERT_FALSE(lui::get_font("sparse")->white.found());
+    ui->run(std::string("font = '") + c.font + "' entry = " + (c.entry ? "true" : "false") + R"(
+      for i = 1, 3 do
+        if i == 3 and entry then  -- drawn between the buttons
+          gl_dt.add_element('e', 20, 10, {type = 'entrybox', font = 'white', text = 'x'})
+          gl_dt.hang_desktop(ui.a_ul, ui.f_none, 'e')
+        end
+        gl_dt.add_element('b' .. i, 20, 10, {type = 'icon', renderable = {type = 'union', renderables = {
+          {type = 'box', color = '40506080'}, {type = 'text', font = font, text = 'ok', scale_x = 4, scale_y = 4}}}})
+        gl_dt.hang_desktop(ui.a_ul, ui.f_none, 'b' .. i)
+      end)");
+    ui->update(0);
+    glEnable(GL_BLEND);
+    const uint64_t before = lui::ui_batch().runs();
+    ui->ctx->render();
+    EXPECT_EQ(lui::ui_batch().runs() - before, c.runs) << c.font << (c.entry ? " with the caret" : "");
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    GLfloat colour[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    EXPECT_EQ(colour[0] + colour[1] + colour[2] + colour[3], 4) << "the text's white";
+  }
 }
 
 }  // namespace
