@@ -82,7 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       start = end + 1;
     }
     const int top = lua_gettop(L);
-    for (int frame = 0; frame < 300 && !box->done_flag; ++frame) {
+    // "done" fired already, at the update that added the box: parsing ends
+    // with the queue.
+    for (int frame = 0; frame < 300 && !(box->done_flag && box->queue.empty()); ++frame) {
       ctx.update(0.02);
       if (box->more_flag && (frame & 1)) box->control({{"type", "more"}});
       check(!std::isnan(box->budget), "the text box's budget is NaN");
