@@ -129,7 +129,8 @@ struct floor_loop {
     const float ws = 10.5f / 128, wt = 10.5f / 128;
     for (int i = 0; i < button_count; ++i) {
       const float x = static_cast<float>(cell_x(i)), y = static_cast<float>(cell_y(i));
-      corners.insert(corners.end(), {{ws, wt, x, y + 12}, {ws, wt, x + 16, y + 12}, {ws, wt, x + 16, y}, {ws, wt, x, y}});
+      corners.insert(corners.end(),
+                     {{ws, wt, x, y + 12}, {ws, wt, x + 16, y + 12}, {ws, wt, x + 16, y}, {ws, wt, x, y}});
       const std::string text = label(i);
       const rpos scale{8, 8, 0};
       double pen = x + 8 - f->text_width(scale, text) * 0.5;
@@ -294,7 +295,8 @@ int main(int argc, char** argv) {
   }
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print("a_over_b", "1000 buttons, context update + render / one batch of the same quads (a/b)", "at most 1.5");
+  reporter.print("a_over_b", "1000 buttons, context update + render / one batch of the same quads (a/b)",
+                 "at most 1.5");
   reporter.print("update_over_b", "1000 buttons, context update alone / bare loop", "part of a/b");
   reporter.print("update_us", "1000 buttons, context update alone in microseconds", "reported");
   benchmark::Shutdown();

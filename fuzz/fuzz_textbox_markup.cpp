@@ -13,11 +13,11 @@
 #include <lua.hpp>
 #include <string>
 
+#include "fuzz_check.h"
 #include "lui/context.h"
 #include "lui/element_textbox.h"
 #include "lui/font.h"
 #include "lui/ui_table.h"
-#include "fuzz_check.h"
 #include "screen.h"
 #include "ui_fuzz.h"
 

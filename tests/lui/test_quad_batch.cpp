@@ -141,8 +141,8 @@ void expect_golden(const std::string& name, const std::vector<uint32_t>& got) {
   std::vector<uint32_t> difference(got.size(), 0xff000000u);
   int differing = 0, first = -1;
   for (size_t i = 0; i < got.size(); ++i) {
-    uint32_t reference = want[i * 4] | (want[i * 4 + 1] << 8) | (want[i * 4 + 2] << 16) |
-                         (static_cast<uint32_t>(want[i * 4 + 3]) << 24);
+    uint32_t reference =
+        want[i * 4] | (want[i * 4 + 1] << 8) | (want[i * 4 + 2] << 16) | (static_cast<uint32_t>(want[i * 4 + 3]) << 24);
     if (reference != got[i]) {
       ++differing;
       if (first < 0) first = static_cast<int>(i);
