@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "lui/element.h"
-#include "lui/generate_renderable.h"
 #include "lui/quad_batch.h"
+#include "lui/renderable.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 
