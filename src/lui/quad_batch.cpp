@@ -53,7 +53,7 @@ void quad_batch::emit() {
   }
   const bool textured = texture_ != 0;
   if (textured) {
-    if (!known_ || gl_bound_ != texture_) {
+    if (gl_bound_ != texture_) {
       glBindTexture(GL_TEXTURE_2D, texture_);
       gl_bound_ = texture_;
     }
@@ -92,8 +92,9 @@ void quad_batch::restore() {
     if (gl_textured_) glDisable(GL_TEXTURE_2D);
   }
   glColor4f(current_.r, current_.g, current_.b, current_.a);
-  // Whatever draws next may change any of it.
+  // Whatever draws next may change any of it, the binding too.
   known_ = false;
+  gl_bound_ = 0;
 }
 
 quad_batch& ui_batch() {

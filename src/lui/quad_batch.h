@@ -77,7 +77,8 @@ class quad_batch {
   bool blend_ = false;
   uint32_t texture_ = 0;
   white_texel white_;
-  // The GL state as the batch left it; `known_` false after others drew.
+  // The GL state as the batch left it; `known_` false and the binding 0
+  // after others drew.
   bool gl_blend_ = false, gl_textured_ = false, known_ = true;
   uint32_t gl_bound_ = 0;
   bool quad_textured_ = false;  // what the quad being given needs

@@ -167,6 +167,38 @@ TEST_F(UiScene, TheSceneDrawsAsItsGolden) {
   expect_golden("ui_scene", read_window());
 }
 
+// Drawing between two frames may bind a texture of its own: the next frame
+// binds its textures again, even where its first run needed none.
+TEST_F(UiGl, AFrameBindsItsTexturesAgain) {
+  const ref<texture> red = create_texture(std::vector<unsigned char>{255, 0, 0, 255}.data(), 1, 1, GL_RGBA, true, true);
+  const ref<texture> blue = create_texture(std::vector<unsigned char>{0, 0, 255, 255}.data(), 1, 1, GL_RGBA, true, true);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, size, size, 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  lui::quad_batch& batch = lui::ui_batch();
+  auto quad = [&](uint32_t texture, double x) {
+    batch.begin_quad(false, texture);
+    batch.corner(0, 1, x, 8, 0);
+    batch.corner(1, 1, x + 8, 8, 0);
+    batch.corner(1, 0, x + 8, 0, 0);
+    batch.corner(0, 0, x, 0, 0);
+  };
+  batch.color(1, 1, 1, 1);
+  {
+    lui::quad_batch::scope frame;
+    quad(red->gl_name, 0);
+  }
+  glBindTexture(GL_TEXTURE_2D, blue->gl_name);
+  {
+    lui::quad_batch::scope frame;
+    quad(0, 8);
+    quad(red->gl_name, 16);
+  }
+  EXPECT_EQ(ui_pixel(20, 4), (std::array<int, 4>{255, 0, 0, 255}));
+}
+
 // Consecutive quads of one state go out in one run: a row of buttons
 // (box, label) is one run when the atlas has white to draw the boxes with,
 // two runs a button when it has none, and an opaque caret between them
