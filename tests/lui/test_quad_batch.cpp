@@ -171,7 +171,8 @@ TEST_F(UiScene, TheSceneDrawsAsItsGolden) {
 // binds its textures again, even where its first run needed none.
 TEST_F(UiGl, AFrameBindsItsTexturesAgain) {
   const ref<texture> red = create_texture(std::vector<unsigned char>{255, 0, 0, 255}.data(), 1, 1, GL_RGBA, true, true);
-  const ref<texture> blue = create_texture(std::vector<unsigned char>{0, 0, 255, 255}.data(), 1, 1, GL_RGBA, true, true);
+  const ref<texture> blue =
+      create_texture(std::vector<unsigned char>{0, 0, 255, 255}.data(), 1, 1, GL_RGBA, true, true);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glOrtho(0, size, size, 0, -1, 1);
