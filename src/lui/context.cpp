@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "lui/quad_batch.h"
 #include "lui/ui_table.h"
 #include "screen.h"
 #include "util/log.h"
@@ -122,8 +123,11 @@ void context::render() {
   glMatrixMode(GL_MODELVIEW);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_LIGHTING);
-  for (const ref<lui::element>& e : active)
-    if (!e->deleted) e->render();
+  {
+    quad_batch::scope batching;
+    for (const ref<lui::element>& e : active)
+      if (!e->deleted) e->render();
+  }
   glEnable(GL_LIGHTING);
   glEnable(GL_DEPTH_TEST);
   glMatrixMode(GL_PROJECTION);
