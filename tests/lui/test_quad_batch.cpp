@@ -117,10 +117,19 @@ class UiScene : public UiGl {
 // Beside this file in the source tree.
 const std::string golden_folder = (std::filesystem::path(__FILE__).parent_path() / "golden/").string();
 
-// Compares with no tolerance: the UI's drawing must not move a single
-// channel. MARROWVALE_UPDATE_GOLDEN=1 writes the reference instead; on a
+// A channel may differ by 2 at most: the software rasteriser's rounding of
+// blends and filtered texels can vary by one step with the processor's
+// vector width, while any change of what is drawn moves far more. MARROWVALE_UPDATE_GOLDEN=1 writes the reference instead; on a
 // difference the picture drawn and a map of the differing pixels are kept
 // in the build folder.
+bool channels_near(uint32_t a, uint32_t b) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    const int d = static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff);
+    if (d > 2 || d < -2) return false;
+  }
+  return true;
+}
+
 void expect_golden(const std::string& name, const std::vector<uint32_t>& got) {
   const std::string path = golden_folder + name + ".png";
   if (std::getenv("MARROWVALE_UPDATE_GOLDEN")) {
@@ -143,7 +152,7 @@ void expect_golden(const std::string& name, const std::vector<uint32_t>& got) {
   for (size_t i = 0; i < got.size(); ++i) {
     uint32_t reference =
         want[i * 4] | (want[i * 4 + 1] << 8) | (want[i * 4 + 2] << 16) | (static_cast<uint32_t>(want[i * 4 + 3]) << 24);
-    if (reference != got[i]) {
+    if (!channels_near(reference, got[i])) {
       ++differing;
       if (first < 0) first = static_cast<int>(i);
       difference[i] = 0xffffffffu;
