@@ -5,7 +5,9 @@
 //       shadow map, and the lit passes with the map's comparison on the
 //       second texture unit
 //   (b) the floor: the same frame with no shadow pass and no second unit
-// Each frame ends with a one-pixel read, which waits for the drawing.
+// Each frame ends with a one-pixel read, which waits for the drawing. Also
+// timed alone: the shadow pass by itself, and the shadowed frame with the
+// mip chain the map once rebuilt on every copy.
 // Prints a/b (target at most 1.15), measured in paired runs.
 #include <benchmark/benchmark.h>
 
@@ -36,6 +38,21 @@ struct scene : vale_scene {
   }
   void shadowed() { frame(true); }
   void unshadowed() { frame(false); }
+  // The shadow pass alone: the depth pass from the sun and its copy.
+  void depth_pass() {
+    shadows_enabled_flag = true;
+    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    cur_world->render(&mode->render_state, 10);
+    unsigned char rgb[4];
+    glReadPixels(side / 2, side / 2, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    benchmark::DoNotOptimize(rgb[0]);
+  }
+  // The map rebuilding a mip chain on every copy, as it once did.
+  void chained(bool on) {
+    glBindTexture(GL_TEXTURE_2D, cur_world->shadowmap->depth_texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, on ? GL_TRUE : GL_FALSE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
 };
 
 scene& the_scene() {
@@ -53,6 +70,20 @@ void BM_b_without_shadow_pass(benchmark::State& state) {
   for (auto _ : state) s.unshadowed();
 }
 
+// Where the difference goes: the shadow pass alone, and the whole frame
+// with the mip chain the map once rebuilt on every copy.
+void BM_c_shadow_pass_alone(benchmark::State& state) {
+  scene& s = the_scene();
+  for (auto _ : state) s.depth_pass();
+}
+
+void BM_d_with_shadows_and_a_mip_chain(benchmark::State& state) {
+  scene& s = the_scene();
+  s.chained(true);
+  for (auto _ : state) s.shadowed();
+  s.chained(false);
+}
+
 // Paired: the two sides alternate every 10 frames, each stretch timed on the
 // wall clock (the driver draws on threads of its own).
 void BM_ab_paired(benchmark::State& state) {
@@ -66,6 +97,8 @@ void BM_ab_paired(benchmark::State& state) {
 
 BENCHMARK(BM_a_with_shadows)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_b_without_shadow_pass)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_c_shadow_pass_alone)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_d_with_shadows_and_a_mip_chain)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_ab_paired)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Apply(paired);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,6 +52,9 @@ class own_display {
     pid_ = fork();
     if (pid_ == 0) {
       close(fds[0]);
+      // It tries display numbers in use before a free one, and says so.
+      const int null_fd = open("/dev/null", O_WRONLY);
+      dup2(null_fd, STDERR_FILENO);
       const std::string fd = std::to_string(fds[1]), screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
              static_cast<char*>(nullptr));
@@ -149,7 +153,8 @@ struct box {
 };
 
 // The bands of rows that show cream letters, from the top: the heading
-// first, then the first button's label (nothing else on the title is cream).
+// first, then the first button's label (nothing else on the title is cream;
+// a heading cut off leaves the labels first).
 std::vector<box> cream_bands(const screen_image& image) {
   std::vector<box> bands;
   int last_row = -100;
@@ -184,6 +189,8 @@ struct start_case {
   std::vector<std::string> args;  // beyond "-skip"
 };
 
+void PrintTo(const start_case& c, std::ostream* out) { *out << c.name; }
+
 class ScreenBlackbox : public testing::TestWithParam<start_case> {
  protected:
   bool traced(const std::string& line) const {
@@ -212,7 +219,10 @@ TEST_P(ScreenBlackbox, TheTitleFitsTheScreenAndNewGameTakesItsClick) {
     usleep(200 * 1000);
     if (!display.capture(image)) continue;
     const std::vector<box> bands = cream_bands(image);
-    if (bands.size() < 2 || bands[0].right - bands[0].left < image.width / 8) continue;
+    // The heading's letters stand more than twice as tall as a label's.
+    if (bands.size() < 2 || bands[0].right - bands[0].left < image.width / 8 ||
+        bands[0].bottom - bands[0].top < 2 * (bands[1].bottom - bands[1].top))
+      continue;
     // Still when two looks agree.
     const int y = (bands[1].top + bands[1].bottom) / 2;
     if (y == seen_y && bands[1].left == seen_left) {
@@ -229,14 +239,16 @@ TEST_P(ScreenBlackbox, TheTitleFitsTheScreenAndNewGameTakesItsClick) {
   EXPECT_GT(heading.bottom - heading.top, 30) << "the heading shows only in part";
   EXPECT_LT(heading.bottom, button_y);
 
-  // New game, clicked where it is drawn until the name panel shows.
+  // New game, clicked where it is drawn until the name panel shows (the
+  // screen beyond a smaller window is as dark as the field: counted before).
   const int button_x = (heading.left + heading.right) / 2;
+  const int dark_before = field_pixels(image);
   bool asked = false;
   for (int tries = 0; tries < 8 && !asked; ++tries) {
     display.click(button_x, button_y);
     for (int looks = 0; looks < 25 && !asked; ++looks) {
       usleep(200 * 1000);
-      asked = display.capture(image) && field_pixels(image) > 500;
+      asked = display.capture(image) && field_pixels(image) > dark_before + 500;
     }
   }
   ASSERT_TRUE(asked) << "the click at " << button_x << "," << button_y << " was not taken";
