@@ -4,8 +4,9 @@
 //   (b) the floor: the same deferred swap and clear, then the same camera
 //       loaded as a matrix and plain display lists called directly: the
 //       house's sections in its pick colour, and for each sprite its pick
-//       colour, its place and a list of the same cube; one glReadPixels of
-//       one pixel
+//       colour, its place and a list of the same cube (the sections and
+//       sprites the pick pass's culling keeps, found once); one glReadPixels
+//       of one pixel
 // Both read one pixel back, which waits for the drawing. Prints a/b (target
 // at most 1.3), measured in paired runs.
 #include <GL/glew.h>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <lua.hpp>
 #include <string>
+#include <vector>
 
 #include "area.h"
 #include "bench_gl_window.h"
@@ -43,6 +45,12 @@ struct scene : vale_scene {
   int picked = 0;
   GLuint cube_list = 0;
   int floor_id = 0;
+  std::vector<GLuint> section_lists;
+  struct shown_sprite {
+    int name;
+    vecco<double, 3> place;
+  };
+  std::vector<shown_sprite> shown;
 
   scene() : vale_scene(1280, 720) {
     // The floor's cube: the sprites' 0.5 radius box, as triangles.
@@ -61,13 +69,29 @@ struct scene : vale_scene {
     glEnd();
     glEndList();
 
+    // What the pick pass draws from this camera: the sections and sprites
+    // its culling keeps, found once.
+    const rstate& rs = mode->render_state;
+    auto inside = [&](const vecco<double, 3>& c, double radius) {
+      for (const double* plane : rs.planes)
+        if (plane[0] * c[0] + plane[1] * c[1] + plane[2] * c[2] + plane[3] <= -radius) return false;
+      return true;
+    };
+    for (const ref<blockgrid::block_section>& section : vale->blockgrids[0]->drawn_sections)
+      if (section->plain_list->list != -1 && inside(section->centre, section->radius))
+        section_lists.push_back(static_cast<GLuint>(section->plain_list->list));
+    for (size_t i = 0; i < vale->sprites.size(); ++i)
+      if (inside(vale->sprites[i]->particle->p, vale->sprites[i]->radius))
+        shown.push_back({400 + static_cast<int>(i), vale->sprites[i]->particle->p});
+
     // Both sides must find the same sprite under the mouse.
     floor();
     ref<sprite> found = mode->pick_sprite_color();
     int path_id = 0;
     for (size_t i = 0; i < vale->sprites.size(); ++i)
       if (found && vale->sprites[i].get() == found.get()) path_id = 400 + static_cast<int>(i);
-    if (path_id == 0 || floor_id != path_id)
+    // Under a pixel of the house or the ground the path finds no sprite.
+    if (found ? floor_id != path_id : floor_id >= 400)
       std::fprintf(stderr, "the floor reads pick colour %d, the path finds another sprite\n", floor_id);
   }
 
@@ -91,11 +115,10 @@ struct scene : vale_scene {
     glPushMatrix();
     glLoadMatrixd(mode->render_state.modelview);
     pick_colour(200);
-    for (const ref<blockgrid::block_section>& section : vale->blockgrids[0]->drawn_sections)
-      if (section->plain_list->list != -1) glCallList(static_cast<GLuint>(section->plain_list->list));
-    for (size_t i = 0; i < vale->sprites.size(); ++i) {
-      const vecco<double, 3>& p = vale->sprites[i]->particle->p;
-      pick_colour(400 + static_cast<int>(i));
+    for (GLuint list : section_lists) glCallList(list);
+    for (const shown_sprite& sprite : shown) {
+      const vecco<double, 3>& p = sprite.place;
+      pick_colour(sprite.name);
       glPushMatrix();
       glTranslated(p[0], p[1], p[2]);
       glCallList(cube_list);
