@@ -12,6 +12,7 @@
 #include "aurex_mixer.h"
 #include "aurex_music.h"
 #include "game.h"
+#include "lui/context.h"
 #include "platform_api.h"
 #include "play.h"
 #include "play_title.h"
@@ -158,6 +159,10 @@ void control_loop::handle_events(play* mode) {
     if (event.type == SDL_QUIT) {
       log_line('-', "main: got sdl quit command, exiting...");
       quit_flag = true;
+    } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      screen_resized();
+      lui::resize_contexts(rpos{static_cast<double>(ui_width), static_cast<double>(ui_height), 0});
+      if (mode) mode->handle_event(&event);
     } else if (mode) {
       mode->handle_event(&event);
     }

@@ -22,7 +22,7 @@ std::map<std::string, context*>& contexts = *new std::map<std::string, context*>
 void sdl_mouse_reader(int& x, int& y) {
   SDL_GetMouseState(&x, &y);
   x -= view_x;
-  y -= view_y;
+  y -= view_top();
 }
 
 mouse_reader current_mouse_reader = sdl_mouse_reader;
@@ -32,6 +32,15 @@ constexpr double drag_threshold = 5;
 }  // namespace
 
 void set_mouse_reader(mouse_reader reader) { current_mouse_reader = reader ? reader : sdl_mouse_reader; }
+
+void resize_contexts(const rpos& context_size) {
+  for (auto& named : contexts) {
+    context* c = named.second;
+    c->size = context_size;
+    // The desktop lays its children out again on the next update.
+    if (c->desktop) c->desktop->size = context_size;
+  }
+}
 
 context* get_context(const std::string& context_name) {
   auto found = contexts.find(context_name);
