@@ -222,7 +222,6 @@ struct vector_source {
   // beyond their whole frames.
   __m256i advance[2];
 
-  vector_source() = default;
   AVX2_INLINE explicit vector_source(const aurex_voice_mix& m) : data(m.data) {
     base = m.pos >> mix_fraction_bits;
     frac = static_cast<int32_t>(m.pos & fraction_mask);
@@ -307,7 +306,6 @@ struct vector_output {
   bool rising_l, rising_r, any = false;
   __m256i goal_l, goal_r, block_l, block_r, next_l, next_r, g_l, g_r, low_bits, left_word, right_word, interleave;
 
-  vector_output() = default;
   AVX2_INLINE explicit vector_output(const aurex_voice_mix& m)
       : out(m.out), rising_l(m.gain_l < m.target_l), rising_r(m.gain_r < m.target_r) {
     const __m256i frame_numbers = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8);
@@ -357,21 +355,6 @@ struct vector_output {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
     out += 16;
     any = true;
-  }
-
-  // The same add into a block held in registers as left and right 32-bit
-  // lanes, each sum saturated as the store's pack would.
-  template <bool ramping>
-  AVX2_INLINE void add_held(__m256i x, __m256i& sum_l, __m256i& sum_r) {
-    if (ramping) {
-      g_l = rising_l ? _mm256_min_epi32(next_l, goal_l) : _mm256_max_epi32(next_l, goal_l);
-      g_r = rising_r ? _mm256_min_epi32(next_r, goal_r) : _mm256_max_epi32(next_r, goal_r);
-      next_l = _mm256_add_epi32(g_l, block_l);
-      next_r = _mm256_add_epi32(g_r, block_r);
-    }
-    const __m256i low = _mm256_set1_epi32(-32768), high = _mm256_set1_epi32(32767);
-    sum_l = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(sum_l, scale(x, g_l)), low), high);
-    sum_r = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(sum_r, scale(x, g_r)), low), high);
   }
 
   // From the block after the ramp's end on, the gains are the targets.
@@ -429,7 +412,6 @@ struct vector_output16 {
   bool any = false;
   __m256i g, next, block, high, low;
 
-  vector_output16() = default;
   AVX2_INLINE explicit vector_output16(const aurex_voice_mix& m) : out(m.out) {
     const bool rising_l = m.gain_l < m.target_l, rising_r = m.gain_r < m.target_r;
     const int16_t dl = rising_l ? ramp_step : -ramp_step, dr = rising_r ? ramp_step : -ramp_step;
@@ -470,20 +452,6 @@ struct vector_output16 {
     any = true;
   }
 
-  // The same add into a block held in a register.
-  template <bool ramping>
-  AVX2_INLINE __m256i add_held(__m256i y, __m256i held) {
-    if (ramping) {
-      g = _mm256_max_epi16(_mm256_min_epi16(next, high), low);
-      next = _mm256_add_epi16(g, block);
-    }
-    const __m256i packed = _mm256_packs_epi32(y, y);
-    const __m256i both = _mm256_unpacklo_epi16(packed, packed);
-    const __m256i c = _mm256_or_si256(_mm256_slli_epi16(_mm256_mulhi_epi16(both, g), 2),
-                                      _mm256_srli_epi16(_mm256_mullo_epi16(both, g), mix_fraction_bits));
-    return _mm256_adds_epi16(held, c);
-  }
-
   AVX2_INLINE void settle(const aurex_voice_mix& m) {
     g = pair(static_cast<int16_t>(m.target_l), static_cast<int16_t>(m.target_r));
   }
@@ -504,81 +472,6 @@ AVX2 void vector_output_blocks(aurex_voice_mix& m, int64_t blocks, const int32_t
   if (b < blocks) output.settle(m);
   for (; b < blocks; ++b) output.add<false>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8 * b)));
   output.finish(m);
-}
-
-// Several runs over the same blocks of the buffer, each block held in
-// registers while every run adds into it in turn, saturated after each as
-// when they go one after the other, and stored once. Each run's read
-// position and gains live in memory between its blocks.
-constexpr int max_held = 24;
-
-template <bool wide>
-AVX2 void held_blocks(aurex_voice_mix* const* runs, int count, int64_t blocks) {
-  vector_source<wide> sources[max_held];
-  vector_output<wide> outputs[max_held];
-  int64_t ramps[max_held], narrows[max_held];
-  for (int v = 0; v < count; ++v) {
-    sources[v] = vector_source<wide>(*runs[v]);
-    outputs[v] = vector_output<wide>(*runs[v]);
-    ramps[v] = std::min(blocks, ramp_blocks(*runs[v]));
-    narrows[v] = narrow_blocks(*runs[v], blocks);
-  }
-  int16_t* const out = runs[0]->out;
-  const __m256i left_word = _mm256_set1_epi32(0x00000001), right_word = _mm256_set1_epi32(0x00010000);
-  const __m256i interleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,  //
-                                              0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
-  for (int64_t b = 0; b < blocks; ++b) {
-    __m256i* const at = reinterpret_cast<__m256i*>(out + 16 * b);
-    const __m256i current = _mm256_loadu_si256(at);
-    __m256i sum_l = _mm256_madd_epi16(current, left_word), sum_r = _mm256_madd_epi16(current, right_word);
-    for (int v = 0; v < count; ++v) {
-      const __m256i x = b < narrows[v] ? sources[v].template next<true>() : sources[v].template next<false>();
-      if (b < ramps[v]) {
-        outputs[v].template add_held<true>(x, sum_l, sum_r);
-      } else {
-        if (b == ramps[v]) outputs[v].settle();
-        outputs[v].template add_held<false>(x, sum_l, sum_r);
-      }
-    }
-    _mm256_storeu_si256(at, _mm256_shuffle_epi8(_mm256_packs_epi32(sum_l, sum_r), interleave));
-  }
-  for (int v = 0; v < count; ++v) {
-    runs[v]->pos = sources[v].pos();
-    outputs[v].out = out + 16 * blocks;
-    outputs[v].any = blocks > 0;
-    outputs[v].finish(*runs[v]);
-  }
-}
-
-// The filtered values of several runs, the rows' first `blocks` blocks,
-// added the same way.
-AVX2 void held_rows(aurex_voice_mix* const* runs, const int32_t* const* rows, int count, int64_t blocks) {
-  vector_output16 outputs[max_held];
-  int64_t ramps[max_held];
-  for (int v = 0; v < count; ++v) {
-    outputs[v] = vector_output16(*runs[v]);
-    ramps[v] = std::min(blocks, ramp_blocks(*runs[v]));
-  }
-  int16_t* const out = runs[0]->out;
-  for (int64_t b = 0; b < blocks; ++b) {
-    __m256i* const at = reinterpret_cast<__m256i*>(out + 16 * b);
-    __m256i held = _mm256_loadu_si256(at);
-    for (int v = 0; v < count; ++v) {
-      const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[v] + 8 * b));
-      if (b < ramps[v]) {
-        held = outputs[v].add_held<true>(y, held);
-      } else {
-        if (b == ramps[v]) outputs[v].settle(*runs[v]);
-        held = outputs[v].add_held<false>(y, held);
-      }
-    }
-    _mm256_storeu_si256(at, held);
-  }
-  for (int v = 0; v < count; ++v) {
-    outputs[v].out = out + 16 * blocks;
-    outputs[v].any = blocks > 0;
-    outputs[v].finish(*runs[v]);
-  }
 }
 
 // The filters of up to max_rows runs side by side, one run a lane, eight
@@ -697,16 +590,6 @@ int64_t source_row(aurex_voice_mix& m, int64_t n, int32_t* row) {
   return done;
 }
 
-// `n` filtered values of `row` times the gains into the buffer, frame by frame.
-void output_frames(aurex_voice_mix& m, const int32_t* row, int64_t n) {
-  for (int64_t i = 0; i < n; ++i) {
-    m.gain_l = ramp(m.gain_l, m.target_l);
-    m.gain_r = ramp(m.gain_r, m.target_r);
-    add_frame(m.out, row[i], m.gain_l, m.gain_r);
-    m.out += 2;
-  }
-}
-
 // `n` filtered values of `row` times the gains into the buffer.
 void output_row(aurex_voice_mix& m, const int32_t* row, int64_t n) {
   int64_t done = 0;
@@ -716,53 +599,13 @@ void output_row(aurex_voice_mix& m, const int32_t* row, int64_t n) {
     done = n / 8 * 8;
   }
 #endif
-  output_frames(m, row + done, n - done);
-}
-
-// `n` frames of a run by itself; one that ended still owns the rest of them.
-void mix_alone(aurex_voice_mix& m, int64_t n) {
-  if (m.ended) return;
-  int16_t* const start = m.out;
-  m.mix(n);
-  m.out = start + 2 * n;
-}
-
-#if defined(__x86_64__)
-// Runs without filter go through the buffer in stretches of this many frames.
-constexpr int64_t held_stretch = 256;
-
-// A run whose whole blocks of the next `n` frames held_blocks can take.
-bool held_run(const aurex_voice_mix& m, int64_t n, bool wide) {
-  const int64_t whole = n / 8 * 8;
-  return !m.ended && !m.filter && vector_run(m) && (m.master >= 2 * mix_unit) == wide && whole > 0 &&
-         plain_frames(m, whole) == whole;
-}
-
-// The runs in order, a stretch at a time; where two or more in a row can
-// go through held_blocks they do so together, then each adds the
-// stretch's last frames.
-void mix_held(aurex_voice_mix* const* runs, int count, int64_t frames) {
-  for (int64_t left = frames; left > 0;) {
-    const int64_t n = std::min(left, held_stretch), whole = n / 8 * 8;
-    for (int i = 0; i < count;) {
-      const bool wide = runs[i]->master >= 2 * mix_unit;
-      int j = i;
-      while (j < count && j - i < max_held && held_run(*runs[j], n, wide)) ++j;
-      if (j - i < 2) {
-        mix_alone(*runs[i], n);
-        ++i;
-        continue;
-      }
-      if (wide)
-        held_blocks<true>(runs + i, j - i, whole / 8);
-      else
-        held_blocks<false>(runs + i, j - i, whole / 8);
-      for (; i < j; ++i) mix_alone(*runs[i], n - whole);
-    }
-    left -= n;
+  for (; done < n; ++done) {
+    m.gain_l = ramp(m.gain_l, m.target_l);
+    m.gain_r = ramp(m.gain_r, m.target_r);
+    add_frame(m.out, row[done], m.gain_l, m.gain_r);
+    m.out += 2;
   }
 }
-#endif
 
 // Asks the cache for the sample data the next `frames` frames of a run
 // read: each voice reads a few cache lines a buffer, or a few a stretch
@@ -855,36 +698,21 @@ void aurex_mix_voices(aurex_voice_mix* const* runs, int count, int64_t frames) {
       }
       vector_filter_blocks(lane_rows, lanes, groups, n / 8);
       for (int i = 0; i < lanes_used; ++i) scalar_filter_row(*lanes[i], lane_rows[i] + n / 8 * 8, n % 8);
-      // Every run adds its stretch in turn, so saturation happens in run
-      // order; consecutive runs with whole rows add block by block together.
-      for (int i = 0; i < count;) {
-        int j = i;
-        const int32_t* span_rows[max_rows];
-        while (j < count && row_of + (j - i) < rows_used && batched[row_of + (j - i)] == runs[j] &&
-               produced[row_of + (j - i)] == n) {
-          span_rows[j - i] = rows[row_of + (j - i)];
-          ++j;
-        }
-        if (j - i >= 2 && n >= 8) {
-          held_rows(runs + i, span_rows, j - i, n / 8);
-          for (; i < j; ++i, ++row_of) output_frames(*runs[i], rows[row_of] + n / 8 * 8, n % 8);
-          continue;
-        }
+      // Every run adds its stretch in turn, so saturation happens in run order.
+      for (int i = 0; i < count; ++i) {
         aurex_voice_mix& m = *runs[i];
         if (row_of < rows_used && batched[row_of] == &m) {
           output_row(m, rows[row_of], produced[row_of]);
           ++row_of;
-        } else {
-          mix_alone(m, n);
+        } else if (!m.ended) {
+          int16_t* const start = m.out;
+          m.mix(n);
+          // A run that ended still owns the rest of the stretch.
+          m.out = start + 2 * n;
         }
-        ++i;
       }
       left -= n;
     }
-    return;
-  }
-  if (count > 1 && vector_on.load(std::memory_order_relaxed)) {
-    mix_held(runs, count, frames);
     return;
   }
 #endif
