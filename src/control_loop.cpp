@@ -135,6 +135,7 @@ void control_loop::frame(lua_State* L) {
   if (platform_api_instance) platform_api_instance->update();
 
   if (music_instance) music_instance->update(dt);
+  audio_advance_unheard(dt);
   update_soundable_groups(dt);
   if (mixer_instance) mixer_instance->advance_clock(static_cast<float>(dt), output_rate);
 
