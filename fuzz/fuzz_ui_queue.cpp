@@ -12,7 +12,7 @@
 #include <string>
 
 #include "lui/context.h"
-#include "lui/generate_element.h"
+#include "lui/element.h"
 #include "lui/ui_table.h"
 #include "screen.h"
 #include "ui_fuzz.h"

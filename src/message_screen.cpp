@@ -4,9 +4,9 @@
 #include <SDL.h>
 
 #include "lui/font.h"
-#include "preload.h"
 #include "screen.h"
 #include "util/log.h"
+#include "util/viewport.h"
 
 #ifndef MARROWVALE_CONTACT_ADDRESS
 #define MARROWVALE_CONTACT_ADDRESS "help@marrowvale.example.org"

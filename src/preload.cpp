@@ -12,6 +12,7 @@
 #include "screen.h"
 #include "util/loader.h"
 #include "util/log.h"
+#include "util/viewport.h"
 
 std::vector<ref<sample>> preloaded_samples;
 std::vector<ref<texture>> preloaded_textures;
@@ -30,20 +31,6 @@ void draw_bar_when_due(double fraction) {
 }
 
 }  // namespace
-
-void push_viewport_projection() {
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glOrtho(0, view_width, view_height, 0, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-}
-
-void pop_viewport_projection() {
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-}
 
 void draw_loading_bar(double fraction) {
   glClearColor(0.32156864f, 0.67058825f, 1.0f, 1.0f);

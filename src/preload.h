@@ -12,11 +12,6 @@
 extern std::vector<ref<sample>> preloaded_samples;
 extern std::vector<ref<texture>> preloaded_textures;
 
-// Saves the projection and replaces it by the viewport in pixels, y from
-// the top, with the model-view matrix selected; the second restores it.
-void push_viewport_projection();
-void pop_viewport_projection();
-
 // One frame of the loading bar at `fraction` (0 to 1) of the viewport's
 // width, shown at once; leaves the GL clear colour at (0, 0, 0, 0).
 void draw_loading_bar(double fraction);

@@ -12,7 +12,6 @@
 #include "screen.h"
 #include "script_open.h"
 #include "soundable_group.h"
-#include "startup.h"
 #include "util/commandline.h"
 #include "util/gl_driver.h"
 #include "util/loader.h"

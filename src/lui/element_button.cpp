@@ -1,7 +1,7 @@
 #include "lui/element_button.h"
 
 #include "keys.h"
-#include "lui/generate_renderable.h"
+#include "lui/renderable.h"
 #include "util/luahelp.h"
 
 namespace lui {

@@ -1,6 +1,6 @@
 #include "lui/element_icon.h"
 
-#include "lui/generate_renderable.h"
+#include "lui/renderable.h"
 #include "util/luahelp.h"
 
 namespace lui {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lui/rpos.h"
+#include "util/ref.h"
 
 namespace lui {
 
@@ -32,5 +33,12 @@ class renderable {
   // Not owning: the owner holds the renderable and outlives it.
   element* owner = nullptr;
 };
+
+// The factory: "type" of the definition table selects the kind. Builds the
+// kind described by the table on top of the stack with the owner set, then
+// runs its lua_init; empty after a '*' line. The stack stays as it was.
+ref<renderable> generate_renderable(element* owner, lua_State* L);
+// generate_renderable of the field `key` of the table on top of the stack.
+ref<renderable> generate_renderable_from_key(element* owner, lua_State* L, const std::string& key);
 
 }  // namespace lui

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "lui/element.h"
-#include "lui/generate_renderable.h"
+#include "lui/renderable.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 

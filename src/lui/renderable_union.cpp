@@ -1,6 +1,6 @@
 #include "lui/renderable_union.h"
 
-#include "lui/generate_renderable.h"
+#include "lui/renderable.h"
 #include "util/log.h"
 
 namespace lui {

@@ -6,8 +6,8 @@
 
 #include "lui/color.h"
 #include "lui/context.h"
+#include "lui/element.h"
 #include "lui/font.h"
-#include "lui/generate_element.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 

@@ -25,3 +25,17 @@ void pop_pixel_projection() {
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
 }
+
+void push_viewport_projection() {
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0, view_width, view_height, 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+}
+
+void pop_viewport_projection() {
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+}

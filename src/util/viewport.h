@@ -15,3 +15,7 @@ extern int view_height;
 void push_pixel_projection();
 // Lighting back on and the projection popped; the model-view stays selected.
 void pop_pixel_projection();
+// Saves the projection and replaces it by the viewport in pixels, y from
+// the top, with the model-view matrix selected; the second restores it.
+void push_viewport_projection();
+void pop_viewport_projection();

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "log_capture.h"
-#include "lui/generate_renderable.h"
+#include "lui/renderable.h"
 #include "lui/renderable_automap.h"
 #include "lui/renderable_grid.h"
 #include "lui/renderable_icon.h"

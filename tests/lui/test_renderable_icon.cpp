@@ -5,7 +5,7 @@
 
 #include "aurex_mixer.h"
 #include "log_capture.h"
-#include "lui/generate_renderable.h"
+#include "lui/renderable.h"
 #include "lui/renderable_icon.h"
 #include "ui_gl.h"
 

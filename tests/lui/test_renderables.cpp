@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "log_capture.h"
-#include "lui/generate_renderable.h"
+#include "lui/renderable.h"
 #include "lui/renderable_box.h"
 #include "lui/renderable_text.h"
 #include "lui/renderable_union.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "lui/generate_renderable.h"
+#include "lui/renderable.h"
 #include "ui_env.h"
 #include "util/gl_window.h"
 #include "util/png_fixture.h"

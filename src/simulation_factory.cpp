@@ -1,5 +1,6 @@
+// Builds every kind of simulation from its Lua table; it stands above the
+// kinds, which include only the interface.
 #include "simulation.h"
-
 #include "simulation_sway.h"
 #include "util/log.h"
 #include "util/luahelp.h"

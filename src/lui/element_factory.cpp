@@ -1,6 +1,9 @@
-#include "lui/generate_element.h"
+// Builds every kind of element from its Lua table; it stands above the kinds,
+// which include only the interface.
+#include <string>
 
 #include "lui/context.h"
+#include "lui/element.h"
 #include "lui/element_button.h"
 #include "lui/element_dragarea.h"
 #include "lui/element_entrybox.h"

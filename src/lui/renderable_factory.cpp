@@ -1,5 +1,8 @@
-#include "lui/generate_renderable.h"
+// Builds every kind of UI renderable from its Lua table; it stands above the
+// kinds, which include only the interface.
+#include <string>
 
+#include "lui/renderable.h"
 #include "lui/renderable_automap.h"
 #include "lui/renderable_box.h"
 #include "lui/renderable_grid.h"
