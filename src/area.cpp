@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "folders.h"
@@ -130,6 +131,13 @@ int area::restore_table() {
 
 void area::set_neighbour(int direction, const std::string& neighbour) {
   if (direction >= 0 && direction < static_cast<int>(neighbours.size())) neighbours[direction] = neighbour;
+}
+
+void area::set_world_offset(const vecco<double, 3>& offset) {
+  for (int i = 0; i < 3; ++i) {
+    // Adding +0 turns the -0 that truncating -0.5 gives into 0, which is what prints and saves.
+    world_offset[i] = std::isnan(offset[i]) ? 0.0 : std::trunc(offset[i]) + 0.0;
+  }
 }
 
 void area::load_places() {

@@ -96,7 +96,8 @@ class area {
   int save_table_version();
   int restore_table();
   void set_neighbour(int direction, const std::string& neighbour);
-  void set_world_offset(const vecco<double, 3>& offset) { world_offset = offset; }
+  // Whole tiles: each part truncated toward zero, with no negative zero; NaN is 0.
+  void set_world_offset(const vecco<double, 3>& offset);
   void load_places();
   int save_places();
 
