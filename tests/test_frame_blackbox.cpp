@@ -137,7 +137,7 @@ TEST_F(FrameBlackbox, AFailedArchiveReadEndsTheGameAfterItsFrame) {
     f.put(c);
   }
   // Nothing but the failure can end this run.
-  program_result r = box_.finish(box_.start({"-skip"}), 60);
+  program_result r = box_.finish(box_.start({"-skip"}));
   EXPECT_EQ(r.status, 0);
   int failed = r.find_line("& unable to read/uncompress block for data/broken.dat");
   ASSERT_GE(failed, 0);
@@ -166,7 +166,7 @@ TEST(FrameShutdown, EndsEveryTimeUnderLoad) {
     runs.push_back(boxes.back()->start({"-skip", "-windowed", "-res", "320x240"}));
   }
   for (int i = 0; i < 12; ++i) {
-    program_result r = boxes[i]->finish(runs[i], 60);
+    program_result r = boxes[i]->finish(runs[i]);
     EXPECT_EQ(r.status, 0) << "run " << i << " ended after: " << (r.lines.empty() ? "" : r.lines.back());
   }
 }

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "lui/ui_gl.h"
 #include "message_screen.h"
 #include "screen.h"
@@ -55,21 +53,45 @@ class MessageScreen : public UiGl {
   GLuint fbo_ = 0, colour_ = 0;
 };
 
+// Pushes a Space key press once the screen has taken every earlier event
+// from the queue (seen empty on two ticks in a row), and says so.
+struct LateKey {
+  SDL_atomic_t pushed{};
+  int empty_ticks = 0;
+  static Uint32 tick(Uint32 interval, void* self) {
+    auto* late = static_cast<LateKey*>(self);
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 0) {
+      late->empty_ticks = 0;
+      return interval;
+    }
+    if (++late->empty_ticks < 2) return interval;
+    SDL_AtomicSet(&late->pushed, 1);
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_SPACE;
+    SDL_PushEvent(&e);
+    return 0;
+  }
+};
+
+int queued_key_presses() {
+  SDL_Event events[16];
+  return SDL_PeepEvents(events, 16, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN);
+}
+
 TEST_F(MessageScreen, OnlyAKeyPressOfSpaceOrEscapeEndsIt) {
   push(SDL_KEYUP, SDL_SCANCODE_SPACE);
   push(SDL_MOUSEBUTTONDOWN);
   push(SDL_QUIT);
-  SDL_TimerID timer = SDL_AddTimer(
-      350,
-      [](Uint32, void*) -> Uint32 {
-        push(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
-        return 0;
-      },
-      nullptr);
-  auto start = std::chrono::steady_clock::now();
+  // The screen outlasts those events: it ends only on the key press pushed
+  // after they were taken, and takes that press too.
+  LateKey late;
+  SDL_TimerID timer = SDL_AddTimer(20, LateKey::tick, &late);
   show_serious_error_screen("A", {"A", "", "A"});
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
   SDL_RemoveTimer(timer);
+  EXPECT_EQ(SDL_AtomicGet(&late.pushed), 1);
+  EXPECT_EQ(queued_key_presses(), 0);
 
   // The last pass stays unswapped: the title at (50, 50) in 32-unit glyphs,
   // the lines from y 100 in 24-unit glyphs, 30 apart.
@@ -81,10 +103,9 @@ TEST_F(MessageScreen, OnlyAKeyPressOfSpaceOrEscapeEndsIt) {
   EXPECT_TRUE(inked(60, 161));
   EXPECT_FALSE(inked(40, 110));
 
+  // Escape ends it as well (a screen that ignored it would never return).
   push(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
-  start = std::chrono::steady_clock::now();
   show_serious_error_screen("A", {});
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
 }
 
 TEST(MessageScreenLines, CorruptedSaveAndIoFailure) {

@@ -122,8 +122,8 @@ TEST(LauncherWindow, ClosingSavesAndEndsTheGame) {
     }
     // else: the first run, before the user folder exists.
     pid_t pid = box.start(r.args);
-    EXPECT_TRUE(close_window_of(pid, title, 30000));
-    program_result result = box.finish(pid, 60);
+    EXPECT_TRUE(close_window_of(pid, title, 240000));
+    program_result result = box.finish(pid);
 
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.has_line("- main: forking starter..."), r.forked);

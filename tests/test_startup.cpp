@@ -70,7 +70,7 @@ TEST(Startup, AnOptionsFileThatCannotBeReadGivesTheDefaults) {
     run_command({"/bin/mkdir", "-p", box.user_folder_base()});
     run_command({std::string(kind) == "folder" ? "/bin/mkdir" : "/usr/bin/mkfifo", options});
     // Without archives start-up ends at the first of them, after the options.
-    program_result r = box.finish(box.start({"-skip"}), 30);
+    program_result r = box.finish(box.start({"-skip"}));
     EXPECT_EQ(r.status, 255);
     EXPECT_TRUE(r.has_line("- main: loading options"));
     EXPECT_TRUE(r.has_line("* main fatal: couldn't load data glob"));
@@ -176,7 +176,7 @@ TEST(GlobMode, UnreadableListFileWritesNoArchive) {
     SCOPED_TRACE(c.what);
     program_sandbox box;
     c.make(box);
-    program_result r = box.finish(box.start({"-glob", c.list}), 30);
+    program_result r = box.finish(box.start({"-glob", c.list}));
     EXPECT_EQ(r.status, 255);
     EXPECT_TRUE(r.has_line("* main fatal: couldn't open glob list file ``" + c.list + "''"));
     EXPECT_FALSE(path_exists(box.work() + "temp.glob"));
@@ -191,7 +191,7 @@ TEST(GlobMode, ListedFilesThatAreNotRegularFilesAreSkipped) {
   // The longest line a list may hold names a file too.
   const std::string longest = std::string(4095 - 4, 'n') + ".txt";
   box.write_work_file("list.txt", "fifo\nfolder\n/dev/zero\na.txt\n" + longest + "\n");
-  program_result r = box.finish(box.start({"-glob", "list.txt"}), 30);
+  program_result r = box.finish(box.start({"-glob", "list.txt"}));
   EXPECT_EQ(r.status, 0);
   for (std::string name : {"fifo", "folder", "/dev/zero"}) {
     int at = r.find_line("* fileglob read transparent block fatal: couldn't open file " + name);

@@ -105,7 +105,7 @@ TEST_F(StartupArchives, LauncherProtocolWithoutADisplay) {
   EXPECT_TRUE(in_process.has_line("- main: re-loading options"));
 
   // A launcher that opened would wait for a player; the run must end on its own, quickly.
-  program_result skipped = box_.finish(box_.start({"-skip-starter"}), 60);
+  program_result skipped = box_.finish(box_.start({"-skip-starter"}));
   EXPECT_EQ(skipped.status, 0);
   EXPECT_FALSE(skipped.has_line("- main: returned from starter OnRun"));
   EXPECT_FALSE(skipped.has_line(no_toolkit));

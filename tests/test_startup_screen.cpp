@@ -81,7 +81,7 @@ TEST_F(StartupScreen, MissingIconIsAWarning) {
     program_sandbox box;
     box.add_demo_archives();
     if (fifo) run_command({"/usr/bin/mkfifo", box.work() + "icon.png"});
-    program_result r = box.finish(box.start(window_args), 60);
+    program_result r = box.finish(box.start(window_args));
     EXPECT_EQ(r.status, 0);
     int chrome = r.find_line("- main: setting window manager chrome");
     EXPECT_GE(chrome, 0);

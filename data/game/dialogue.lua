@@ -74,6 +74,7 @@ function dialogue.wait(state)
   local d = dialogue.current
   if not d then return end
   d.state = state
+  TRACE("dialogue: the text waits for the player (" .. state .. ")")
   d.dt.control("dialogue_next_slide", {})
 end
 

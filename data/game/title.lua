@@ -60,6 +60,7 @@ end
 function title.ask_name()
   if title.naming then return end
   title.naming = true
+  TRACE("title: asking for the name")
   local dt = title_dt
   dt.control("title_slide", {out = true})
   dt.add_element("title_name", 800, 600, {type = "dragarea", z_offset = 20})

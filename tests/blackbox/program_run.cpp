@@ -70,7 +70,7 @@ int status_of(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
 }  // namespace
 
 pid_t program_sandbox::start(const std::vector<std::string>& args, const std::string& exe,
-                             const std::vector<std::pair<std::string, std::string>>& env) const {
+                             const std::vector<std::pair<std::string, std::string>>& env, int* stdout_pipe) const {
   bool launcher_skipped = false;
   for (const std::string& arg : args) launcher_skipped |= arg == "-skip" || arg == "-skip-starter";
   bool keep_display = display_ || launcher_skipped;
@@ -80,11 +80,13 @@ pid_t program_sandbox::start(const std::vector<std::string>& args, const std::st
   for (const std::string& arg : args) frames_named |= arg == "-frames";
   if (!frames_named) argv.insert(argv.end(), {"-frames", "1"});
   std::string out_path = root_ + "/stdout.txt";
+  int pipe_fds[2] = {-1, -1};
+  if (stdout_pipe && pipe2(pipe_fds, O_CLOEXEC) != 0) return -1;
   pid_t pid = fork();
   if (pid == 0) {
     // Its own process group, so that a run that hangs is killed with its launcher child.
     setpgid(0, 0);
-    int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int fd = stdout_pipe ? pipe_fds[1] : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || chdir(work_.c_str()) != 0) _exit(127);
     dup2(fd, STDOUT_FILENO);
     setenv("HOME", home_.c_str(), 1);
@@ -104,6 +106,14 @@ pid_t program_sandbox::start(const std::vector<std::string>& args, const std::st
     execv(cargv[0], cargv.data());
     _exit(127);
   }
+  if (stdout_pipe) {
+    close(pipe_fds[1]);
+    if (pid > 0) {
+      *stdout_pipe = pipe_fds[0];
+    } else {
+      close(pipe_fds[0]);
+    }
+  }
   if (pid > 0) {
     // Also from this side, so that the group exists before the child has run at all.
     setpgid(pid, pid);
@@ -113,26 +123,30 @@ pid_t program_sandbox::start(const std::vector<std::string>& args, const std::st
 }
 
 program_result program_sandbox::finish(pid_t pid, int timeout_seconds) const {
+  program_result result;
+  result.status = wait_for_exit(pid, timeout_seconds);
+  std::istringstream text(read_file_into_string(root_ + "/stdout.txt"));
+  for (std::string line; std::getline(text, line);) result.lines.push_back(line);
+  return result;
+}
+
+int program_sandbox::wait_for_exit(pid_t pid, int timeout_seconds, bool end_group) const {
   running_.erase(std::remove(running_.begin(), running_.end(), pid), running_.end());
-  int raw = 0;
   bool ended = false;
   for (int waited_ms = 0; waited_ms < timeout_seconds * 1000; waited_ms += 20) {
-    pid_t r = waitpid(pid, &raw, WNOHANG);
-    if (r == pid || r < 0) {
-      ended = r == pid;
+    // Not reaped yet: while it is a zombie its group id cannot be taken by another process.
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) break;
+    if (info.si_pid == pid) {
+      ended = true;
       break;
     }
     usleep(20 * 1000);
   }
-  if (!ended) {
-    kill(-pid, SIGKILL);
-    waitpid(pid, &raw, 0);
-  }
-  program_result result;
-  result.status = ended ? status_of(raw) : -1;
-  std::istringstream text(read_file_into_string(root_ + "/stdout.txt"));
-  for (std::string line; std::getline(text, line);) result.lines.push_back(line);
-  return result;
+  if (!ended || end_group) kill(-pid, SIGKILL);
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  return ended ? status_of(raw) : -1;
 }
 
 int run_command(const std::vector<std::string>& args) {

@@ -58,9 +58,15 @@ class program_sandbox {
   // Starts a run without waiting for it; finish collects it. A run still going
   // after `timeout_seconds` is killed together with the processes it started.
   pid_t start(const std::vector<std::string>& args) const { return start(args, exe_); }
+  // With `stdout_pipe`, standard output goes to a pipe whose read end is
+  // returned there (the caller closes it) instead of to the sandbox's file.
   pid_t start(const std::vector<std::string>& args, const std::string& exe,
-              const std::vector<std::pair<std::string, std::string>>& env = {}) const;
-  program_result finish(pid_t pid, int timeout_seconds = 300) const;
+              const std::vector<std::pair<std::string, std::string>>& env = {}, int* stdout_pipe = nullptr) const;
+  program_result finish(pid_t pid, int timeout_seconds = 240) const;
+  // Waits for the run to end, killing it after `timeout_seconds`; the exit
+  // status, or -1 when it was killed or ended by a signal. With `end_group`
+  // the processes it started and left behind are killed too.
+  int wait_for_exit(pid_t pid, int timeout_seconds, bool end_group = false) const;
 
  private:
   std::string root_, home_, work_, exe_;

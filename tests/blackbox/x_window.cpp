@@ -4,11 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -74,8 +71,8 @@ Window find_window(Display* display, pid_t owner, const std::string& title) {
 // Connects, waits for the window and calls act with it; the error handler
 // covers the window vanishing meanwhile.
 template <typename Act>
-bool with_window_of(pid_t owner, const std::string& title, int timeout_ms, Act act) {
-  Display* display = XOpenDisplay(nullptr);
+bool with_window_of(pid_t owner, const std::string& title, int timeout_ms, const std::string& display_name, Act act) {
+  Display* display = XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str());
   if (!display) return false;
   XErrorHandler previous = XSetErrorHandler(ignore_x_error);
   Window window = 0;
@@ -95,8 +92,9 @@ bool with_window_of(pid_t owner, const std::string& title, int timeout_ms, Act a
 
 }  // namespace
 
-bool capture_window_of(pid_t owner, const std::string& title, int timeout_ms, window_image& image) {
-  return with_window_of(owner, title, timeout_ms, [&](Display* display, Window window) {
+bool capture_window_of(pid_t owner, const std::string& title, int timeout_ms, window_image& image,
+                       const std::string& display_name) {
+  return with_window_of(owner, title, timeout_ms, display_name, [&](Display* display, Window window) {
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display, window, &attributes)) return false;
     XImage* x = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
@@ -116,8 +114,9 @@ bool capture_window_of(pid_t owner, const std::string& title, int timeout_ms, wi
   });
 }
 
-bool click_in_window_of(pid_t owner, const std::string& title, int x, int y, int timeout_ms) {
-  return with_window_of(owner, title, timeout_ms, [&](Display* display, Window window) {
+bool click_in_window_of(pid_t owner, const std::string& title, int x, int y, int timeout_ms,
+                        const std::string& display_name) {
+  return with_window_of(owner, title, timeout_ms, display_name, [&](Display* display, Window window) {
     int rx = 0, ry = 0;
     Window child = 0;
     XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
@@ -133,8 +132,9 @@ bool click_in_window_of(pid_t owner, const std::string& title, int x, int y, int
   });
 }
 
-bool press_key_in_window_of(pid_t owner, const std::string& title, const std::string& key, int timeout_ms) {
-  return with_window_of(owner, title, timeout_ms, [&](Display* display, Window window) {
+bool press_key_in_window_of(pid_t owner, const std::string& title, const std::string& key, int timeout_ms,
+                            const std::string& display_name) {
+  return with_window_of(owner, title, timeout_ms, display_name, [&](Display* display, Window window) {
     KeyCode code = XKeysymToKeycode(display, XStringToKeysym(key.c_str()));
     if (code == 0) return false;
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
@@ -149,8 +149,8 @@ bool press_key_in_window_of(pid_t owner, const std::string& title, const std::st
   });
 }
 
-bool close_window_of(pid_t owner, const std::string& title, int timeout_ms) {
-  Display* display = XOpenDisplay(nullptr);
+bool close_window_of(pid_t owner, const std::string& title, int timeout_ms, const std::string& display_name) {
+  Display* display = XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str());
   if (!display) return false;
   XErrorHandler previous = XSetErrorHandler(ignore_x_error);
   Window window = 0;
@@ -175,16 +175,13 @@ bool close_window_of(pid_t owner, const std::string& title, int timeout_ms) {
   return window != 0;
 }
 
-x_input_lock::x_input_lock() {
-  const char* display = std::getenv("DISPLAY");
-  std::string name = "/tmp/marrowvale-x-input";
-  for (const char* c = display ? display : ""; *c; ++c) name += *c == ':' || *c == '/' ? '_' : *c;
-  fd_ = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd_ >= 0) flock(fd_, LOCK_EX);
-}
-
-x_input_lock::~x_input_lock() {
-  if (fd_ >= 0) close(fd_);
+bool screen_size_of(const std::string& display_name, int& width, int& height) {
+  Display* display = XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str());
+  if (!display) return false;
+  width = DisplayWidth(display, DefaultScreen(display));
+  height = DisplayHeight(display, DefaultScreen(display));
+  XCloseDisplay(display);
+  return true;
 }
 
 display_connection::display_connection() : display_(XOpenDisplay(nullptr)) {}

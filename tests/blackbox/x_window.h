@@ -1,6 +1,7 @@
 #pragma once
-// Acting on another process's window on the test display, as a player or a
-// window manager would, without anything in the program made for tests.
+// Acting on another process's window on a display, as a player or a window
+// manager would, without anything in the program made for tests. `display`
+// names the display (":N"); empty means $DISPLAY.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 // child process of it, waiting up to `timeout_ms` for it to appear, and asks
 // it to close as a window manager's close button does (WM_DELETE_WINDOW).
 // Returns false when no such window appeared.
-bool close_window_of(pid_t owner, const std::string& title, int timeout_ms);
+bool close_window_of(pid_t owner, const std::string& title, int timeout_ms, const std::string& display = "");
 
 // The window's pixels as read back from the display, row by row from the top.
 struct window_image {
@@ -23,29 +24,20 @@ struct window_image {
 
 // Reads the pixels of the window titled `title` of `owner` (or of a child of
 // it), waiting up to `timeout_ms` for it to appear and be mapped.
-bool capture_window_of(pid_t owner, const std::string& title, int timeout_ms, window_image& image);
+bool capture_window_of(pid_t owner, const std::string& title, int timeout_ms, window_image& image,
+                       const std::string& display = "");
 
 // Real input through the display's test extension, as a player's mouse and
 // keyboard give it: moves the pointer to (x, y) of the window and clicks the
 // left button; or focuses the window and presses and releases a key (an X
 // key symbol name such as "Escape" or "q").
-bool click_in_window_of(pid_t owner, const std::string& title, int x, int y, int timeout_ms);
-bool press_key_in_window_of(pid_t owner, const std::string& title, const std::string& key, int timeout_ms);
+bool click_in_window_of(pid_t owner, const std::string& title, int x, int y, int timeout_ms,
+                        const std::string& display = "");
+bool press_key_in_window_of(pid_t owner, const std::string& title, const std::string& key, int timeout_ms,
+                            const std::string& display = "");
 
-// Tests share one display, and the pointer and the keyboard focus are the
-// display's own: a test that drives a window with real input holds this for
-// as long as its window is up, so no other such test moves the pointer or
-// takes the focus meanwhile.
-class x_input_lock {
- public:
-  x_input_lock();
-  ~x_input_lock();
-  x_input_lock(const x_input_lock&) = delete;
-  x_input_lock& operator=(const x_input_lock&) = delete;
-
- private:
-  int fd_;
-};
+// The size of the display's screen; false when the display takes no connection.
+bool screen_size_of(const std::string& display, int& width, int& height);
 
 // Holds a connection to the test display for its lifetime. A bare X server
 // with no other client resets when its last client leaves, and refuses a

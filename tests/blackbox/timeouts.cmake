@@ -1,0 +1,8 @@
+# Included by CTest after the discovered tests: the tests that run the real
+# program get a longer limit than the rest. On a slow, busy machine a game
+# that answers every input late still passes; the limit only ends a hang.
+foreach(name IN LISTS marrowvale_tests_TESTS)
+  if(name MATCHES "^(DemoBlackbox|DemoTour|GameSession|XServer|ProgramSandbox|SpritesBlackbox|FrameBlackbox|FrameShutdown|Startup|StartupHere|StartupArchives|StartupScreen|GlobMode|AudioStartup|DemoArea|DemoTerrainRun|LauncherProtocol|LauncherWindow)\\.")
+    set_tests_properties("${name}" PROPERTIES TIMEOUT 900)
+  endif()
+endforeach()
