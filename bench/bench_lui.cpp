@@ -2,8 +2,10 @@
 //   (a) a UI context of 1000 buttons, each with a box and a text look (a
 //       union), updated (queue, z sort, purge, layout, mouseover, element
 //       updates) and rendered once per frame;
-//   (b) a bare loop issuing the same immediate-mode quads and glyphs with
-//       the same texture and blend state, positions worked out beforehand.
+//   (b) a bare loop issuing the same quads and glyphs in the same order,
+//       positions worked out beforehand, in one glBegin/glEnd with one
+//       texture and blending on once (the boxes from a white texel of the
+//       font atlas).
 // Both draw into a 160 x 120 window, so that pixel fill does not hide the
 // per-object cost, and end each frame with glFinish. They alternate frame by
 // frame in wall-clock time (llvmpipe rasterises on threads of its own).
@@ -109,36 +111,43 @@ struct scene {
   }
 };
 
-// The same quads and glyphs, worked out once.
+// The same quads and glyphs, worked out once, in the same order, drawn as
+// cheaply as fixed-function GL allows: one texture, blending on once, one
+// glBegin/glEnd, each box drawn from a white texel of the font atlas.
 struct floor_loop {
-  struct button {
-    float x, y;
-    std::vector<float> glyphs;  // s, t, x, y for every corner
+  struct corner {
+    float s, t, x, y;
   };
-  std::vector<button> buttons;
+  std::vector<corner> corners;  // four per quad: a button's box, then its glyphs
+  std::vector<int> glyph_counts;
   GLuint atlas = 0;
 
   explicit floor_loop(const scene& s) {
     ref<lui::font> f = lui::get_font("bench");
     atlas = f->atlas->gl_name;
+    // Inside the first glyph's square, white with all its neighbours.
+    const float ws = 10.5f / 128, wt = 10.5f / 128;
     for (int i = 0; i < button_count; ++i) {
-      button b{static_cast<float>(cell_x(i)), static_cast<float>(cell_y(i)), {}};
+      const float x = static_cast<float>(cell_x(i)), y = static_cast<float>(cell_y(i));
+      corners.insert(corners.end(),
+                     {{ws, wt, x, y + 12}, {ws, wt, x + 16, y + 12}, {ws, wt, x + 16, y}, {ws, wt, x, y}});
       const std::string text = label(i);
       const rpos scale{8, 8, 0};
-      double pen = b.x + 8 - f->text_width(scale, text) * 0.5;
-      const double base = b.y + 12 - 2;
+      double pen = x + 8 - f->text_width(scale, text) * 0.5;
+      const double base = y + 12 - 2;
       for (unsigned char c : text) {
         const lui::font::glyph* g = f->find_glyph(c);
         const double x0 = pen + g->bearing_x * 64, x1 = x0 + g->size_x * 64;
         const double top = base - g->bearing_y * 64, bottom = top + g->size_y * 64;
         const float tx = static_cast<float>(g->texcoord_x), ty = static_cast<float>(g->texcoord_y);
         const float tw = static_cast<float>(g->extent_x), th = static_cast<float>(g->extent_y);
-        const float v[16] = {tx,      ty + th, float(x0), float(bottom), tx + tw, ty + th, float(x1), float(bottom),
-                             tx + tw, ty,      float(x1), float(top),    tx,      ty,      float(x0), float(top)};
-        b.glyphs.insert(b.glyphs.end(), v, v + 16);
+        corners.insert(corners.end(), {{tx, ty + th, float(x0), float(bottom)},
+                                       {tx + tw, ty + th, float(x1), float(bottom)},
+                                       {tx + tw, ty, float(x1), float(top)},
+                                       {tx, ty, float(x0), float(top)}});
         pen += g->advance * 64;
       }
-      buttons.push_back(std::move(b));
+      glyph_counts.push_back(static_cast<int>(text.size()));
     }
     (void)s;
   }
@@ -151,35 +160,32 @@ struct floor_loop {
     glMatrixMode(GL_MODELVIEW);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
-    for (const button& b : buttons) {
-      glEnable(GL_BLEND);
-      glBegin(GL_QUADS);
+    glEnable(GL_BLEND);
+    glBindTexture(GL_TEXTURE_2D, atlas);
+    glEnable(GL_TEXTURE_2D);
+    glBegin(GL_QUADS);
+    const corner* c = corners.data();
+    for (int glyphs : glyph_counts) {
       glColor4f(0.125f, 0.19f, 0.25f, 1);
-      glTexCoord2d(0, 1);
-      glVertex3d(b.x, b.y + 12, 0);
-      glTexCoord2d(1, 1);
-      glVertex3d(b.x + 16, b.y + 12, 0);
-      glColor4f(0.25f, 0.31f, 0.44f, 1);
-      glTexCoord2d(1, 0);
-      glVertex3d(b.x + 16, b.y, 0);
-      glTexCoord2d(0, 0);
-      glVertex3d(b.x, b.y, 0);
-      glEnd();
-      glDisable(GL_BLEND);
-      glEnable(GL_BLEND);
-      glColor4f(0.94f, 0.88f, 0.75f, 1);
-      glBindTexture(GL_TEXTURE_2D, atlas);
-      glEnable(GL_TEXTURE_2D);
-      glBegin(GL_QUADS);
-      for (size_t k = 0; k < b.glyphs.size(); k += 4) {
-        glTexCoord2d(b.glyphs[k], b.glyphs[k + 1]);
-        glVertex3d(b.glyphs[k + 2], b.glyphs[k + 3], 0);
+      for (int k = 0; k < 2; ++k, ++c) {
+        glTexCoord2f(c->s, c->t);
+        glVertex3f(c->x, c->y, 0);
       }
-      glEnd();
-      glDisable(GL_TEXTURE_2D);
-      glColor4f(1, 1, 1, 1);
-      glDisable(GL_BLEND);
+      glColor4f(0.25f, 0.31f, 0.44f, 1);
+      for (int k = 0; k < 2; ++k, ++c) {
+        glTexCoord2f(c->s, c->t);
+        glVertex3f(c->x, c->y, 0);
+      }
+      glColor4f(0.94f, 0.88f, 0.75f, 1);
+      for (int k = 0; k < 4 * glyphs; ++k, ++c) {
+        glTexCoord2f(c->s, c->t);
+        glVertex3f(c->x, c->y, 0);
+      }
     }
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    glColor4f(1, 1, 1, 1);
+    glDisable(GL_BLEND);
     glEnable(GL_LIGHTING);
     glEnable(GL_DEPTH_TEST);
     glMatrixMode(GL_PROJECTION);
@@ -289,7 +295,8 @@ int main(int argc, char** argv) {
   }
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print("a_over_b", "1000 buttons, context update + render / bare immediate-mode loop (a/b)", "at most 1.5");
+  reporter.print("a_over_b", "1000 buttons, context update + render / one batch of the same quads (a/b)",
+                 "at most 1.5");
   reporter.print("update_over_b", "1000 buttons, context update alone / bare loop", "part of a/b");
   reporter.print("update_us", "1000 buttons, context update alone in microseconds", "reported");
   benchmark::Shutdown();

@@ -1,9 +1,12 @@
 // Picking a sprite by colour id on a 1280 x 720 frame, in one run:
 //   (a) play_explore::pick_sprite with the colour method, over an area of
 //       120 cube sprites, a block grid house and a terrain of low hills
-//   (b) the floor: the same deferred swap, the same clear, the world's whole
-//       pick pass drawn with the same camera, and one glReadPixels of one
-//       pixel
+//   (b) the floor: the same deferred swap and clear, then the same camera
+//       loaded as a matrix and plain display lists called directly: the
+//       house's sections in its pick colour, and for each sprite its pick
+//       colour, its place and a list of the same cube (the sections and
+//       sprites the pick pass's culling keeps, found once); one glReadPixels
+//       of one pixel
 // Both read one pixel back, which waits for the drawing. Prints a/b (target
 // at most 1.3), measured in paired runs.
 #include <GL/glew.h>
@@ -11,8 +14,10 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <lua.hpp>
 #include <string>
+#include <vector>
 
 #include "area.h"
 #include "bench_gl_window.h"
@@ -29,83 +34,70 @@
 #include "terrain.h"
 #include "util/fastnoise.h"
 #include "util/log.h"
+#include "vale_scene.h"
 #include "world.h"
 
 namespace {
 
-constexpr int width = 1280, height = 720;
-constexpr int sprites = 120;
 constexpr int picks_per_stretch = 20;
 
-struct scene {
-  bench_gl_window window{width, height};
-  lua_State* L = luaL_newstate();
-  ref<area> vale;
-  play_explore* mode = nullptr;
+struct scene : vale_scene {
   int picked = 0;
+  GLuint cube_list = 0;
+  int floor_id = 0;
+  std::vector<GLuint> section_lists;
+  struct shown_sprite {
+    int name;
+    vecco<double, 3> place;
+  };
+  std::vector<shown_sprite> shown;
 
-  scene() {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(50, static_cast<double>(width) / height, 1, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    screen_window = window.window;
-    luaL_openlibs(L);
-    lui::register_functions(L, "ui");
-    luaL_dostring(L, "explore = {init = function() end, view_altitude = 14, view_center_x = 24, view_center_y = 24}");
-    cur_world = new world;
-    vale = ref<area>(new area);
-    vale->init(L, "vale", {{49, 49}});
-    cur_world->open_area(vale);
-    cur_world->set_cur_area("vale");
-    // The ground: low hills over the whole area; the pick pass takes its
-    // terrains as well, each drawing what it draws there.
-    luaL_dostring(L, "return {filter_bump_flag = true, min_altitude = -2, max_altitude = 1}");
-    ref<terrain> hills = terrain::create(vale.get(), "hills", 49, 49, L);
-    lua_pop(L, 1);
-    fastnoise shape;
-    shape.init(7);
-    for (int row = 0; row < 49; ++row)
-      for (int col = 0; col < 49; ++col) hills->set_altitude(col, row, shape.get({{col * 0.2, row * 0.2, 0}}) - 0.3);
-    vale->add_terrain(hills);
-    vale->refresh_terrasurfs();
-    // A house of 12 x 10 cells, four levels: floor, walls round rooms, roof.
-    luaL_dostring(L,
-                  "return {air = {walkthrough_flag = true}, floor = {floor_flag = true}, wall = {},"
-                  " roof = {floor_flag = true}}");
-    ref<blockgrid> house = blockgrid::create("house", 49, 49, L);
-    lua_pop(L, 1);
-    const int air = house->find_type("air"), ground = house->find_type("floor"), wall = house->find_type("wall"),
-              roof = house->find_type("roof");
-    for (int row = 18; row < 28; ++row)
-      for (int col = 18; col < 30; ++col) {
-        const bool is_wall = col % 4 == 2 || row % 4 == 2;
-        blockgrid::stack& st = house->stack_at(col, row);
-        for (int level = 0; level < 4; ++level) {
-          st.emplace_back();
-          house->init_block(st.back(), level == 0 ? ground : level == 3 ? roof : is_wall ? wall : air, col, row, level);
-        }
-      }
-    vale->add_blockgrid(house);
-    for (int i = 0; i < sprites; ++i) {
-      ref<sprite> s =
-          sprite::create(vale.get(), "s" + std::to_string(i), {{14.0 + i % 12 * 1.8, 16.0 + i / 12 * 1.6, 0}});
-      luaL_dostring(L, "return {type = 'cube', radius_x = 0.5, radius_y = 0.5, radius_z = 0.5, color = 'c08040'}");
-      s->set_renderable(generate_renderable(L));
-      lua_pop(L, 1);
-      s->set_pick(1);
-      vale->add_sprite(s);
-    }
-    explore_mode = mode = new play_explore;
-    mode->init(L);
-    mode->update(0.02);
-    mode->warp_camera();
-    mode->update(0);
-    mode->render();
-    mode->mouse_pos = {{width / 2.0, height / 2.0, 0}};
+  scene() : vale_scene(1280, 720) {
+    // The floor's cube: the sprites' 0.5 radius box, as triangles.
+    cube_list = glGenLists(1);
+    glNewList(cube_list, GL_COMPILE);
+    const double r = 0.5;
+    const int faces[6][4][3] = {{{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},
+                                {{-1, 1, -1}, {1, 1, -1}, {1, -1, -1}, {-1, -1, -1}},
+                                {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}},
+                                {{1, 1, -1}, {-1, 1, -1}, {-1, 1, 1}, {1, 1, 1}},
+                                {{1, -1, -1}, {1, 1, -1}, {1, 1, 1}, {1, -1, 1}},
+                                {{-1, 1, -1}, {-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}}};
+    glBegin(GL_TRIANGLES);
+    for (const auto& f : faces)
+      for (int k : {0, 1, 2, 0, 2, 3}) glVertex3d(f[k][0] * r, f[k][1] * r, f[k][2] * r);
+    glEnd();
+    glEndList();
+
+    // What the pick pass draws from this camera: the sections and sprites
+    // its culling keeps, found once.
+    const rstate& rs = mode->render_state;
+    auto inside = [&](const vecco<double, 3>& c, double radius) {
+      for (const double* plane : rs.planes)
+        if (plane[0] * c[0] + plane[1] * c[1] + plane[2] * c[2] + plane[3] <= -radius) return false;
+      return true;
+    };
+    for (const ref<blockgrid::block_section>& section : vale->blockgrids[0]->drawn_sections)
+      if (section->plain_list->list != -1 && inside(section->centre, section->radius))
+        section_lists.push_back(static_cast<GLuint>(section->plain_list->list));
+    for (size_t i = 0; i < vale->sprites.size(); ++i)
+      if (inside(vale->sprites[i]->particle->p, vale->sprites[i]->radius))
+        shown.push_back({400 + static_cast<int>(i), vale->sprites[i]->particle->p});
+
+    // Both sides must find the same sprite under the mouse.
+    floor();
+    ref<sprite> found = mode->pick_sprite_color();
+    int path_id = 0;
+    for (size_t i = 0; i < vale->sprites.size(); ++i)
+      if (found && vale->sprites[i].get() == found.get()) path_id = 400 + static_cast<int>(i);
+    // Under a pixel of the house or the ground the path finds no sprite.
+    if (found ? floor_id != path_id : floor_id >= 400)
+      std::fprintf(stderr, "the floor reads pick colour %d, the path finds another sprite\n", floor_id);
+  }
+
+  static void pick_colour(int name) {
+    glColor4ub(static_cast<GLubyte>(name & 255), static_cast<GLubyte>(name >> 8 & 255),
+               static_cast<GLubyte>(name >> 16 & 255), 255);
   }
 
   void ours() {
@@ -116,11 +108,31 @@ struct scene {
   void floor() {
     swap_pending = true;
     swap_window_deferred();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DITHER);
     glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    cur_world->render(&mode->render_state, 12);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadMatrixd(mode->render_state.modelview);
+    pick_colour(200);
+    for (GLuint list : section_lists) glCallList(list);
+    for (const shown_sprite& sprite : shown) {
+      const vecco<double, 3>& p = sprite.place;
+      pick_colour(sprite.name);
+      glPushMatrix();
+      glTranslated(p[0], p[1], p[2]);
+      glCallList(cube_list);
+      glPopMatrix();
+    }
+    glPopMatrix();
+    glColor4f(1, 1, 1, 1);
+    glEnable(GL_DITHER);
+    glEnable(GL_LIGHTING);
     unsigned char rgb[4];
-    glReadPixels(width / 2, height / 2, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
-    picked += rgb[0] != 0;
+    // The pixel under the mouse, as the path reads it.
+    glReadPixels(width / 2, height - 1 - height / 2, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    floor_id = rgb[0] | rgb[1] << 8 | rgb[2] << 16;
+    picked += floor_id != 0;
   }
 };
 
@@ -162,7 +174,7 @@ int main(int argc, char** argv) {
   game::init_RN();
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print("a_over_b", "pick sprite by colour id / swap, clear, pick pass and one-pixel read (a/b)",
+  reporter.print("a_over_b", "pick sprite by colour id / swap, clear, the same pick colours by plain display lists and one-pixel read (a/b)",
                  "at most 1.3");
   benchmark::Shutdown();
   return 0;

@@ -1,9 +1,11 @@
-// A save of a 1 MB session_data into a slot (the play controller's save:
-// the slots listed and validated, the value serialised, written through the
-// atomic writer with its checksum) against a floor that serialises the same
-// table, writes it, computes the word checksum, fsyncs and renames, in the
-// same folder. No other slot files are present. Prints the median of paired
-// ratios at the end; each save logs its line (filter lines starting "- ").
+// A save of a 1 MB session_data into a slot (the play controller's save: the
+// value serialised, written through the atomic writer with its checksum)
+// against a floor that does the same work by hand: serialises the same
+// table, computes the word checksum, writes, fsyncs the file, renames and
+// fsyncs the folder, in the same folder. The other two slots hold saves of
+// their own, as in a game played a while: a save has no need to read them.
+// Prints the median of paired ratios at the end; each save logs its line
+// (filter lines starting "- ").
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -31,6 +33,8 @@ struct fixture {
     luaL_openlibs(L);
     // 1024 entries of 1 KB: about 1 MB once serialised.
     luaL_dostring(L, "session_data = {} for i = 1, 1024 do session_data['key' .. i] = string.rep('v', 1000) end");
+    save_saveslot_file(folder, 1, L);
+    save_saveslot_file(folder, 2, L);
   }
   ~fixture() {
     lua_close(L);
@@ -56,7 +60,13 @@ void floor_save(lua_State* L, const std::string& path) {
   ok = ok && ::write(fd, payload.data(), payload.size()) == static_cast<ssize_t>(payload.size());
   ok = ok && ::fsync(fd) == 0;
   ::close(fd);
-  if (ok) std::rename(part.c_str(), path.c_str());
+  if (!ok || std::rename(part.c_str(), path.c_str()) != 0) return;
+  // The rename made durable, as the atomic writer does.
+  const std::string folder = path.substr(0, path.rfind('/') + 1);
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  ::fsync(dir);
+  ::close(dir);
 }
 
 void BM_SaveSlotOverFloor(benchmark::State& state) {
@@ -83,8 +93,8 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print("save_over_floor", "1 MB slot save / serialise, checksum, write, fsync, rename (on /tmp)",
-                 "at most 1.2");
+  reporter.print("save_over_floor",
+                 "1 MB slot save / serialise, checksum, write, fsync, rename, folder fsync (on /tmp)", "at most 1.1");
   benchmark::Shutdown();
   return 0;
 }

@@ -1,12 +1,15 @@
-// Start-up to the first frame on the demo data ("-skip -windowed -res
-// 1280x720 -frames 1": archives, window, GL, audio, scripts, preloading, the
-// first reset and frame, then the shutdown that the demo's exit() starts)
-// against a minimal program that only opens
-// an SDL window of the same size with a GL context and the audio device the
-// game's way (bench/floors/startup_floor.cpp). Each run is a fresh process
-// with its own HOME. Prints the ratio at the end, measured in paired runs.
+// Start-up to the first frame on the screen, on the demo data ("-skip
+// -windowed -res 1280x720": archives, window, GL, audio, scripts, preloading,
+// the first reset and the first frame swapped, which the game logs as
+// "screen: first frame shown") against a minimal program that opens an SDL
+// window of the same size with a GL context and the audio device the game's
+// way and shows one frame of one textured quad (bench/floors/startup_floor.cpp,
+// which logs the same line). Each run is a fresh process with its own HOME,
+// timed from its start to that line and then killed: shutdown is no part of
+// start-up. Prints the ratio at the end, measured in paired runs.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +22,10 @@
 
 namespace {
 
+// The frame limit only ends a run that never shows its first frame.
 const std::vector<std::string> game_args = {MARROWVALE_EXE_NAME, "-skip",   "-windowed", "-res",
-                                            "1280x720",          "-frames", "1"};
+                                            "1280x720",          "-frames", "1000"};
+const std::string first_frame_line = "- screen: first frame shown";
 const std::vector<std::string> floor_args = {STARTUP_FLOOR_EXE, "1280", "720"};
 
 struct sandbox {
@@ -33,13 +38,17 @@ struct sandbox {
   }
   ~sandbox() { std::system(("rm -rf " + root).c_str()); }
 
-  // The program's own copy runs from the sandbox; other programs by their path.
-  // Returns the exit status, or -1 when the run did not end normally.
-  int run(const std::vector<std::string>& args) const {
+  // The program's own copy runs from the sandbox; other programs by their
+  // path. Seconds of real time from the start to the first frame's line,
+  // or -1 when the run ended without it; the run is killed after the line.
+  double timed(const std::vector<std::string>& args) const {
+    int out[2];
+    if (pipe(out) != 0) return -1;
+    const auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
-      int null_fd = open("/dev/null", O_WRONLY);
-      dup2(null_fd, STDOUT_FILENO);
+      close(out[0]);
+      dup2(out[1], STDOUT_FILENO);
       if (chdir(root.c_str()) != 0) _exit(127);
       setenv("HOME", (root + "/home").c_str(), 1);
       std::vector<std::string> words = args;
@@ -50,24 +59,34 @@ struct sandbox {
       execv(argv[0], argv.data());
       _exit(127);
     }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-  }
-  // Seconds of real time for one run, or -1 when it failed.
-  double timed(const std::vector<std::string>& args) const {
-    auto start = std::chrono::steady_clock::now();
-    const int status = run(args);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return status == 0 ? seconds : -1;
+    close(out[1]);
+    double seconds = -1;
+    std::string line;
+    char buffer[4096];
+    for (ssize_t n; pid > 0 && seconds < 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;)
+      for (ssize_t i = 0; i < n && seconds < 0; ++i) {
+        if (buffer[i] != '\n') {
+          line += buffer[i];
+          continue;
+        }
+        if (line == first_frame_line)
+          seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        line.clear();
+      }
+    close(out[0]);
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    return seconds;
   }
 };
 
 void runs_of(benchmark::State& state, const std::vector<std::string>& args) {
   sandbox box;
   for (auto _ : state)
-    if (box.run(args) != 0) {
-      state.SkipWithError((args[0] + " failed").c_str());
+    if (box.timed(args) < 0) {
+      state.SkipWithError((args[0] + " showed no first frame").c_str());
       break;
     }
 }
@@ -102,7 +121,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print("startup_over_floor", "start-up to the first frame / minimal window, GL and audio", "at most 1.5");
+  reporter.print("startup_over_floor", "start-up to the first frame shown / minimal window, GL, audio and one textured frame", "at most 1.5");
   benchmark::Shutdown();
   return 0;
 }

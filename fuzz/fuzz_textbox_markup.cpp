@@ -3,13 +3,17 @@
 // line ('\n' ends a line) and parsed for a bounded number of frames, with
 // "more" answered as a script would. Tags may call handlers that raise
 // errors or queue commands. Nothing may crash, read past the text, run
-// without end or leave the Lua stack unbalanced.
+// without end or leave the Lua stack unbalanced, and the box may never
+// stall for good: its budget stays a number and its delay and sleep stay
+// finite, or no frame would refill the budget.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <lua.hpp>
 #include <string>
 
+#include "fuzz_check.h"
 #include "lui/context.h"
 #include "lui/element_textbox.h"
 #include "lui/font.h"
@@ -78,9 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       start = end + 1;
     }
     const int top = lua_gettop(L);
-    for (int frame = 0; frame < 300 && !box->done_flag; ++frame) {
+    // "done" fired already, at the update that added the box: parsing ends
+    // with the queue.
+    for (int frame = 0; frame < 300 && !(box->done_flag && box->queue.empty()); ++frame) {
       ctx.update(0.02);
       if (box->more_flag && (frame & 1)) box->control({{"type", "more"}});
+      check(!std::isnan(box->budget), "the text box's budget is NaN");
+      check(std::isfinite(box->delay), "the text box's delay is not finite");
+      check(std::isfinite(box->sleep), "the text box's sleep is not finite");
       if (lua_gettop(L) != top) {
         std::fprintf(stderr, "the Lua stack moved by %d\n", lua_gettop(L) - top);
         std::abort();

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "folders.h"
@@ -132,13 +133,22 @@ void area::set_neighbour(int direction, const std::string& neighbour) {
   if (direction >= 0 && direction < static_cast<int>(neighbours.size())) neighbours[direction] = neighbour;
 }
 
+void area::set_world_offset(const vecco<double, 3>& offset) {
+  for (int i = 0; i < 3; ++i) {
+    // Adding +0 turns the -0 that truncating -0.5 gives into 0, which is what prints and saves.
+    world_offset[i] = std::isnan(offset[i]) ? 0.0 : std::trunc(offset[i]) + 0.0;
+  }
+}
+
 void area::load_places() {
   places.clear();
   const std::string path = get_dir() + "/places.dat";
   std::vector<char> bytes;
   if (loader_instance) loader_instance->read(bytes, path);
   std::istringstream in(std::string(bytes.begin(), bytes.end()), std::ios::binary);
-  read_places(in, path, places);
+  // One place per tile is as many as the area can hold apart.
+  const size_t tiles = static_cast<size_t>(std::max(size[0], 0)) * static_cast<size_t>(std::max(size[1], 0));
+  read_places(in, path, places, tiles);
 }
 
 namespace {

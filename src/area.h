@@ -96,7 +96,8 @@ class area {
   int save_table_version();
   int restore_table();
   void set_neighbour(int direction, const std::string& neighbour);
-  void set_world_offset(const vecco<double, 3>& offset) { world_offset = offset; }
+  // Whole tiles: each part truncated toward zero, with no negative zero; NaN is 0.
+  void set_world_offset(const vecco<double, 3>& offset);
   void load_places();
   int save_places();
 
@@ -142,6 +143,9 @@ class area {
   void refresh_terrasurfs();
   // The terrain with the smallest stored altitude at the tile; empty outside the area.
   ref<terrain> get_top_terrain(int x, int y) const;
+  // The same without taking a handle: the handles' counts are not shared
+  // between threads, and the gateway searches read the ground from several.
+  const terrain* top_terrain(int x, int y) const;
   std::string get_top_terrain_name(int x, int y) const;
   double get_top_terrain_altitude(int x, int y) const;
   bool get_top_terrain_blocking(int x, int y) const;
@@ -184,6 +188,11 @@ class area {
   // of it, height included. Empty when there is none.
   void find_path(const vecco<double, 3>& from, const vecco<double, 3>& to, std::vector<vecco<double, 3>>& result,
                  int radius, const std::set<std::string>& barriers) const;
+  // The same search, also flagging in `touched` (one flag per tile, x + y * w)
+  // every tile whose ground it read: the only tiles whose barriers it saw.
+  void find_path_marking(const vecco<double, 3>& from, const vecco<double, 3>& to,
+                         std::vector<vecco<double, 3>>& result, int radius, const std::set<std::string>& barriers,
+                         std::vector<unsigned char>* touched) const;
 
   // Gateways: where a walker leaves the area through its four edges, its
   // destination places, and the paths joining them. merge_gateways replaces
@@ -191,7 +200,10 @@ class area {
   void merge_gateways();
   // The nodes in order: each edge's (n, e, s, w), then one per place; and an
   // edge for each pair a path joins, under the first barrier subset that opens one.
-  void extract_gateways(std::vector<ref<gateway::node>>& nodes, std::vector<gateway::edge>& edges) const;
+  // The pairs' searches run on `threads` threads (0: one per hardware
+  // thread); the edges come out the same, in the same order, for any number.
+  void extract_gateways(std::vector<ref<gateway::node>>& nodes, std::vector<gateway::edge>& edges,
+                        unsigned threads = 0) const;
   // Appends one node per walkable run of tiles along the edge (0 to 3).
   void scan_edge_gateways(int direction, std::vector<ref<gateway::node>>& nodes) const;
   // Turns the run into a node (its cheapest tile nearest its middle) and empties it.

@@ -1,13 +1,18 @@
 // The area's part of the world's gateway graph: the gateways on its four
 // edges, its destination places, and the tile paths joining them, found
 // anew at each save from the ground and the places.
+#include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "area.h"
+#include "blocksurf.h"
 #include "direction.h"
 #include "gateway_graph.h"
 #include "power_set.h"
@@ -16,9 +21,13 @@
 
 namespace {
 
-// Every subset of more names than this would be tried for every pair of
-// nodes, and their number doubles with each name.
-constexpr size_t max_barrier_names = 10;
+// A pair whose subsets need more searches than this is given up with a
+// warning: past about sixteen names that matter to it, trying them all
+// would not end in any useful time.
+constexpr size_t max_searches_per_pair = size_t(1) << 16;
+
+// Pairs searched between two merges: bounds what waits to be merged.
+constexpr size_t pairs_per_batch = 4096;
 
 // The text as gateways.dat gives it back: names are read up to a zero byte.
 std::string stored_text(const std::string& text) { return text.substr(0, text.find('\0')); }
@@ -45,41 +54,187 @@ void area::merge_gateways() {
   cur_world->gateway_map.merge_area(stored_text(name), nodes, edges);
 }
 
-void area::extract_gateways(std::vector<ref<gateway::node>>& nodes, std::vector<gateway::edge>& edges) const {
+namespace {
+
+// What one pair's searches found: the first subset (in size order, then set
+// order) whose search gave a path, or none.
+struct pair_outcome {
+  bool found = false;
+  bool gave_up = false;
+  name_set allowed;
+  std::vector<vecco<double, 3>> path;
+};
+
+// Tries a pair's barrier subsets in size order, then set order, and stops at
+// the first that gives a path. A search reads the barriers only on the tiles
+// it touches, so a failed search with S that touched names N also fails for
+// every S' agreeing with S on N: such subsets are skipped unsearched. Every
+// subset tried earlier either failed or was skipped for that reason, so the
+// first subset found is the one the plain order would find. A subset holding
+// a name no failed search touched agrees, on every failure's names, with its
+// part made of touched names, which is smaller and so came earlier: such a
+// subset is skipped too, and the combinations walk only touched names.
+class subset_search {
+ public:
+  subset_search(const area& a, const std::vector<std::string>& names, std::vector<unsigned char>& touched)
+      : area_(a), names_(names), touched_(touched), seen_(names.size(), 0) {}
+
+  pair_outcome run(const vecco<double, 3>& from, const vecco<double, 3>& to) {
+    from_ = from;
+    to_ = to;
+    outcome_ = pair_outcome();
+    failures_.clear();
+    std::fill(seen_.begin(), seen_.end(), 0);
+    seen_count_ = 0;
+    searches_ = 0;
+    std::vector<size_t> chosen;
+    for (size_t k = 0; k <= names_.size() && k <= seen_count_; ++k) {
+      chosen.clear();
+      if (walk(0, k, chosen)) break;
+    }
+    return std::move(outcome_);
+  }
+
+ private:
+  struct failure {
+    std::vector<unsigned char> subset;   // per name: in the subset tried
+    std::vector<size_t> touched;         // indices of the names its search saw
+  };
+
+  // Combinations of `left` more names after `first`, among names seen so far
+  // (read as the walk goes: the set only grows). True when the pair is done.
+  bool walk(size_t first, size_t left, std::vector<size_t>& chosen) {
+    if (left == 0) return try_subset(chosen);
+    for (size_t i = first; i + left <= names_.size(); ++i) {
+      if (!seen_[i]) continue;
+      chosen.push_back(i);
+      const bool done = walk(i + 1, left - 1, chosen);
+      chosen.pop_back();
+      if (done) return true;
+    }
+    return false;
+  }
+
+  bool try_subset(const std::vector<size_t>& chosen) {
+    std::vector<unsigned char> in(names_.size(), 0);
+    for (size_t i : chosen) in[i] = 1;
+    for (const failure& f : failures_) {
+      bool agrees = true;
+      for (size_t i : f.touched)
+        if (in[i] != f.subset[i]) {
+          agrees = false;
+          break;
+        }
+      if (agrees) return false;
+    }
+    if (searches_ == max_searches_per_pair) {
+      outcome_.gave_up = true;
+      return true;
+    }
+    ++searches_;
+    name_set allowed;
+    for (size_t i : chosen) allowed.insert(names_[i]);
+    std::fill(touched_.begin(), touched_.end(), 0);
+    area_.find_path_marking(from_, to_, outcome_.path, 0, allowed, &touched_);
+    if (!outcome_.path.empty()) {
+      outcome_.found = true;
+      outcome_.allowed = std::move(allowed);
+      return true;
+    }
+    failure f;
+    f.subset = std::move(in);
+    std::vector<unsigned char> names_here(names_.size(), 0);
+    const size_t w = static_cast<size_t>(std::max(area_.size[0], 0));
+    for (size_t at = 0; at < touched_.size(); ++at) {
+      if (!touched_[at] || !area_.blocksurf) continue;
+      area_.blocksurf->for_each_barrier_name(static_cast<int>(at % w), static_cast<int>(at / w),
+                                             [&](const std::string& n) {
+                                               const auto it = std::lower_bound(names_.begin(), names_.end(), n);
+                                               if (it != names_.end() && *it == n) names_here[it - names_.begin()] = 1;
+                                             });
+    }
+    for (size_t i = 0; i < names_.size(); ++i)
+      if (names_here[i]) {
+        f.touched.push_back(i);
+        if (!seen_[i]) {
+          seen_[i] = 1;
+          ++seen_count_;
+        }
+      }
+    failures_.push_back(std::move(f));
+    return false;
+  }
+
+  const area& area_;
+  const std::vector<std::string>& names_;
+  std::vector<unsigned char>& touched_;
+  vecco<double, 3> from_{{0, 0, 0}}, to_{{0, 0, 0}};
+  pair_outcome outcome_;
+  std::vector<failure> failures_;
+  std::vector<unsigned char> seen_;
+  size_t seen_count_ = 0;
+  size_t searches_ = 0;
+};
+
+}  // namespace
+
+void area::extract_gateways(std::vector<ref<gateway::node>>& nodes, std::vector<gateway::edge>& edges,
+                            unsigned threads) const {
   nodes.clear();
   edges.clear();
   for (int direction = 0; direction < 4; ++direction) scan_edge_gateways(direction, nodes);
   scan_places(nodes);
 
-  name_set barrier_names;
-  if (blocksurf) blocksurf->get_barrier_sets(barrier_names);
-  std::vector<name_set> subsets;
-  if (barrier_names.size() <= max_barrier_names) {
-    subsets = power_set_by_size(barrier_names);
-  } else {
-    log_line('!', "area merge gateways warning: ", barrier_names.size(), " barrier names on area ``", name,
-             "'' are more than ", max_barrier_names, ", so paths are tried with none or all of them");
-    subsets = {name_set(), barrier_names};
-  }
+  name_set barrier_set;
+  if (blocksurf) blocksurf->get_barrier_sets(barrier_set);
+  const std::vector<std::string> names(barrier_set.begin(), barrier_set.end());
 
-  std::vector<vecco<double, 3>> path;
-  for (size_t i = 0; i < nodes.size(); ++i)
-    for (size_t j = i + 1; j < nodes.size(); ++j) {
-      const gateway::node& a = *nodes[i];
-      const gateway::node& b = *nodes[j];
-      for (const name_set& allowed : subsets) {
-        find_path(a.p, b.p, path, 0, allowed);
-        if (path.empty()) continue;
-        log_line('-', "merged path ", a.name, " ", shown_position{a.p}, " to ", b.name, " ", shown_position{b.p},
-                 " in ", path.size(), " steps");
-        name_set stored;
-        for (const std::string& barrier : allowed) stored.insert(stored_text(barrier));
-        gateway::edge e;
-        e.init(nodes[i], nodes[j], path, stored);
-        edges.push_back(e);
-        break;
-      }
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  const size_t tiles = static_cast<size_t>(std::max(size[0], 0)) * static_cast<size_t>(std::max(size[1], 0));
+  // The pairs in order, a before b, b after a; searched in batches, each
+  // merged in that order once all its searches are done.
+  const size_t n = nodes.size();
+  std::vector<std::pair<size_t, size_t>> batch;
+  std::vector<pair_outcome> outcomes;
+  size_t i = 0, j = 1;
+  while (i + 1 < n) {
+    batch.clear();
+    while (batch.size() < pairs_per_batch && i + 1 < n) {
+      batch.emplace_back(i, j);
+      if (++j == n) j = ++i + 1;
     }
+    outcomes.assign(batch.size(), pair_outcome());
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+      std::vector<unsigned char> touched(tiles, 0);
+      subset_search search(*this, names, touched);
+      for (size_t at; (at = next.fetch_add(1)) < batch.size();)
+        outcomes[at] = search.run(nodes[batch[at].first]->p, nodes[batch[at].second]->p);
+    };
+    const unsigned helpers = static_cast<unsigned>(std::min<size_t>(threads, batch.size())) - 1;
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < helpers; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+
+    for (size_t at = 0; at < batch.size(); ++at) {
+      const ref<gateway::node>& a = nodes[batch[at].first];
+      const ref<gateway::node>& b = nodes[batch[at].second];
+      pair_outcome& o = outcomes[at];
+      if (o.gave_up)
+        log_line('!', "area merge gateways warning: gave up on the barrier subsets from ", a->name, " ",
+                 shown_position{a->p}, " to ", b->name, " ", shown_position{b->p}, " on area ``", name, "'' after ",
+                 max_searches_per_pair, " searches");
+      if (!o.found) continue;
+      log_line('-', "merged path ", a->name, " ", shown_position{a->p}, " to ", b->name, " ", shown_position{b->p},
+               " in ", o.path.size(), " steps");
+      name_set stored;
+      for (const std::string& barrier : o.allowed) stored.insert(stored_text(barrier));
+      gateway::edge e;
+      e.init(a, b, o.path, stored);
+      edges.push_back(e);
+    }
+  }
 }
 
 void area::scan_edge_gateways(int direction, std::vector<ref<gateway::node>>& nodes) const {

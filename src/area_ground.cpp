@@ -59,37 +59,44 @@ void area::refresh_terrasurfs() {
   for (const ref<terrain>& t : terrains) t->refresh_mesh(*terrasurfs[1]);
 }
 
-ref<terrain> area::get_top_terrain(int x, int y) const {
-  if (!in_area(x, y)) return ref<terrain>();
-  ref<terrain> top;
+const terrain* area::top_terrain(int x, int y) const {
+  if (!in_area(x, y)) return nullptr;
+  const terrain* top = nullptr;
   double best = FLT_MAX;
   for (const ref<terrain>& t : terrains) {
     const double altitude = t->get_altitude(x, y);
     if (altitude < best) {
       best = altitude;
-      top = t;
+      top = t.get();
     }
   }
   return top;
 }
 
+ref<terrain> area::get_top_terrain(int x, int y) const {
+  const terrain* top = top_terrain(x, y);
+  for (const ref<terrain>& t : terrains)
+    if (t.get() == top) return t;
+  return ref<terrain>();
+}
+
 std::string area::get_top_terrain_name(int x, int y) const {
-  const ref<terrain> t = get_top_terrain(x, y);
+  const terrain* t = top_terrain(x, y);
   return t ? t->name : std::string();
 }
 
 double area::get_top_terrain_altitude(int x, int y) const {
-  const ref<terrain> t = get_top_terrain(x, y);
+  const terrain* t = top_terrain(x, y);
   return t ? t->get_altitude(x, y) : 0;
 }
 
 bool area::get_top_terrain_blocking(int x, int y) const {
-  const ref<terrain> t = get_top_terrain(x, y);
+  const terrain* t = top_terrain(x, y);
   return t && t->blocking_flag;
 }
 
 double area::get_top_terrain_cost(int x, int y) const {
-  const ref<terrain> t = get_top_terrain(x, y);
+  const terrain* t = top_terrain(x, y);
   return t ? t->step_factor : 1.0;
 }
 

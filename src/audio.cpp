@@ -1,5 +1,6 @@
 #include "audio.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "aurex_mixer.h"
@@ -15,6 +16,11 @@ float output_rate = static_cast<float>(audio_rate);
 namespace {
 constexpr int voice_count = 20;
 constexpr int device_buffer_frames = 1024;
+// A frame longer than this (a stall, a debugger) moves the silent sound on
+// by this much only, as a device that underran would.
+constexpr double max_unheard_seconds = 1.0;
+// The fraction of a frame not yet mixed unheard, carried to the next call.
+double unheard_frames = 0;
 }  // namespace
 
 int audio_open(bool sfx_on, bool music_on, bool live) {
@@ -25,6 +31,7 @@ int audio_open(bool sfx_on, bool music_on, bool live) {
   if (music_on) music_instance->init();
   use_sfx_flag = sfx_on;
   soundable_group::registry_init();
+  unheard_frames = 0;
 
   if (!live) {
     output_rate = static_cast<float>(audio_rate);
@@ -70,6 +77,17 @@ void audio_callback(void*, Uint8* stream, int length) {
   // write must become silence before the voices add to it.
   if (n < frames) std::memset(buffer + 2 * n, 0, static_cast<size_t>(frames - n) * 4);
   if (mixer_instance) mixer_instance->mix(buffer, frames);
+}
+
+void audio_advance_unheard(double dt) {
+  if (audio_device != 0 || !(dt > 0)) return;
+  unheard_frames += std::min(dt, max_unheard_seconds) * static_cast<double>(output_rate);
+  static int16_t scratch[2 * device_buffer_frames];
+  while (unheard_frames >= 1) {
+    const int n = static_cast<int>(std::min(unheard_frames, static_cast<double>(device_buffer_frames)));
+    audio_callback(nullptr, reinterpret_cast<Uint8*>(scratch), 4 * n);
+    unheard_frames -= n;
+  }
 }
 
 void audio_close() {

@@ -21,6 +21,12 @@ int audio_open(bool sfx_on, bool music_on, bool live);
 // where it delivered nothing, then every voice added on top.
 void audio_callback(void* user_data, Uint8* stream, int length);
 
+// Without an open device no callback runs: the control loop calls this
+// once a frame so that the music and every voice move on by `dt` seconds,
+// unheard, and come to their ends as they would when heard. With a device
+// it does nothing.
+void audio_advance_unheard(double dt);
+
 // Shutdown's part for the sound: pauses the device, so no callback runs
 // any more, then stops the mixer, then closes the device.
 void audio_close();

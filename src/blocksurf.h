@@ -45,6 +45,14 @@ class blocksurf {
   void inc_barrier(int x, int y, int level, const std::string& label_name, const std::string& barrier_name);
   void dec_barrier(int x, int y, int level, const std::string& barrier_name);
   void get_barrier_sets(std::set<std::string>& names) const;
+  // The barrier names counted at the tile's cell (the nearest cell outside
+  // the grid, as the altitude queries take it), each visited in byte order.
+  template <typename F>
+  void for_each_barrier_name(int x, int y, F f) const {
+    if (cells.empty()) return;
+    for (const auto& entry : clamped_cell(x, y).barriers)
+      if (!entry.first.empty()) f(entry.first);
+  }
 
   // The level an altitude lies in: the integer part of z * -2.
   static long long level_of(double z);

@@ -12,6 +12,7 @@
 #include "aurex_mixer.h"
 #include "aurex_music.h"
 #include "game.h"
+#include "lui/context.h"
 #include "platform_api.h"
 #include "play.h"
 #include "play_title.h"
@@ -134,6 +135,7 @@ void control_loop::frame(lua_State* L) {
   if (platform_api_instance) platform_api_instance->update();
 
   if (music_instance) music_instance->update(dt);
+  audio_advance_unheard(dt);
   update_soundable_groups(dt);
   if (mixer_instance) mixer_instance->advance_clock(static_cast<float>(dt), output_rate);
 
@@ -158,6 +160,10 @@ void control_loop::handle_events(play* mode) {
     if (event.type == SDL_QUIT) {
       log_line('-', "main: got sdl quit command, exiting...");
       quit_flag = true;
+    } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      screen_resized();
+      lui::resize_contexts(rpos{static_cast<double>(ui_width), static_cast<double>(ui_height), 0});
+      if (mode) mode->handle_event(&event);
     } else if (mode) {
       mode->handle_event(&event);
     }

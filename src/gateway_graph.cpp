@@ -245,7 +245,7 @@ constexpr int64_t least_edge_bytes = 16;
 
 }  // namespace
 
-void map::load(std::istream& in) {
+bool map::load(std::istream& in) {
   std::vector<ref<node>> read_nodes;
   std::vector<edge> read_edges;
   int32_t n_count = 0, e_count = 0;
@@ -285,12 +285,13 @@ void map::load(std::istream& in) {
       log_line('*', "gateway map load fatal: ", r.problem(), "; loading an empty graph");
       nodes.clear();
       edges.clear();
-      return;
+      return false;
     }
   }
   nodes = std::move(read_nodes);
   edges = std::move(read_edges);
   log_line('-', "gateway map load: loaded ", n_count, " nodes, ", e_count, " edges");
+  return true;
 }
 
 }  // namespace gateway

@@ -78,7 +78,8 @@ class map {
   // Replaces the graph with the stream's. A record that is cut short or holds
   // a count, length or index the bytes cannot back is refused as a whole:
   // a fatal line and an empty graph. An empty stream is an empty graph.
-  void load(std::istream& in);
+  // False when the stream was refused.
+  bool load(std::istream& in);
 };
 
 }  // namespace gateway

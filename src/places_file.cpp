@@ -6,9 +6,14 @@
 #include "util/log.h"
 #include "util/rawio.h"
 
-void read_places(std::istream& in, const std::string& file, std::vector<ref<place>>& places) {
-  const int32_t count = read_int32(in);
+void read_places(std::istream& in, const std::string& file, std::vector<ref<place>>& places, size_t most) {
+  int32_t count = read_int32(in);
   if (!in || count <= 0) return;
+  if (static_cast<uint64_t>(count) > most) {
+    log_line('*', "area load places fatal: ``", file, "'' holds ", count, " places, more than the ", most,
+             " the area can hold; keeping the first ", most);
+    count = static_cast<int32_t>(most);
+  }
   for (int32_t i = 0; i < count; ++i) {
     std::string name = read_string(in);
     const int32_t tiles = read_int32(in);

@@ -96,9 +96,10 @@ void load_saveslot_file(const std::string& folder, int index, lua_State* L) {
 
 void save_saveslot_file(const std::string& folder, int index, lua_State* L) {
   if (!slot_in_range(index, "save saveslot")) return;
-  const saveslot_entry entry = list_saveslots(folder)[index];
-  log_line('-', "playcontroller live save saveslot: saving session to ``", entry.filename, "''");
-  ofstream_atomic out(folder + entry.filename, std::ios::out | std::ios::binary);
+  // The slot's name is all a save needs: the files already there are not read.
+  const std::string filename = saveslot_filename(index);
+  log_line('-', "playcontroller live save saveslot: saving session to ``", filename, "''");
+  ofstream_atomic out(folder + filename, std::ios::out | std::ios::binary);
   write_int32(out, saveslot_magic);
   write_int32(out, 0);
   write_int32(out, 0);

@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 #include <GL/glu.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,6 +12,8 @@
 #include "options_struct.h"
 #include "util/gl_driver.h"
 #include "util/log.h"
+
+#undef None  // Xlib's, which would clash with names of ours
 
 SDL_Window* screen_window = nullptr;
 SDL_GLContext screen_gl_context = nullptr;
@@ -72,7 +76,60 @@ void set_gl_defaults() {
   glAlphaFunc(GL_GREATER, 0.0f);
 }
 
+// The window's real drawable size and the part of it on the screen. Without
+// a window manager a full-screen window keeps the size it was made with
+// while SDL reports the display's; the X server knows the truth.
+window_extent measure_window(SDL_Window* window, bool clip_to_screen) {
+  window_extent out;
+  SDL_GL_GetDrawableSize(window, &out.width, &out.height);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    Display* display = info.info.x11.display;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, info.info.x11.window, &attributes)) {
+      out.width = attributes.width;
+      out.height = attributes.height;
+      XWindowAttributes root;
+      int x = 0, y = 0;
+      Window child;
+      if (clip_to_screen && XGetWindowAttributes(display, attributes.root, &root) &&
+          XTranslateCoordinates(display, info.info.x11.window, attributes.root, 0, 0, &x, &y, &child))
+        out.visible = visible_part(out.width, out.height, x, y, root.width, root.height);
+    }
+  }
+  if (out.visible.width <= 0 || out.visible.height <= 0) out.visible = {0, 0, out.width, out.height};
+  return out;
+}
+
+void apply_layout(const window_extent& extent) {
+  window_width = extent.width;
+  window_height = extent.height;
+  const screen_rect& shown = extent.visible;
+  screen_layout layout = letterbox(shown.width, shown.height);
+  view_x = shown.x + layout.view_x;
+  // GL counts rows from the bottom of the drawable.
+  view_y = window_height - shown.y - shown.height + layout.view_y;
+  view_width = layout.view_width;
+  view_height = layout.view_height;
+  ui_scale = layout.ui_scale;
+  ui_width = layout.ui_width;
+  ui_height = layout.ui_height;
+}
+
+bool fullscreen_window = false;
+
 }  // namespace
+
+screen_rect visible_part(int width, int height, int x, int y, int screen_width, int screen_height) {
+  screen_rect out;
+  out.x = std::max(0, -x);
+  out.y = std::max(0, -y);
+  out.width = std::min(width, screen_width - x) - out.x;
+  out.height = std::min(height, screen_height - y) - out.y;
+  if (out.width <= 0 || out.height <= 0) return {0, 0, width, height};
+  return out;
+}
 
 screen_layout letterbox(int width, int height) {
   screen_layout out;
@@ -141,16 +198,9 @@ int screen_open(int display_id, int width, int height, bool fullscreen) {
     return -1;
   }
 
-  SDL_GetWindowSize(screen_window, &window_width, &window_height);
-  log_line('-', "screen open: true aspect ", static_cast<double>(window_width) / window_height);
-  screen_layout layout = letterbox(window_width, window_height);
-  view_x = layout.view_x;
-  view_y = layout.view_y;
-  view_width = layout.view_width;
-  view_height = layout.view_height;
-  ui_scale = layout.ui_scale;
-  ui_width = layout.ui_width;
-  ui_height = layout.ui_height;
+  fullscreen_window = fullscreen;
+  screen_fit_window();
+  log_line('-', "screen open: true aspect ", static_cast<double>(view_width) / view_height);
 
   screen_gl_context = SDL_GL_CreateContext(screen_window);
   if (!screen_gl_context) {
@@ -187,6 +237,23 @@ int screen_open(int display_id, int width, int height, bool fullscreen) {
   return 0;
 }
 
+void screen_fit_window() {
+  if (!screen_window) return;
+  apply_layout(measure_window(screen_window, fullscreen_window));
+  log_line('-', "screen: window ", window_width, "x", window_height, ", view ", view_width, "x", view_height, " at ",
+           view_x, ",", view_top(), ", ui ", ui_width, "x", ui_height);
+}
+
+void screen_resized() {
+  screen_fit_window();
+  if (!screen_gl_context) return;
+  glViewport(view_x, view_y, view_width, view_height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(50.0, static_cast<double>(view_width) / view_height, 1.0, 100.0);
+  glMatrixMode(GL_MODELVIEW);
+}
+
 void screen_set_clear_color(float red, float green, float blue, float alpha) {
   clear_color = {red, green, blue, alpha};
 }
@@ -197,4 +264,8 @@ void swap_window_deferred() {
   if (!swap_pending) return;
   SDL_GL_SwapWindow(screen_window);
   swap_pending = false;
+  // Once: the moment the player first sees the game, which start-up is measured to.
+  static bool shown = false;
+  if (!shown) log_line('-', "screen: first frame shown");
+  shown = true;
 }

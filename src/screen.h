@@ -24,6 +24,18 @@ struct screen_layout {
   int ui_width = 0, ui_height = 0;
 };
 
+struct screen_rect {
+  int x = 0, y = 0, width = 0, height = 0;  // from the top-left corner
+};
+struct window_extent {
+  int width = 0, height = 0;  // the drawable
+  screen_rect visible;        // the part of it on the screen
+};
+
+// The part of a window of that size at (x, y) that a screen of that size
+// shows, in the window's own coordinates; all of it when none shows.
+screen_rect visible_part(int width, int height, int x, int y, int screen_width, int screen_height);
+
 // The viewport and UI size for a window of that size (a zero height gives
 // the whole window and a zero scale).
 screen_layout letterbox(int window_width, int window_height);
@@ -36,6 +48,13 @@ std::pair<int, int> parse_screen_res(const std::string& text);
 // by the option vsync_type and the GL defaults, starts GLEW. 0, or -1 after
 // a '*' line when there is no window, no context or no GLEW.
 int screen_open(int display_id, int width, int height, bool fullscreen);
+
+// Reads the window's real size (and, full screen, the part of it on the
+// screen) and lays the viewport and UI out in it; logs the result.
+void screen_fit_window();
+// After the window changed size: fits it again and gives GL the new
+// viewport and the scene's projection.
+void screen_resized();
 
 // A stored colour only; the GL clear colour is set by whoever clears.
 void screen_set_clear_color(float red, float green, float blue, float alpha);

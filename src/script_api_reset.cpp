@@ -105,11 +105,13 @@ int script_get_saveslot_data(lua_State* L) {
     return 0;
   }
   std::string name = index < static_cast<int>(entries.size()) ? entries[index].filename : saveslot_filename(index);
-  std::ifstream in(get_user_folder() + name, std::ios::binary);
-  if (!in) {
+  // Through the regular-file reader: a FIFO in the slot's place reads as no file.
+  const std::string bytes = read_file_into_string(get_user_folder() + name);
+  if (bytes.empty()) {
     lua_pushnil(L);
     return 1;
   }
+  std::istringstream in(bytes, std::ios::binary);
   read_saveslot_value(L, in);
   return 1;
 }
@@ -137,6 +139,12 @@ int script_save_table(lua_State* L) {
 
 int script_load_table(lua_State* L) {
   std::string name = arg_string(L, 1);
+  std::string refusal = path_refusal(name);
+  if (!refusal.empty()) {
+    log_line('*', "script load table fatal: refusing ``", printable(name), "'': ", refusal);
+    lua_pushnil(L);
+    return 1;
+  }
   std::vector<char> bytes;
   if (!loader_instance || loader_instance->read(bytes, name) != 0) {
     lua_pushnil(L);

@@ -82,6 +82,10 @@ int script_open_area(lua_State* L) {
     log_line('*', "script open area fatal: area name ``", name, "'' can't be a folder name");
     return 0;
   }
+  if (world::is_world_file_name(name)) {
+    log_line('*', "script open area fatal: area name ``", name, "'' is a file the world keeps in its folder");
+    return 0;
+  }
   const int w_tiles = arg_integer(L, 2), h_tiles = arg_integer(L, 3);
   if (w_tiles < 0 || h_tiles < 0 || w_tiles > max_area_side || h_tiles > max_area_side) {
     log_line('*', "script open area fatal: area ``", name, "'' size ", w_tiles, ", ", h_tiles, " is outside 0 to ",
@@ -246,8 +250,7 @@ int script_copy_map_edge(lua_State* L) {
 
 int script_set_world_offset(lua_State* L) {
   const std::string name = arg_string(L, 1);
-  const vecco<double, 3> offset{
-      {std::trunc(arg_number(L, 2)), std::trunc(arg_number(L, 3)), std::trunc(arg_number(L, 4))}};
+  const vecco<double, 3> offset{{arg_number(L, 2), arg_number(L, 3), arg_number(L, 4)}};
   ref<area> a = lookup_area("script set terrain world offset fatal: ", "couldn't find area", name);
   if (a) a->set_world_offset(offset);
   return 0;

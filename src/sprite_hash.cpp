@@ -58,8 +58,12 @@ void sprite_hash::insert(const std::string& name, const ref<sprite>& value) {
 
 const sprite_hash::entry* sprite_hash::find(const std::string& name) const {
   const hashes k = hash_both(name);
+  const size_t size = name.size();
+  // Of keys as long as the name, the tag holds the last eight bytes exactly:
+  // only the bytes before them are left to compare.
+  const size_t head = size > 8 ? size - 8 : 0;
   for (const entry& e : buckets_[bucket_of(k.h)])
-    if (e.tag == k.tag && e.key == name) return &e;
+    if (e.tag == k.tag && e.key.size() == size && std::memcmp(e.key.data(), name.data(), head) == 0) return &e;
   return nullptr;
 }
 

@@ -8,7 +8,8 @@
 // That hash gives names that differ only in their digits ("crab_17",
 // "crab_71") the same value, so chains are long: each bucket keeps its chain
 // in one array, and each entry a tag of its name's length and last bytes
-// that is compared before the name itself.
+// that is compared before the name itself. The tag holds the last eight
+// bytes whole, so a lookup compares only the bytes before them.
 #include <cstddef>
 #include <cstdint>
 #include <string>

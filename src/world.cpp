@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <sstream>
 #include <vector>
 
 #include "folders.h"
 #include "shell_flags.h"
+#include "util/filesys.h"
 #include "util/loader.h"
 #include "util/log.h"
 #include "util/ofstream_atomic.h"
@@ -61,19 +63,68 @@ void world::init(lua_State* L) {
   }
 }
 
+namespace {
+
+const char gateways_file[] = "gateways.dat";
+
+}  // namespace
+
+bool world::is_world_file_name(const std::string& name) {
+  return name == gateways_file || name == std::string(gateways_file) + ".part";
+}
+
 void world::open() {
   log_line('-', "world open: loading gateways");
-  std::vector<char> bytes;
-  // A missing file reads as no bytes: a world without gateways.
-  if (loader_instance) loader_instance->read(bytes, get_world_prefix() + "gateways.dat");
-  std::istringstream in(std::string(bytes.begin(), bytes.end()));
-  gateway_map.load(in);
+  const std::string name = get_world_prefix() + gateways_file;
+  const std::string loose = loader_instance ? loader_instance->transparent_path(name) : "";
+  bool read = true;
+  std::string why;
+  if (!loose.empty()) {
+    // Streamed: the writer sets no limit on the file's size, so the reader
+    // sets none. A missing file is a world without gateways.
+    std::ifstream in;
+    if (!path_exists(loose)) {
+      log_line('-', "world open: there is no ``", loose, "'', so no gateways");
+      std::istringstream none;
+      gateway_map.load(none);
+    } else if (!open_regular_ifstream(loose, in)) {
+      read = false;
+      why = "it isn't a regular file that can be read";
+    } else if (!gateway_map.load(in)) {
+      read = false;
+      why = "its records are refused";
+    }
+  } else {
+    std::vector<char> bytes;
+    const bool there = loader_instance && loader_instance->exists(name);
+    const bool got = loader_instance && loader_instance->read(bytes, name) == 0;
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    if (!gateway_map.load(in)) {
+      read = false;
+      why = "its records are refused";
+    } else if (there && !got) {
+      read = false;
+      why = "its bytes couldn't be read";
+    }
+  }
+  if (!read) {
+    gateway_map.nodes.clear();
+    gateway_map.edges.clear();
+    log_line('*', "world open fatal: couldn't read ``", loose.empty() ? name : loose, "'' (", why,
+             "); the world keeps it and refuses to save over it");
+  }
+  gateways_unreadable = !read;
   open_flag = true;
 }
 
 int world::save() {
   log_line('-', "world save: saving gateways");
-  ofstream_atomic out(get_world_prefix() + "gateways.dat", std::ios::out | std::ios::binary);
+  if (gateways_unreadable) {
+    log_line('*', "world save fatal: ``", get_world_prefix(), gateways_file,
+             "'' couldn't be read when the world opened; it is kept and nothing is saved over it");
+    return -1;
+  }
+  ofstream_atomic out(get_world_prefix() + gateways_file, std::ios::out | std::ios::binary);
   gateway_map.save(out);
   out.close();
   return out.fail() ? -1 : 0;

@@ -41,6 +41,7 @@ class world {
   std::vector<ref<::area>> areas;  // open areas in the order opened, closing ones until the next clean-up
   ref<::area> cur_area;            // the one area updated and drawn; may be closing
   gateway::map gateway_map;
+  bool gateways_unreadable = false;  // "gateways.dat" is there and was not read: it must not be replaced
   ref<::shadowmap> shadowmap;  // empty while shadows are off
 
   // No other world may exist: cur_world must be null.
@@ -50,10 +51,16 @@ class world {
   world& operator=(const world&) = delete;
 
   void init(lua_State* L);
-  // Loads the gateway graph from the world folder's "gateways.dat".
+  // Loads the gateway graph from the world folder's "gateways.dat". A file
+  // that is there but cannot be read leaves an empty graph and marks the
+  // world so that no save replaces the file.
   void open();
-  // Replaces "gateways.dat" in one step; -1 when the file could not be written.
+  // Replaces "gateways.dat" in one step; -1 when the file could not be
+  // written or was not read when the world opened.
   int save();
+  // True for a name the world keeps a file of its own under in its folder,
+  // which no area's folder may take.
+  static bool is_world_file_name(const std::string& name);
   void close();
 
   // Loads the area's places and appends it to the open areas.

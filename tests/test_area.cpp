@@ -148,6 +148,26 @@ TEST_F(Area, ACorruptPlaceRecordKeepsThePlacesBeforeIt) {
   }
 }
 
+TEST_F(Area, NoMorePlacesLoadThanTheAreaHasTiles) {
+  // 49 x 49: room for 2401.
+  std::ostringstream out(std::ios::binary);
+  write_int32(out, 2405);
+  for (int i = 0; i < 2405; ++i) {
+    write_string(out, "p" + std::to_string(i));
+    write_int32(out, 1);
+    write_vec3(out, {{double(i % 48), double(i / 48 % 48), 0}});
+  }
+  write("world/bay/places.dat", out.str());
+  ref<area> a = make();
+  log_capture log;
+  a->load_places();
+  ASSERT_EQ(a->places.size(), 2401u);
+  EXPECT_EQ(a->places.back()->name, "p2400");
+  EXPECT_EQ(log.text(),
+            "* area load places fatal: ``world/bay/places.dat'' holds 2405 places, more than the 2401 the area can "
+            "hold; keeping the first 2401\n");
+}
+
 TEST_F(Area, AFailedPlacesWriteKeepsTheOldFile) {
   ref<area> a = make();
   a->add_place(make_place("hall", {}));

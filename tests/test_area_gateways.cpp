@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <locale>
 #include <set>
 #include <sstream>
 #include <string>
@@ -155,6 +156,111 @@ TEST_F(AreaGateways, RoutesRunAcrossAreasThroughTheirLinksAndOnlyThroughAllowedB
     EXPECT_EQ(shown(loaded.edges[i]), shown(graph.edges[i]));
     EXPECT_EQ(nav_test_env::shown(loaded.edges[i].path), nav_test_env::shown(graph.edges[i].path));
   }
+}
+
+std::string shown_path(const std::vector<vecco<double, 3>>& path) {
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  for (const vecco<double, 3>& p : path) out << "(" << p[0] << "," << p[1] << "," << p[2] << ")";
+  return out.str();
+}
+
+// The plain order of the extraction: every pair, every subset by size.
+std::vector<std::string> plain_order_edges(const area& a, const std::vector<ref<node>>& nodes) {
+  name_set names;
+  a.blocksurf->get_barrier_sets(names);
+  const std::vector<name_set> subsets = power_set_by_size(names);
+  std::vector<std::string> out;
+  std::vector<vecco<double, 3>> path;
+  for (size_t i = 0; i < nodes.size(); ++i)
+    for (size_t j = i + 1; j < nodes.size(); ++j)
+      for (const name_set& allowed : subsets) {
+        a.find_path(nodes[i]->p, nodes[j]->p, path, 0, allowed);
+        if (path.empty()) continue;
+        std::string line = std::to_string(i) + "-" + std::to_string(j) + " {";
+        for (const std::string& b : allowed) line += b + ";";
+        out.push_back(line + "} " + shown_path(path));
+        break;
+      }
+  return out;
+}
+
+std::vector<std::string> shown_edges(const std::vector<ref<node>>& nodes, const std::vector<edge>& edges) {
+  const auto index = [&](const ref<node>& n) {
+    for (size_t i = 0; i < nodes.size(); ++i)
+      if (nodes[i] == n) return std::to_string(i);
+    return std::string("?");
+  };
+  std::vector<std::string> out;
+  for (const edge& e : edges) {
+    std::string line = index(e.a) + "-" + index(e.b) + " {";
+    for (const std::string& b : e.barriers) line += b + ";";
+    out.push_back(line + "} " + shown_path(e.path));
+  }
+  return out;
+}
+
+// Twelve barrier names: six doors, each the only way into its cell below the
+// hall, and six more on the hall's walls that every search there sees but
+// none needs. Two vaults no subset opens make pairs that try all of them.
+TEST_F(AreaGateways, WithTwelveBarrierNamesEachEdgeRecordsTheFirstSubsetThatOpensIt) {
+  ref<area> a = make_area("cells", {"##############", "#............#", "#.#.#.#.#.#.##", "#.#.#.#.#.#.##",
+                                    "##############", "#####.###.####", "##############"});
+  for (int k = 0; k < 6; ++k) {
+    add_barrier(*a, 1 + 2 * k, 2, "door" + std::to_string(k + 1));
+    add_barrier(*a, 2 + 2 * k, 0, "wall" + std::to_string(k + 1));
+  }
+  add_place(*a, "hall", {{{6, 1, 0}}});
+  add_place(*a, "c1", {{{1, 3, 0}}});
+  add_place(*a, "c3", {{{5, 3, 0}}});
+  add_place(*a, "vault", {{{9, 5, 0}}});
+  add_place(*a, "c6", {{{11, 3, 0}}});
+  std::vector<ref<node>> nodes;
+  std::vector<edge> edges;
+  log_capture log;
+  a->extract_gateways(nodes, edges, 1);
+  EXPECT_EQ(log.text().find("barrier"), std::string::npos) << log.text();
+  std::vector<std::string> found;
+  for (const edge& e : edges) found.push_back(shown(e));
+  // Nodes: the east gateway in the hall, a south one in each vault, then the places.
+  EXPECT_EQ(found, (std::vector<std::string>{"cells/1-hall {} 7", "cells/1-c1 {door1} 14", "cells/1-c3 {door3} 10",
+                                             "cells/1-c6 {door6} 4", "cells/2-vault {} 1", "hall-c1 {door1} 8",
+                                             "hall-c3 {door3} 4", "hall-c6 {door6} 8", "c1-c3 {door1,door3} 9",
+                                             "c1-c6 {door1,door6} 15", "c3-c6 {door3,door6} 11"}));
+  // Every edge, path and barrier set as the plain order of all 4096 subsets gives them.
+  EXPECT_EQ(shown_edges(nodes, edges), plain_order_edges(*a, nodes));
+}
+
+// An open yard with walls, a door and more places than one batch of pairs.
+TEST_F(AreaGateways, ThePoolGivesTheSameGraphAsOneThread) {
+  std::vector<std::string> rows(20, std::string(20, '.'));
+  for (int y = 0; y < 19; ++y)
+    if (y != 9) rows[y][10] = '#';
+  rows[5][3] = rows[6][3] = rows[7][3] = '#';
+  ref<area> a = make_area("yard", rows);
+  a->neighbours = {"n", "e", "s", "w", "", ""};
+  add_barrier(*a, 10, 9, "gate");
+  add_barrier(*a, 4, 4, "post");
+  for (int k = 0; k < 120; ++k) add_place(*a, "p" + std::to_string(k), {{{double(k % 19), double((k * 7) % 19), 0}}});
+
+  const auto run = [&](unsigned threads, std::string& log_text) {
+    std::vector<ref<node>> nodes;
+    std::vector<edge> edges;
+    log_capture log;
+    a->extract_gateways(nodes, edges, threads);
+    log_text = log.text();
+    gateway::map graph;
+    graph.merge_area(a->name, nodes, edges);
+    std::ostringstream file(std::ios::binary);
+    graph.save(file);
+    return file.str();
+  };
+  std::string one_log, pool_log;
+  const std::string one = run(1, one_log);
+  const std::string pool = run(6, pool_log);
+  EXPECT_GT(one.size(), 100000u);
+  EXPECT_TRUE(one == pool) << "the graphs differ";
+  EXPECT_TRUE(one_log == pool_log) << "the logs differ";
 }
 
 }  // namespace

@@ -53,6 +53,13 @@ TEST_F(AreaPath, ExactAndRadiusGoalsOnSmallGrids) {
        {{2.5, 2.5, 0}},
        0,
        "(0.5,0.5,0) (0.5,1.5,0) (0.5,2.5,0) (1.5,2.5,0) (2.5,2.5,0)"},
+      // The mirror image: the west step is first, so the twins that win are other ones.
+      {"the tie rules in the other direction",
+       open_4x4,
+       {{2.5, 2.5, 0}},
+       {{0.5, 0.5, 0}},
+       0,
+       "(2.5,2.5,0) (2.5,1.5,0) (2.5,0.5,0) (1.5,0.5,0) (0.5,0.5,0)"},
       {"one tile, snapped and grounded", open_4x4, {{1.2, 1.7, 0.3}}, {{1.9, 1.1, 0}}, 0, "(1.5,1.5,0)"},
       {"around a wall",
        {".#....", ".#.#..", "...#..", "......"},

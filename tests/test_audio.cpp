@@ -16,6 +16,7 @@
 #include "song_maker.h"
 #include "soundable_group.h"
 #include "util/fileglob.h"
+#include "util/wav_fixture.h"
 
 namespace {
 
@@ -113,6 +114,51 @@ TEST_F(Audio, CallbackSilencesWhatTheMusicDidNotDeliver) {
   std::fill(buffer.begin(), buffer.end(), 0x5555);
   audio_callback(nullptr, reinterpret_cast<Uint8*>(buffer.data()), 4096);
   EXPECT_EQ(buffer, std::vector<int16_t>(2 * 1024, 1000));
+}
+
+// Without a device the frame moves the sound on unheard: voices come free
+// when their samples would have ended, so the pool never runs dry, and the
+// song plays on.
+TEST_F(Audio, WithoutADeviceVoicesAndMusicRunToTheirEnd) {
+  logged([] { audio_open(true, true, false); });
+  ASSERT_EQ(audio_device, 0u);
+  write_song("song.ogg", 44100);
+  music_instance->volume = 1.0;
+  music_instance->push_song("song.ogg", 0, 0);
+  logged([] { music_instance->update(1.0); });
+  ASSERT_TRUE(music_instance->open_flag);
+  const int64_t song_start = music_position();
+  // A tenth of a second at 44100 frames a second; the rate 2 voice ends in half of it.
+  const ref<sample> tenth = make_sample(ramp_data(4410));
+  std::vector<std::string> lines = logged([&] {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round);
+      std::vector<ref<aurex_voice>> voices;
+      for (int i = 0; i < 20; ++i) voices.push_back(play(tenth));
+      ASSERT_TRUE(voices.back().get());
+      voices[0]->set_rate(2.0f);
+      // Frames of 0.03 s, the last fraction of a frame carried to the next.
+      for (int frame = 0; frame < 3; ++frame) audio_advance_unheard(0.03);
+      EXPECT_TRUE(voices[0]->is_free());
+      for (int i = 1; i < 20; ++i) EXPECT_FALSE(voices[i]->is_free()) << i;
+      audio_advance_unheard(0.0101);
+      for (int i = 1; i < 20; ++i) EXPECT_TRUE(voices[i]->is_free()) << i;
+    }
+  });
+  EXPECT_FALSE(has_line(lines, "! aurex mixer allocate voice warning: out of voices"));
+  // Three rounds of 0.1001 s: 13243.23 frames of song, the fraction still carried.
+  EXPECT_EQ(music_position() - song_start, 13243);
+}
+
+// With a device its callback alone moves the sound on.
+TEST_F(Audio, WithADeviceNothingMovesUnheard) {
+  if (!start_sdl("dummy")) GTEST_SKIP() << "no dummy audio driver: " << SDL_GetError();
+  logged([] { audio_open(true, true, true); });
+  ASSERT_NE(audio_device, 0u);
+  SDL_PauseAudioDevice(audio_device, 1);
+  ref<aurex_voice> v = play(make_sample(ramp_data(3000)));
+  audio_advance_unheard(1.0);
+  EXPECT_FALSE(v->is_free());
 }
 
 TEST_F(Audio, DeviceOpensAndItsCallbackMixes) {
@@ -222,6 +268,53 @@ TEST_F(Audio, DeviceRunsWhileTheMainThreadChangesEverything) {
     }
   });
   EXPECT_GT(freed_by_the_device, 0);
+}
+
+// A device that cannot open (the disk driver's file has no folder): the
+// script plays more sounds than the pool holds, five at a time, and each
+// time sees them end before it plays the next five.
+TEST(AudioStartup, WithoutADeviceAScriptSeesItsSoundsEnd) {
+  program_sandbox box;
+  std::string tenth;
+  for (int i = 0; i < 4410; ++i) put_le(tenth, static_cast<uint16_t>(i % 200 - 100), 2);
+  box.write_work_file("data/sound/tick.wav", make_wav(1, 1, 44100, 16, tenth));
+  box.write_work_file("game/game.lua", R"(
+    title_ui = {open = function() end, close = function() end}
+    rounds, playing, waited, seen = 0, {}, 0, {}
+    function title_ui.update(dt)
+      if #playing == 0 then
+        for i = 1, 5 do playing[i] = play_sound("data/sound/tick.wav", 1, 1, 0.5) end
+        seen[#seen + 1] = table.concat(playing, " ")
+        waited = 0
+        return
+      end
+      local going = 0
+      for _, id in ipairs(playing) do
+        if not is_voice_done(id) then going = going + 1 end
+      end
+      waited = waited + dt
+      -- Game time: a sound that never ends stops the run in place of a hang.
+      if going > 0 and waited < 10 then return end
+      seen[#seen + 1] = going == 0 and "ended" or "still playing"
+      playing = {}
+      rounds = rounds + 1
+      if rounds == 6 or going > 0 then
+        local out = io.open("observed.txt", "w")
+        out:write(table.concat(seen, "\n"), "\n")
+        out:close()
+        exit()
+      end
+    end
+  )");
+  program_result r = box.run_with_env({"-skip", "-transparent"},
+                                      {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", box.work() + "none/audio.raw"}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.has_line("! engine init audio fatal: SDL_OpenAudio failed"));
+  EXPECT_FALSE(r.has_line("! aurex mixer allocate voice warning: out of voices"));
+  // The pool hands out its lowest free voices, so every round gets the same five.
+  std::string expected;
+  for (int round = 0; round < 6; ++round) expected += "0 1 2 3 4\nended\n";
+  EXPECT_EQ(box.read_file(box.work() + "observed.txt"), expected);
 }
 
 TEST(AudioStartup, DumpAudioOpensNoDeviceAndLeavesAnEmptyFile) {

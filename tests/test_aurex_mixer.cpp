@@ -172,6 +172,55 @@ TEST(AurexMixer, VoicesAddInIdOrderSoSaturationFollowsIt) {
   EXPECT_EQ(b.right(5), 10000);
 }
 
+// Three loud voices push the running sum past the top, three as loud of
+// the other sign bring it back: each add saturates on its own, in id order,
+// on every path, while the gains ramp and after they settled.
+TEST(AurexMixer, ARunningSumThatClipsComesBack) {
+  for (bool vector : {true, false}) {
+    for (bool filtered : {false, true}) {
+      SCOPED_TRACE(testing::Message() << mix_path::name(vector) << (filtered ? " filtered" : ""));
+      mix_path path(vector);
+      aurex_mixer m;
+      m.init(6);
+      m.set_volume(1.0f);
+      std::vector<reference_voice> refs(6);
+      for (int i = 0; i < 6; ++i) {
+        reference_voice& r = refs[static_cast<size_t>(i)];
+        r.data.assign(5000, static_cast<int16_t>(i < 3 ? 16000 : -16000));
+        ref<aurex_voice> v = m.allocate_voice();
+        v->set_sample(make_sample(r.data));
+        v->set_params(false, 1, 1, 0.5f);
+        if (filtered) {
+          v->set_filter(true, 1.5f, 0.5f);
+          r.filter_on = true;
+          r.a0 = v->filter_a0;
+          r.a1 = v->filter_a1;
+          r.a2 = v->filter_a2;
+        }
+        v->ready();
+      }
+      for (int b = 0; b < 3; ++b) {
+        SCOPED_TRACE(testing::Message() << "buffer " << b);
+        if (b == 2) {
+          for (int i = 0; i < 6; ++i) {
+            refs[static_cast<size_t>(i)].volume = 0.75f;
+            m.voices[static_cast<size_t>(i)]->set_volume(0.75f);
+          }
+        }
+        stereo_buffer engine(1000), expected(1000);
+        m.mix(engine.data(), 1000);
+        for (reference_voice& r : refs) r.mix(expected.data(), 1000, 1.0f, 1.0f);
+        ASSERT_EQ(engine.samples, expected.samples);
+        // Once the gains settle at a half each voice adds its own sample:
+        // 16000 three times clips at 32767, then 16000 comes off three times.
+        if (!filtered && b == 1) {
+          EXPECT_EQ(engine.left(999), 32767 - 3 * 16000);
+        }
+      }
+    }
+  }
+}
+
 // Voices mixed together (some filtered, some ending or wrapping inside a
 // buffer, more than the filters run side by side, more than one batch) give
 // what each voice's step-by-step mix gives, one after the other in id order.

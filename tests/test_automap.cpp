@@ -104,6 +104,20 @@ TEST_F(Automap, WallsAreRevealedAndWhatLiesBehindThemIsNot) {
   EXPECT_EQ(at(walled, 49, 10, 20), 'X');
 }
 
+TEST_F(Automap, ATileOneAndAnEighthAwayIsBlocked) {
+  ref<area> a = make(49, 49);
+  const struct {
+    double altitude;
+    int32_t expected;
+  } rows[] = {{-1.0, automap::open},   {-1.12, automap::open},   {-1.125, automap::blocked},
+              {1.125, automap::blocked}, {-1.25, automap::blocked}, {0, automap::open}};
+  for (const auto& r : rows) {
+    a->terrains[0]->set_altitude(7, 8, r.altitude);
+    a->refresh_terrasurfs();
+    EXPECT_EQ(classify_tile(*a, 7, 8, 0), r.expected) << r.altitude;
+  }
+}
+
 TEST_F(Automap, TilesOpenInTheTextStopTheFill) {
   ref<area> a = make(49, 49);
   std::string rep(49 * 49, '?');

@@ -308,6 +308,17 @@ TEST_F(BlockGrid, ARoundTripKeepsEveryStackWhateverTheTypeOrder) {
   for (int row = 0; row < 10; ++row)
     for (int col = 0; col < 20; ++col)
       EXPECT_EQ(stack_names(*b, col, row), stack_names(*a, col, row)) << col << "," << row;
+  // Each block's texture offsets follow its own column, row and level.
+  for (const auto& at : {std::pair<int, int>{19, 9}, {7, 3}}) {
+    const blockgrid::stack& s = b->stack_at(at.first, at.second);
+    ASSERT_FALSE(s.empty());
+    for (size_t level = 0; level < s.size(); ++level) {
+      blockgrid::block expected;
+      b->init_block(expected, s[level].type, at.first, at.second, static_cast<int>(level));
+      EXPECT_EQ(s[level].u, expected.u) << at.first << "," << at.second << " level " << level;
+      EXPECT_EQ(s[level].v, expected.v) << at.first << "," << at.second << " level " << level;
+    }
+  }
   EXPECT_EQ(stack_names(*b, 19, 9), (std::vector<std::string>{"ghost", "air", "wall"}));
 }
 

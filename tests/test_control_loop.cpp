@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "control_loop.h"
 #include "game.h"
@@ -231,6 +232,43 @@ TEST_F(ControlLoop, QuitEventFinishesTheFrame) {
   EXPECT_TRUE(quit_flag);
   EXPECT_EQ(title->calls, "update 0.012000 render event 768 event 768 ");
   EXPECT_NE(log.text().find("- main: got sdl quit command, exiting...\n"), std::string::npos);
+}
+
+// The window changed size: viewport, letterbox and UI follow the window's
+// real size, and the mode still sees the event.
+TEST_F(ControlLoop, AResizedWindowIsFittedAgain) {
+  control_loop loop;
+  loop.frame(L);
+  title->calls.clear();
+  const double saved_scale = ui_scale;
+  const int saved_ui_width = ui_width, saved_ui_height = ui_height;
+  screen_gl_context = context_;
+  SDL_SetWindowSize(window_, 128, 48);
+  SDL_EventState(SDL_WINDOWEVENT, SDL_ENABLE);
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+  e.window.windowID = SDL_GetWindowID(window_);
+  SDL_PushEvent(&e);
+  loop.frame(L);
+  screen_gl_context = nullptr;
+  EXPECT_NE(title->calls.find("event 512 "), std::string::npos) << title->calls;
+  EXPECT_EQ(window_width, 128);
+  EXPECT_EQ(window_height, 48);
+  // Wider than 16:9: bars left and right.
+  EXPECT_EQ(view_width, 85);
+  EXPECT_EQ(view_x, 21);
+  EXPECT_EQ(view_height, 48);
+  EXPECT_EQ(ui_height, 600);
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ((std::vector<GLint>(viewport, viewport + 4)), (std::vector<GLint>{21, 0, 85, 48}));
+  ui_scale = saved_scale;
+  ui_width = saved_ui_width;
+  ui_height = saved_ui_height;
 }
 
 TEST_F(ControlLoop, EventsBehindAModeChangeAreEaten) {

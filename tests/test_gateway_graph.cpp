@@ -276,6 +276,7 @@ TEST(GatewayMap, BrokenFilesLoadAnEmptyGraph) {
       {"name longer than the file", [](file_fields& f) { f.name_length = 100000; }, "node 0 name has a length"},
       {"negative name length", [](file_fields& f) { f.name_length = -5; }, "node 0 name has a length"},
       {"edge index past the nodes", [](file_fields& f) { f.b = 1; }, "edge 0 joins nodes 0 and 1 of 1"},
+      {"first edge index past the nodes", [](file_fields& f) { f.a = 1; }, "edge 0 joins nodes 1 and 0 of 1"},
       {"negative edge index", [](file_fields& f) { f.a = -1; }, "edge 0 joins nodes -1 and 0 of 1"},
       {"negative edge count", [](file_fields& f) { f.edge_count = -3; }, "edge count -3 is negative"},
       {"huge edge count", [](file_fields& f) { f.edge_count = 0x7fffffff; }, "edge count 2147483647"},

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "log_capture.h"
 #include "renderable_animate.h"
 #include "renderable_test_env.h"
+#include "util/rngen.h"
 
 namespace {
 
@@ -164,6 +167,49 @@ TEST_F(RenderableAnimate, BlinkerSpellsLastOneToFourTimesTheirNominalTime) {
   while (!b.blinker_off) b.update(nullptr, 0.01);
   draw(b, 1);
   EXPECT_EQ(at(2, 0), (std::array<int, 4>{0, 255, 0, 255}));
+}
+
+// With unequal times and a randomization, each spell is the one its two
+// draws from the seeded stream give, the first draw scaling the nominal time.
+TEST_F(RenderableAnimate, BlinkerSpellsFollowTheirDrawsInOrder) {
+  renderable_animate& a = animate(
+      "{type = 'animate', base = {type = 'none'}, mode = 'blinker', seed = 11, "
+      "blinker_on_time = 0.8, blinker_off_time = 0.3, blinker_randomization = 1.5}");
+  rngen stream;
+  stream.seed(11);
+  std::vector<double> expected{stream.uniform() * 0.8};
+  bool off = false;
+  while (expected.size() < 12) {
+    off = !off;
+    const double u1 = stream.uniform(), u2 = stream.uniform();
+    expected.push_back((1 + 3 * u1) * (off ? 0.3 : 0.8) * (1 + (u2 - 0.5) * 1.5));
+  }
+  const double dt = 0.001;
+  std::vector<double> seen;
+  bool on = true;
+  double length = 0;
+  for (int i = 0; i < 100000 && seen.size() < expected.size(); ++i) {
+    a.update(nullptr, dt);
+    length += dt;
+    if (drawn() == on) continue;
+    seen.push_back(length);
+    on = !on;
+    length = 0;
+  }
+  ASSERT_EQ(seen.size(), expected.size());
+  for (size_t k = 0; k < seen.size(); ++k) EXPECT_NEAR(seen[k], expected[k], 1.5 * dt) << "spell " << k;
+}
+
+TEST_F(RenderableAnimate, TheSwitcherKeepsTheAlternateForItsTimeAndTheBaseForTheOffTime) {
+  renderable_animate& a = animate(
+      "{type = 'animate', base = {type = 'none'}, mode = 'switcher', switcher_time = 1, switcher_time_off = 0.5, "
+      "switcher_renderable = {type = 'cube', color = 'ff0000', center_x = 2}}");
+  std::string shown;
+  for (int i = 0; i < 12; ++i) {
+    a.update(nullptr, 0.25);
+    shown += drawn() ? 'b' : lit(at(2, 0)) ? 'a' : '-';
+  }
+  EXPECT_EQ(shown, "aaabbaaaabba");
 }
 
 TEST_F(RenderableAnimate, TheSwitcherSpendsItsTimeOnEachSide) {

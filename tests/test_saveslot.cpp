@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "saveslot.h"
 #include "script_test_env.h"
 #include "util/filesys.h"
+#include "util/ofstream_atomic.h"
 #include "util/rawio.h"
 
 namespace {
@@ -174,11 +176,16 @@ TEST_F(SaveSlots, AFailedWriteKeepsTheOldSlot) {
   const std::string old = file(0);
   run("session_data = 'new'");
   const std::string part = folder_ + "savegame1.dat.part";
-  // A write that runs out of space, then an open that cannot happen.
-  ASSERT_EQ(symlink("/dev/full", part.c_str()), 0);
+  // A sync that fails, then an open that cannot happen.
+  const ofstream_atomic::file_calls saved = ofstream_atomic::calls;
+  ofstream_atomic::calls.fsync = [](int) {
+    errno = EIO;
+    return -1;
+  };
   {
     log_capture log;
     save_saveslot_file(folder_, 0, L);
+    ofstream_atomic::calls = saved;
     EXPECT_NE(log.text().find("! ofstream atomic warning: couldn't write " + folder_ + "savegame1.dat"),
               std::string::npos);
   }

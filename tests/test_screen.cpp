@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "log_capture.h"
 #include "options_struct.h"
@@ -55,6 +56,26 @@ TEST(Screen, LetterboxKeepsThePictureBetween4To3And16To9) {
   screen_layout empty = letterbox(0, 0);
   EXPECT_EQ(empty.view_width, 0);
   EXPECT_EQ(empty.ui_scale, 0);
+}
+
+// A full-screen window without a window manager keeps the size it was made
+// with: only the part of it on the screen is seen.
+TEST(Screen, TheVisiblePartIsTheWindowWithinTheScreen) {
+  const struct {
+    int width, height, x, y, screen_width, screen_height;
+    int vx, vy, vw, vh;
+  } cases[] = {
+      {1280, 720, 0, 0, 1280, 1024, 0, 0, 1280, 720},      // smaller than the screen: all of it
+      {1280, 1024, 0, 0, 1280, 720, 0, 0, 1280, 720},      // taller: its top
+      {1280, 720, -100, -20, 1280, 720, 100, 20, 1180, 700},  // partly off the top left
+      {800, 600, 1000, 0, 1280, 720, 0, 0, 280, 600},      // partly off the right
+      {800, 600, 2000, 0, 1280, 720, 0, 0, 800, 600},      // off the screen: all of it, as if seen
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.x << "," << c.y);
+    screen_rect r = visible_part(c.width, c.height, c.x, c.y, c.screen_width, c.screen_height);
+    EXPECT_EQ((std::vector<int>{r.x, r.y, r.width, r.height}), (std::vector<int>{c.vx, c.vy, c.vw, c.vh}));
+  }
 }
 
 TEST(Screen, ClearColorIsStoredOnly) {

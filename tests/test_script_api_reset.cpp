@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include "bounded_child.h"
 #include "folders.h"
 #include "log_capture.h"
 #include "playcontroller_live.h"
@@ -120,6 +121,26 @@ TEST_F(ScriptApiReset, SaveTableStaysInsideTheWorkingFolder) {
   EXPECT_TRUE(path_exists("..x.dat"));
   EXPECT_TRUE(path_exists("a..b"));
   EXPECT_EQ(log.text(), "");
+}
+
+TEST_F(ScriptApiReset, LoadTableStaysInsideTheWorkingFolder) {
+  run("save_table('outside.dat', {secret = 'found'})");
+  ASSERT_EQ(eval("load_table('outside.dat').secret"), "found");
+  // The same file, by paths that save_table refuses.
+  const std::string here = tmp_.path().substr(0, tmp_.path().size() - 1);
+  const std::string own_name = string_after_last(here, '/');
+  const std::string refused[] = {"'" + tmp_.path() + "outside.dat'", "'../" + own_name + "/outside.dat'",
+                                 "'data/../../" + own_name + "/outside.dat'", "''", "'outside.dat\\0'"};
+  for (const std::string& path : refused) {
+    log_capture log;
+    EXPECT_EQ(eval("load_table(" + path + ")"), "nil") << path;
+    EXPECT_EQ(log.text().rfind("* script load table fatal: refusing ``", 0), 0u) << path << ": " << log.text();
+  }
+}
+
+TEST_F(ScriptApiReset, AFifoInASlotsPlaceReadsAsNoData) {
+  ASSERT_TRUE(make_fifo(user_folder + saveslot_filename(1)));
+  EXPECT_TRUE(passes_in_child([this] { return eval("get_saveslot_data(2)") == "nil"; }));
 }
 
 }  // namespace

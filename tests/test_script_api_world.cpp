@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 
@@ -106,6 +107,10 @@ TEST_F(ScriptWorld, AreaNamesAndSizesThatCannotBeAnAreaAreRefused) {
        "* script open area fatal: area ``big'' size 4, 4096 is outside 0 to 1024 a side\n"},
       {"open_area('neg', -1, 4)", "* script open area fatal: area ``neg'' size -1, 4 is outside 0 to 1024 a side\n"},
       {"open_area('huge', 1e300, 1e300)", nullptr},
+      {"open_area('gateways.dat', 4, 4)",
+       "* script open area fatal: area name ``gateways.dat'' is a file the world keeps in its folder\n"},
+      {"open_area('gateways.dat.part', 4, 4)",
+       "* script open area fatal: area name ``gateways.dat.part'' is a file the world keeps in its folder\n"},
   };
   for (const refused& c : cases) {
     const std::string text = logged(c.call);
@@ -116,6 +121,8 @@ TEST_F(ScriptWorld, AreaNamesAndSizesThatCannotBeAnAreaAreRefused) {
   }
   EXPECT_TRUE(cur_world->areas.empty());
   EXPECT_FALSE(path_exists("up"));
+  EXPECT_FALSE(path_exists("world/gateways.dat"));
+  EXPECT_EQ(logged("world_save()").find("fatal"), std::string::npos);
   // Ordinary names and the edge sizes are areas.
   quietly("open_area('ow_1_2', 1024, 0) open_area('-0.5', -0.5, 1024) open_area('', 1, 1)");
   EXPECT_EQ(cur_world->areas.size(), 3u);
@@ -213,11 +220,20 @@ TEST_F(ScriptWorld, RequirementsAreASet) {
 
 TEST_F(ScriptWorld, WorldOffsetsAreWholeNumbers) {
   quietly("open_area('a', 4, 4)");
-  run("set_world_offset('a', -0.5, 1.9, 2)");
-  const vecco<double, 3>& offset = cur_world->find_area("a")->world_offset;
-  EXPECT_EQ(offset[0], 0);
-  EXPECT_EQ(offset[1], 1);
-  EXPECT_EQ(offset[2], 2);
+  struct offset_case {
+    const char* args;
+    double x, y, z;
+  } cases[] = {{"-0.5, 1.9, 2", 0, 1, 2}, {"0/0, -1e-300, -7.9", 0, 0, -7}, {"-0.0, -1, 1e300", 0, -1, 1e300}};
+  for (const offset_case& c : cases) {
+    run(std::string("set_world_offset('a', ") + c.args + ")");
+    const vecco<double, 3>& offset = cur_world->find_area("a")->world_offset;
+    const double want[3] = {c.x, c.y, c.z};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(offset[i], want[i]) << c.args << " part " << i;
+      // -0 would print as "-0" and be saved so.
+      EXPECT_EQ(std::signbit(offset[i]), std::signbit(want[i])) << c.args << " part " << i;
+    }
+  }
   EXPECT_EQ(logged("refresh_shadows('a')"), "");
 }
 

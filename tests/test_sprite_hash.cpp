@@ -40,10 +40,14 @@ TEST(SpriteHash, RemainderWithoutDividingIsExact) {
 TEST(SpriteHash, CollidingNamesKeepTheirOwnEntries) {
   sprite_hash index;
   // "ab" and "b]" both hash to 583; a NUL ends the hash but not the name.
-  const std::string names[] = {"ab", "b]", "a", std::string("a\0b", 3)};
+  // The long twins share their hash, length and last eight bytes, and so
+  // their chain and tag: only their first bytes tell them apart.
+  const std::string names[] = {"ab", "b]", "a", std::string("a\0b", 3), "xab_standing", "xb]_standing"};
   EXPECT_EQ(sprite_hash::hash("b]"), sprite_hash::hash("ab"));
+  EXPECT_EQ(sprite_hash::hash("xb]_standing"), sprite_hash::hash("xab_standing"));
   for (const std::string& n : names) index.insert(n, named(n));
-  EXPECT_EQ(index.size(), 4u);
+  EXPECT_EQ(index.size(), 6u);
+  EXPECT_EQ(index.chain_length("xab_standing"), 2u);
   EXPECT_EQ(index.chain_length("ab"), 2u);
   EXPECT_EQ(index.chain_length("a"), 2u);
   for (const std::string& n : names) {
@@ -54,11 +58,13 @@ TEST(SpriteHash, CollidingNamesKeepTheirOwnEntries) {
   }
   EXPECT_FALSE(index.find("b"));
   EXPECT_FALSE(index.find("ba"));
+  EXPECT_FALSE(index.find("xba_standing"));
+  EXPECT_FALSE(index.find("ab_standing"));
 
   // The same key again replaces the entry's sprite.
   ref<sprite> second = named("ab");
   index.insert("ab", second);
-  EXPECT_EQ(index.size(), 4u);
+  EXPECT_EQ(index.size(), 6u);
   EXPECT_EQ(index.find("ab")->value, second);
   EXPECT_EQ(index.find("ab")->object, second.get());
 }

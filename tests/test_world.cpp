@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "bounded_child.h"
 #include "environment_fixture.h"
 #include "folders.h"
 #include "lua_test_state.h"
@@ -11,6 +14,8 @@
 #include "shell_flags.h"
 #include "sprite_probes.h"
 #include "trans_rip.h"
+#include "util/fileglob.h"
+#include "util/filesys.h"
 #include "world.h"
 
 namespace {
@@ -218,6 +223,79 @@ TEST_F(World, ABrokenGatewayFileOpensEmpty) {
   EXPECT_NE(log.text().find("* gateway map load fatal: "), std::string::npos) << log.text();
   EXPECT_TRUE(w.open_flag);
   EXPECT_TRUE(w.gateway_map.nodes.empty());
+}
+
+TEST_F(World, AGatewayFileLargerThanALooseFileReadsBack) {
+  world w;
+  init(w);
+  ref<gateway::node> a(new gateway::node), b(new gateway::node);
+  a->init(1, "hall", {{0, 0, 0}}, "vale", {{0, 0, 0}}, "", 0);
+  b->init(1, "well", {{1, 0, 0}}, "vale", {{0, 0, 0}}, "", 0);
+  w.gateway_map.nodes = {a, b};
+  // 24 bytes a point: past the 20 MB a loose data file may hold.
+  std::vector<vecco<double, 3>> path(900000, vecco<double, 3>{{0.5, 1.5, 0}});
+  gateway::edge e;
+  e.init(a, b, path, {});
+  w.gateway_map.edges = {e};
+  {
+    log_capture quiet;
+    ASSERT_EQ(w.save(), 0);
+  }
+  struct stat st;
+  ASSERT_EQ(stat("world/gateways.dat", &st), 0);
+  ASSERT_GT(st.st_size, fileglob::max_content_size);
+
+  world reopened;
+  init(reopened);
+  log_capture log;
+  reopened.open();
+  EXPECT_EQ(log.text(), "- world open: loading gateways\n- gateway map load: loaded 2 nodes, 1 edges\n");
+  ASSERT_EQ(reopened.gateway_map.edges.size(), 1u);
+  EXPECT_EQ(reopened.gateway_map.edges[0].path.size(), path.size());
+  EXPECT_FALSE(reopened.gateways_unreadable);
+}
+
+// A file the world could not read is kept whole: no save replaces it.
+TEST_F(World, AGatewayFileThatCouldNotBeReadIsNeverSavedOver) {
+  const std::string broken("\x05\x00\x00\x00\x01", 5);
+  struct unreadable_case {
+    const char* name;
+    bool fifo;
+  } cases[] = {{"refused records", false}, {"a FIFO", true}};
+  for (const unreadable_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink("world/gateways.dat");
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo("world/gateways.dat", 0600), 0);
+    } else {
+      env_.write_file("world/gateways.dat", broken);
+    }
+    world w;
+    init(w);
+    log_capture log;
+    ASSERT_TRUE(passes_in_child([&w] {
+      w.open();
+      return true;
+    }));
+    w.open();
+    EXPECT_TRUE(w.open_flag);
+    EXPECT_TRUE(w.gateway_map.nodes.empty());
+    EXPECT_TRUE(w.gateways_unreadable);
+    EXPECT_NE(log.text().find("* world open fatal: couldn't read ``world/gateways.dat''"), std::string::npos)
+        << log.text();
+    log.take();
+    EXPECT_EQ(w.save(), -1);
+    EXPECT_EQ(log.text(),
+              "- world save: saving gateways\n* world save fatal: ``world/gateways.dat'' couldn't be read when the "
+              "world opened; it is kept and nothing is saved over it\n");
+    struct stat st;
+    ASSERT_EQ(stat("world/gateways.dat", &st), 0);
+    EXPECT_EQ(S_ISFIFO(st.st_mode), c.fifo);
+    if (!c.fifo) {
+      EXPECT_EQ(read_file_into_string("world/gateways.dat"), broken);
+    }
+  }
+  ::unlink("world/gateways.dat");
 }
 
 TEST_F(World, CloseKeepsTheEnvironmentAndTheDestructorClosesAnOpenWorld) {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the tests with ThreadSanitizer and runs the audio tests headless:
 # the device (SDL's dummy and disk drivers) plays on its own thread while the
-# main thread changes voices, groups and songs. Any reported race fails.
+# main thread changes voices, groups and songs; and the gateway tests, whose
+# extraction searches an area's ground from a pool of threads. Any reported
+# race fails.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-tsan"
@@ -10,4 +12,4 @@ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARROWVALE_TSAN=
 cmake --build "$build" -j"$(nproc)" --target marrowvale_tests
 export SDL_AUDIODRIVER=dummy
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$top/tools/tsan.supp"
-cd "$build" && xvfb-run -a ctest -j"$(nproc)" --output-on-failure -R '^(Aurex|SoundableGroup|Audio)'
+cd "$build" && xvfb-run -a ctest -j"$(nproc)" --output-on-failure -R '^(Aurex|SoundableGroup|Audio|AreaGateways)'

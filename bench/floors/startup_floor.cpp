@@ -1,11 +1,15 @@
-// The least a start-up can do before it could draw and play: SDL with the
+// The least a start-up can do before the player sees a frame: SDL with the
 // game's subsystems, a window of the given size with a GL context made as the
-// game makes it, and the audio device opened and started the game's way
-// (silence); then the device is closed. Usage: startup_floor <width> <height>.
+// game makes it, the audio device opened and started the game's way
+// (silence), and one frame of one textured quad swapped; then the line the
+// game logs at its first frame. Usage: startup_floor <width> <height>.
+#include <GL/gl.h>
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -40,6 +44,31 @@ int main(int argc, char** argv) {
   SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (device == 0) return 1;
   SDL_PauseAudioDevice(device, 0);
+
+  std::vector<unsigned char> texels(64 * 64 * 4, 200);
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  glViewport(0, 0, width, height);
+  glClearColor(0.4f, 0.6f, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_TEXTURE_2D);
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 0);
+  glVertex2f(-0.5f, -0.5f);
+  glTexCoord2f(1, 0);
+  glVertex2f(0.5f, -0.5f);
+  glTexCoord2f(1, 1);
+  glVertex2f(0.5f, 0.5f);
+  glTexCoord2f(0, 1);
+  glVertex2f(-0.5f, 0.5f);
+  glEnd();
+  SDL_GL_SwapWindow(window);
+  std::puts("- screen: first frame shown");
+  std::fflush(stdout);
+  // The benchmark stops timing at the line and kills the run; alone it ends here.
   SDL_PauseAudioDevice(device, 1);
   SDL_CloseAudioDevice(device);
   return 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "lui/quad_batch.h"
 #include "lui/ui_table.h"
 #include "screen.h"
 #include "util/log.h"
@@ -21,7 +22,7 @@ std::map<std::string, context*>& contexts = *new std::map<std::string, context*>
 void sdl_mouse_reader(int& x, int& y) {
   SDL_GetMouseState(&x, &y);
   x -= view_x;
-  y -= view_y;
+  y -= view_top();
 }
 
 mouse_reader current_mouse_reader = sdl_mouse_reader;
@@ -31,6 +32,15 @@ constexpr double drag_threshold = 5;
 }  // namespace
 
 void set_mouse_reader(mouse_reader reader) { current_mouse_reader = reader ? reader : sdl_mouse_reader; }
+
+void resize_contexts(const rpos& context_size) {
+  for (auto& named : contexts) {
+    context* c = named.second;
+    c->size = context_size;
+    // The desktop lays its children out again on the next update.
+    if (c->desktop) c->desktop->size = context_size;
+  }
+}
 
 context* get_context(const std::string& context_name) {
   auto found = contexts.find(context_name);
@@ -122,8 +132,11 @@ void context::render() {
   glMatrixMode(GL_MODELVIEW);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_LIGHTING);
-  for (const ref<lui::element>& e : active)
-    if (!e->deleted) e->render();
+  {
+    quad_batch::scope batching;
+    for (const ref<lui::element>& e : active)
+      if (!e->deleted) e->render();
+  }
   glEnable(GL_LIGHTING);
   glEnable(GL_DEPTH_TEST);
   glMatrixMode(GL_PROJECTION);

@@ -91,6 +91,10 @@ class context {
   void purge();
 };
 
+// Every registered context and its desktop take the new virtual screen size
+// (the window was resized).
+void resize_contexts(const rpos& context_size);
+
 // The registered context of that name; null after a '*' line.
 context* get_context(const std::string& context_name);
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "lui/quad_batch.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 
@@ -77,18 +78,18 @@ void element_entrybox::publish_text() {
 void element_entrybox::render() {
   if (!font) return;
   const double x = position.x, y = position.y, h = size.y, sx = text_scale.x, sy = text_scale.y;
-  glColor4f(color.r, color.g, color.b, color.a);
-  glEnable(GL_BLEND);
-  font->draw_string(rpos{x, y + h, 0}, text_scale, text, false);
-  glDisable(GL_BLEND);
+  quad_batch::scope batching;
+  quad_batch& batch = ui_batch();
+  batch.color(color);
+  font->draw_string(batch, rpos{x, y + h, 0}, text_scale, text, false);
   if (!caret_visible) return;
+  // The caret is drawn opaque, in the text's colour.
   const double w = font->text_width(text_scale, text);
-  glBegin(GL_QUADS);
-  glVertex3d(x + w + 0.1 * sx, y + sy, 0);
-  glVertex3d(x + w + 0.2 * sx, y + sy, 0);
-  glVertex3d(x + w + 0.2 * sx, y + 0.25 * sy, 0);
-  glVertex3d(x + w + 0.1 * sx, y + 0.25 * sy, 0);
-  glEnd();
+  batch.begin_quad(false, 0);
+  batch.corner(0, 0, x + w + 0.1 * sx, y + sy, 0);
+  batch.corner(0, 0, x + w + 0.2 * sx, y + sy, 0);
+  batch.corner(0, 0, x + w + 0.2 * sx, y + 0.25 * sy, 0);
+  batch.corner(0, 0, x + w + 0.1 * sx, y + 0.25 * sy, 0);
 }
 
 void element_entrybox::control(const std::map<std::string, std::string>& params) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "lui/color.h"
+#include "lui/quad_batch.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 #include "util/stringutil.h"
@@ -34,6 +35,10 @@ void element_textbox::lua_init(lua_State* L) {
   const double fitting = line_height == 0 ? 0 : size.y / line_height;
   page_lines = luahelp::truncate_to_int(luahelp::table_get_number(L, "page_lines", fitting));
   default_delay = luahelp::table_get_number(L, "default_delay", 0.01);
+  if (!std::isfinite(default_delay)) {
+    log_line('!', "element textbox lua init warning: default delay is not a finite number, will default to 0.01");
+    default_delay = 0.01;
+  }
   const vecco<double, 3> s = luahelp::table_get_vec3(L, "text_scale", {{32, 32, 0}});
   text_scale = {s[0], s[1], s[2]};
   text_color = luahelp::table_get_fcolor(L, "text_color", {0.8f, 0.8f, 0.8f, 1});
@@ -231,9 +236,20 @@ void element_textbox::finish_tag() {
   } else if (name == "newline" || name == "n") {
     if (!lines.empty() && lines.back().count) new_line();
   } else if (name == "delay" || name == "d") {
-    delay = k == 1 ? default_delay : parse_double_prefix(tag_words[1]) * default_delay;
+    const double d = k == 1 ? default_delay : parse_double_prefix(tag_words[1]) * default_delay;
+    // A NaN or infinite delay would leave the budget where no frame refills it.
+    if (std::isfinite(d))
+      delay = d;
+    else
+      log_line('!', "element textbox parser finish tag warning: delay ``", tag_words[1],
+               "'' is not a finite number; ignoring");
   } else if (name == "sleep" || name == "s") {
-    sleep = k == 1 ? 1 : parse_double_prefix(tag_words[1]);
+    const double s = k == 1 ? 1 : parse_double_prefix(tag_words[1]);
+    if (std::isfinite(s))
+      sleep = s;
+    else
+      log_line('!', "element textbox parser finish tag warning: sleep ``", tag_words[1],
+               "'' is not a finite number; ignoring");
   } else if (name == "wait" || name == "w") {
     wait_flag = true;
   } else if (name == "event" || name == "e") {
@@ -300,6 +316,9 @@ void element_textbox::control(const std::map<std::string, std::string>& params) 
 void element_textbox::render() {
   if (!font) return;
   double shown = delay > 0 ? std::floor(reveal / delay) : all_characters;
+  quad_batch::scope batching;
+  quad_batch& batch = ui_batch();
+  batch.flush();  // what waits is drawn without the scroll
   glPushMatrix();
   glTranslated(0, std::trunc(scroll_offset), 0);
   for (size_t i = 0; i < lines.size() && i < page_size() && shown > 0; ++i) {
@@ -307,14 +326,13 @@ void element_textbox::render() {
       if (!(shown > 0)) break;
       const std::string& text = p.text;
       const size_t count = static_cast<double>(text.size()) > shown ? static_cast<size_t>(shown) : text.size();
-      glEnable(GL_BLEND);
-      glColor4f(p.color.r, p.color.g, p.color.b, p.color.a);
+      batch.color(p.color);
       const rpos pen{position.x + p.x, position.y + p.y, 0};
-      font->draw_string(pen, text_scale, count == text.size() ? text : text.substr(0, count), false);
-      glDisable(GL_BLEND);
+      font->draw_string(batch, pen, text_scale, count == text.size() ? text : text.substr(0, count), false);
       shown -= static_cast<double>(count);
     }
   }
+  batch.flush();
   glPopMatrix();
 }
 

@@ -27,7 +27,7 @@ void event::from_sdl(const SDL_Event& e) {
     case SDL_MOUSEMOTION:
       type = mouse_motion;
       x = e.motion.x - view_x;
-      y = e.motion.y - view_y;
+      y = e.motion.y - view_top();
       z = 0;
       break;
     default:

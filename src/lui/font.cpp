@@ -23,6 +23,7 @@ void font::init(lua_State* L) {
     log_line('*', "font init fatal: couldn't load texture ``", texture_name, "''");
     return;
   }
+  white = find_white_texel(atlas->gl_name);
   pixelsize = luahelp::table_get_number(L, "pixelsize", 0);
   for (int code = 0; code < 256; ++code) {
     const std::string key = "glyph_" + std::to_string(code);
@@ -48,8 +49,7 @@ double font::text_width(const rpos& scale, const std::string& text) const {
   return width;
 }
 
-void font::draw_glyph(const rpos& pos, const rpos& scale, unsigned char code, bool slant) const {
-  if (!defined_[code]) return;
+void font::glyph_corners(const rpos& pos, const rpos& scale, unsigned char code, bool slant, double out[4][4]) const {
   const glyph& g = glyphs_[code];
   const double sx = scale.x * pixelsize, sy = scale.y * pixelsize;
   const double x0 = pos.x + g.bearing_x * sx;
@@ -59,14 +59,22 @@ void font::draw_glyph(const rpos& pos, const rpos& scale, unsigned char code, bo
   // Slanted: the bottom edge moves left and the top edge right by an eighth of the height.
   const double u = slant ? (y_top - y_bottom) * 0.125 : 0;
   const double tx = g.texcoord_x, ty = g.texcoord_y, tw = g.extent_x, th = g.extent_y;
-  glTexCoord2d(tx, ty + th);
-  glVertex3d(x0 + u, y_bottom, pos.z);
-  glTexCoord2d(tx + tw, ty + th);
-  glVertex3d(x1 + u, y_bottom, pos.z);
-  glTexCoord2d(tx + tw, ty);
-  glVertex3d(x1 - u, y_top, pos.z);
-  glTexCoord2d(tx, ty);
-  glVertex3d(x0 - u, y_top, pos.z);
+  const double corners[4][4] = {{tx, ty + th, x0 + u, y_bottom},
+                                {tx + tw, ty + th, x1 + u, y_bottom},
+                                {tx + tw, ty, x1 - u, y_top},
+                                {tx, ty, x0 - u, y_top}};
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 4; ++k) out[i][k] = corners[i][k];
+}
+
+void font::draw_glyph(const rpos& pos, const rpos& scale, unsigned char code, bool slant) const {
+  if (!defined_[code]) return;
+  double c[4][4];
+  glyph_corners(pos, scale, code, slant, c);
+  for (const auto& v : c) {
+    glTexCoord2d(v[0], v[1]);
+    glVertex3d(v[2], v[3], pos.z);
+  }
 }
 
 void font::draw_string(const rpos& pos, const rpos& scale, const std::string& text, bool slant) const {
@@ -83,6 +91,22 @@ void font::draw_string(const rpos& pos, const rpos& scale, const std::string& te
   }
   glEnd();
   glDisable(GL_TEXTURE_2D);
+}
+
+void font::draw_string(quad_batch& batch, const rpos& pos, const rpos& scale, const std::string& text,
+                       bool slant) const {
+  if (!atlas || atlas->gl_name == 0) return;
+  quad_batch::scope batching;
+  rpos pen = pos;
+  const double step = pixelsize * scale.x;
+  for (unsigned char code : text) {
+    if (!defined_[code]) continue;
+    double c[4][4];
+    glyph_corners(pen, scale, code, slant, c);
+    batch.begin_quad(true, atlas->gl_name, white);
+    for (const auto& v : c) batch.corner(v[0], v[1], v[2], v[3], pen.z);
+    pen.x += glyphs_[code].advance * step;
+  }
 }
 
 void register_font(const std::string& name, lua_State* L) {

@@ -7,6 +7,7 @@
 #include <lua.hpp>
 #include <string>
 
+#include "lui/quad_batch.h"
 #include "lui/rpos.h"
 #include "util/ref.h"
 #include "util/texture.h"
@@ -54,11 +55,18 @@ class font {
   // Binds the atlas and draws the bytes in one batch of quads from the pen
   // position; sets neither colour nor blending.
   void draw_string(const rpos& pos, const rpos& scale, const std::string& text, bool slant) const;
+  // The same quads given to the UI's batch, blended, in its current colour.
+  void draw_string(quad_batch& batch, const rpos& pos, const rpos& scale, const std::string& text, bool slant) const;
 
   double pixelsize = 0;
   ref<::texture> atlas;
+  // Where the UI's boxes may take their white from, to go out with the text.
+  white_texel white;
 
  private:
+  // The corners of a glyph's quad as s, t, x, y, in the order they are drawn.
+  void glyph_corners(const rpos& pos, const rpos& scale, unsigned char code, bool slant, double out[4][4]) const;
+
   glyph glyphs_[256];
   bool defined_[256] = {};
 };

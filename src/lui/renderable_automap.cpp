@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lui/element.h"
+#include "lui/quad_batch.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 #include "util/stringutil.h"
@@ -113,23 +114,15 @@ void renderable_automap::control(const std::map<std::string, std::string>& param
 
 void renderable_automap::render() {
   const double x = owner ? owner->position.x : 0, y = owner ? owner->position.y : 0;
-  glColor4f(shade_color.r, shade_color.g, shade_color.b, shade_color.a);
-  glBindTexture(GL_TEXTURE_2D, texture ? texture->gl_name : 0);
-  glEnable(GL_TEXTURE_2D);
-  glEnable(GL_BLEND);
-  glBegin(GL_QUADS);
-  glTexCoord2d(0, v_extent);
-  glVertex3d(x, y + rows, 0);
-  glTexCoord2d(u_extent, v_extent);
-  glVertex3d(x + columns, y + rows, 0);
-  glTexCoord2d(u_extent, 0);
-  glVertex3d(x + columns, y, 0);
-  glTexCoord2d(0, 0);
-  glVertex3d(x, y, 0);
-  glEnd();
-  glDisable(GL_BLEND);
-  glDisable(GL_TEXTURE_2D);
-  glColor4f(1, 1, 1, 1);
+  quad_batch::scope batching;
+  quad_batch& batch = ui_batch();
+  batch.color(shade_color);
+  batch.begin_quad(true, texture ? texture->gl_name : 0);
+  batch.corner(0, v_extent, x, y + rows, 0);
+  batch.corner(u_extent, v_extent, x + columns, y + rows, 0);
+  batch.corner(u_extent, 0, x + columns, y, 0);
+  batch.corner(0, 0, x, y, 0);
+  batch.color(1, 1, 1, 1);
 }
 
 }  // namespace lui

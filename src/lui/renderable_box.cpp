@@ -1,10 +1,9 @@
 #include "lui/renderable_box.h"
 
-#include <GL/glew.h>
-
 #include <string>
 
 #include "lui/element.h"
+#include "lui/quad_batch.h"
 #include "util/luahelp.h"
 
 namespace lui {
@@ -17,22 +16,17 @@ void renderable_box::lua_init(lua_State* L) {
 void renderable_box::render() {
   if (!owner) return;
   const double x = owner->position.x, y = owner->position.y, w = owner->size.x, h = owner->size.y;
-  glEnable(GL_BLEND);
-  glBegin(GL_QUADS);
-  glColor4f(corners[3].r, corners[3].g, corners[3].b, corners[3].a);
-  glTexCoord2d(0, 1);
-  glVertex3d(x, y + h, 0);
-  glColor4f(corners[2].r, corners[2].g, corners[2].b, corners[2].a);
-  glTexCoord2d(1, 1);
-  glVertex3d(x + w, y + h, 0);
-  glColor4f(corners[1].r, corners[1].g, corners[1].b, corners[1].a);
-  glTexCoord2d(1, 0);
-  glVertex3d(x + w, y, 0);
-  glColor4f(corners[0].r, corners[0].g, corners[0].b, corners[0].a);
-  glTexCoord2d(0, 0);
-  glVertex3d(x, y, 0);
-  glEnd();
-  glDisable(GL_BLEND);
+  quad_batch::scope batching;
+  quad_batch& batch = ui_batch();
+  batch.begin_quad(true, 0);
+  batch.color(corners[3]);
+  batch.corner(0, 1, x, y + h, 0);
+  batch.color(corners[2]);
+  batch.corner(1, 1, x + w, y + h, 0);
+  batch.color(corners[1]);
+  batch.corner(1, 0, x + w, y, 0);
+  batch.color(corners[0]);
+  batch.corner(0, 0, x, y, 0);
 }
 
 }  // namespace lui

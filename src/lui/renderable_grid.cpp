@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "lui/element.h"
+#include "lui/quad_batch.h"
 #include "lui/renderable.h"
 #include "util/log.h"
 #include "util/luahelp.h"
@@ -43,13 +44,17 @@ void renderable_grid::render() {
     return;
   }
   const double ox = owner ? owner->position.x : 0, oy = owner ? owner->position.y : 0;
+  quad_batch::scope batching;
+  quad_batch& batch = ui_batch();
   for (int i = 0; i < rows; ++i) {
     for (int j = 0; j < columns; ++j) {
       ref<renderable>& cell = cells[static_cast<size_t>(j) + static_cast<size_t>(i) * columns];
       if (!cell) continue;
+      batch.flush();  // each cell under its own translation
       glPushMatrix();
       glTranslated(j * cell_width + ox, i * cell_height + oy, 0);
       cell->render();
+      batch.flush();
       glPopMatrix();
     }
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "lui/element.h"
+#include "lui/quad_batch.h"
 #include "util/loader.h"
 #include "util/log.h"
 #include "util/luahelp.h"
@@ -116,7 +117,9 @@ void renderable_icon::update(double dt) {
 
 void renderable_icon::render() {
   if (!owner || blink_hidden || !texture) return;
-  glColor4d(1, 1, 1, alpha);
+  quad_batch::scope batching;
+  quad_batch& batch = ui_batch();
+  batch.color(1, 1, 1, static_cast<float>(alpha));
   rpos p = owner->position + offset;
   if (track_mouse_flag) {
     const rpos mouse = owner->get_mouse_position();
@@ -143,21 +146,11 @@ void renderable_icon::render() {
     p.x += w * 0.5;
   }
   const double u = icon_mode == mode_none ? 1 : 0.5;
-  glBindTexture(GL_TEXTURE_2D, texture->gl_name);
-  glEnable(GL_TEXTURE_2D);
-  glEnable(GL_BLEND);
-  glBegin(GL_QUADS);
-  glTexCoord2d(0, 1);
-  glVertex3d(p.x, p.y + h, 0);
-  glTexCoord2d(u, 1);
-  glVertex3d(p.x + w, p.y + h, 0);
-  glTexCoord2d(u, 0);
-  glVertex3d(p.x + w, p.y, 0);
-  glTexCoord2d(0, 0);
-  glVertex3d(p.x, p.y, 0);
-  glEnd();
-  glDisable(GL_BLEND);
-  glDisable(GL_TEXTURE_2D);
+  batch.begin_quad(true, texture->gl_name);
+  batch.corner(0, 1, p.x, p.y + h, 0);
+  batch.corner(u, 1, p.x + w, p.y + h, 0);
+  batch.corner(u, 0, p.x + w, p.y, 0);
+  batch.corner(0, 0, p.x, p.y, 0);
 }
 
 rpos renderable_icon::get_size() {

@@ -7,6 +7,7 @@
 
 #include "area.h"
 #include "lui/element.h"
+#include "lui/quad_batch.h"
 #include "play_explore.h"
 #include "util/log.h"
 #include "util/luahelp.h"
@@ -58,6 +59,8 @@ void renderable_sprite::render() {
   const double w = owner->size.x, h = owner->size.y;
   const double s = std::min(w, h);
 
+  // The model may change any state: the looks before it are drawn first.
+  ui_batch().restore();
   glPushMatrix();
   glTranslated(owner->position.x + w / 2, owner->position.y + h / 2, 0.5);
   glScaled(s, s, 0.1);

@@ -1,8 +1,7 @@
 #include "lui/renderable_text.h"
 
-#include <GL/glew.h>
-
 #include "lui/element.h"
+#include "lui/quad_batch.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 #include "util/stringutil.h"
@@ -58,15 +57,15 @@ void renderable_text::render() {
     dx = owner->size.x - width;
   const double x = owner->position.x + offset.x + dx;
   const double y = owner->position.y + offset.y + owner->size.y;
-  glEnable(GL_BLEND);
+  quad_batch::scope batching;
+  quad_batch& batch = ui_batch();
   if (shadow_flag) {
-    glColor4d(0, 0, 0, alpha);
-    font->draw_string(rpos{x + 1, y + 1, 0}, scale, text, false);
+    batch.color(0, 0, 0, static_cast<float>(alpha));
+    font->draw_string(batch, rpos{x + 1, y + 1, 0}, scale, text, false);
   }
-  glColor4f(color.r, color.g, color.b, color.a);
-  font->draw_string(rpos{x, y, 0}, scale, text, false);
-  glColor4f(1, 1, 1, 1);
-  glDisable(GL_BLEND);
+  batch.color(color);
+  font->draw_string(batch, rpos{x, y, 0}, scale, text, false);
+  batch.color(1, 1, 1, 1);
 }
 
 rpos renderable_text::get_size() { return font ? rpos{font->text_width(scale, text), scale.y, 0} : rpos{}; }

@@ -70,7 +70,14 @@ int ui_get_properties(lua_State* L) {
 }
 
 int ui_register_font(lua_State* L) {
-  register_font(get_name_arg(L, 1), L);
+  const std::string name = get_name_arg(L, 1);
+  // A damaged font file must not stop the script that registers it.
+  lua_settop(L, 2);
+  if (!lua_istable(L, 2)) {
+    log_line('*', "register font fatal: not a table; font ``", name, "'' not registered");
+    return 0;
+  }
+  register_font(name, L);
   return 0;
 }
 

@@ -34,6 +34,19 @@ int open_regular_file(const std::string& path) {
   return fd;
 }
 
+bool open_regular_ifstream(const std::string& path, std::ifstream& in) {
+  if (in.is_open()) in.close();
+  const int fd = open_regular_file(path);
+  if (fd < 0) return false;
+  // Through the descriptor's own name, so that nothing put at the path after
+  // the check (a FIFO would hold the open) is what gets opened.
+  in.open("/proc/self/fd/" + std::to_string(fd), std::ios::binary);
+  if (!in.is_open()) in.open(path, std::ios::binary);
+  ::close(fd);
+  in.clear();
+  return in.is_open();
+}
+
 size_t read_fd_bytes(int fd, char* out, size_t size, bool* failed) {
   size_t got = 0;
   while (got < size) {

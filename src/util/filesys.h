@@ -10,6 +10,9 @@ bool path_exists(const std::string& path);
 // (missing, a folder, a FIFO, a device). Never waits for a FIFO's writer.
 // The caller closes it.
 int open_regular_file(const std::string& path);
+// Opens `in` on the path when it names a regular file, reading the very file
+// the check saw; false (and `in` closed) otherwise. For files read as a stream.
+bool open_regular_ifstream(const std::string& path, std::ifstream& in);
 // Reads up to `size` bytes at the descriptor's position into `out`, retrying
 // short reads; the count read, which is less only at the end of the file or
 // on an input error (then *failed is set, when given).

@@ -52,6 +52,15 @@ bool loader::exists(const std::string& name) {
   return false;
 }
 
+std::string loader::transparent_path(const std::string& name) const {
+  if (!transparent_) return "";
+  if (dlc_set_) {
+    const std::string dlc_name = dlc_prefix_ + name;
+    if (path_exists(dlc_name) || name.compare(0, 6, "world/") == 0) return dlc_name;
+  }
+  return name;
+}
+
 int loader::read(std::vector<char>& out, const std::string& name) {
   if (dlc_set_) {
     std::string dlc_name = dlc_prefix_ + name;

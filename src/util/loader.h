@@ -21,6 +21,9 @@ class loader {
   int add_glob(const std::string& archive_path);
 
   bool exists(const std::string& name);
+  // In transparent mode, the loose file that a read of `name` opens (the
+  // expansion's, while one is set); "" when reads come from archives.
+  std::string transparent_path(const std::string& name) const;
   int read(std::vector<char>& out, const std::string& name);
   // Appends the file's lines, split at each newline byte; a last line without
   // one is appended when it is not empty.

@@ -10,6 +10,8 @@ int view_y = 0;
 int view_width = 0;
 int view_height = 0;
 
+int view_top() { return window_height - view_y - view_height; }
+
 void push_pixel_projection() {
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();

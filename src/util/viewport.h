@@ -9,6 +9,10 @@ extern int view_y;
 extern int view_width;
 extern int view_height;
 
+// Rows of the window above the viewport: where the viewport starts for
+// mouse positions, which count from the top.
+int view_top();
+
 // An orthographic projection of viewport pixels, x from 0 to view_width and
 // y from 0 at the top to view_height, for full-screen overlays: pushes the
 // projection, selects the model-view matrix and turns lighting off.

@@ -263,6 +263,29 @@ TEST_F(UiTextbox, SleepAndDelay) {
   EXPECT_EQ(box->sleep, 1);  // "<s>" sleeps for a second
 }
 
+// A delay or sleep that is no finite number would stop the box for good
+// (a NaN or infinite budget, an endless sleep): the tag is refused and
+// the text after it comes out at the delay before it.
+TEST_F(UiTextbox, NonFiniteDelaysAndSleepsAreIgnored) {
+  lui::element_textbox* box = add(1000, 100, "default_delay = 0.015625, page_lines = -1");
+  for (const char* tag : {"<d nan>", "<d inf>", "<d -inf>", "<delay -nan>", "<s nan>", "<s inf>", "<sleep infinity>"}) {
+    log_capture log;
+    control("reset");
+    parse(std::string("<d 2>") + tag + "xy");
+    for (int frame = 0; frame < 3; ++frame) ui->update(0.0625);
+    EXPECT_EQ(words(*box), "/g|/g|xy/g") << tag;  // each tag ends an empty word
+    EXPECT_EQ(box->delay, 2 * 0.015625) << tag;
+    EXPECT_EQ(box->sleep, 0) << tag;
+    EXPECT_NE(log.text().find("is not a finite number; ignoring"), std::string::npos) << tag << ": " << log.text();
+  }
+  log_capture log;
+  ui->run("gl_dt.add_element('u', 100, 100, {type = 'textbox', font = 'mono', default_delay = 0/0})");
+  ui->update(0);
+  EXPECT_EQ(static_cast<lui::element_textbox*>(ui->element("u").get())->default_delay, 0.01);
+  EXPECT_EQ(log.text(),
+            "! element textbox lua init warning: default delay is not a finite number, will default to 0.01\n");
+}
+
 TEST_F(UiTextbox, FreeCharactersParseAtOnce) {
   lui::element_textbox* box = add(100000, 100, "page_lines = -1");
   parse("<d 0>" + std::string(5000, 'a') + " b");

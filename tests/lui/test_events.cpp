@@ -141,9 +141,13 @@ TEST_F(UiDrag, InactiveElementsGetNoEventsAndKeepTheirMouseover) {
 
 TEST(UiEvent, MotionIsTakenIntoUiUnitsFromTheViewportCorner) {
   ui_env ui;
-  const int old_x = view_x, old_y = view_y;
+  const int old_x = view_x, old_y = view_y, old_height = view_height, old_window = window_height;
+  // Bars of unequal height: 20 rows below the viewport (GL counts from
+  // there), 10 above it, where the mouse counts from.
   view_x = 80;
-  view_y = 10;
+  view_y = 20;
+  view_height = 570;
+  window_height = 600;
   ui_scale = 2;
   SDL_Event e{};
   e.type = SDL_MOUSEMOTION;
@@ -159,6 +163,8 @@ TEST(UiEvent, MotionIsTakenIntoUiUnitsFromTheViewportCorner) {
   EXPECT_EQ(ui.ctx->mousepos.y, 15);
   view_x = old_x;
   view_y = old_y;
+  view_height = old_height;
+  window_height = old_window;
 }
 
 TEST(UiEvent, FromSdl) {

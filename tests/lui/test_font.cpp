@@ -105,6 +105,30 @@ TEST_F(UiFont, AFontWithoutItsTextureIsStillRegisteredAndDrawsNothing) {
   EXPECT_EQ(bound, 0);
 }
 
+// A damaged font file hands the registry something else than a table: the
+// registration is refused in the log, any font of that name stays, and
+// the script that registers it runs on.
+TEST_F(UiFont, ADefinitionThatIsNotATableIsRefused) {
+  ref<lui::font> kept = define("f", "{texture = 'atlas.png', pixelsize = 3}");
+  log_capture log;
+  ui->run(R"(
+    ui.register_font('f', nil)
+    ui.register_font('g', 'glyphs')
+    ui.register_font('h')
+    ui.register_font('k', {texture = 'atlas.png', pixelsize = 2}, 5)
+    went_on = true)");
+  EXPECT_EQ(log.text(),
+            "* register font fatal: not a table; font ``f'' not registered\n"
+            "* register font fatal: not a table; font ``g'' not registered\n"
+            "* register font fatal: not a table; font ``h'' not registered\n");
+  EXPECT_EQ(ui->eval("went_on"), "true");
+  EXPECT_EQ(lui::get_font("f"), kept);
+  EXPECT_FALSE(lui::get_font("g"));
+  EXPECT_FALSE(lui::get_font("h"));
+  ASSERT_TRUE(lui::get_font("k"));
+  EXPECT_EQ(lui::get_font("k")->pixelsize, 2);
+}
+
 // Holders keep the font they were given: registering the name again or
 // clearing the registry leaves them a live font.
 TEST_F(UiFont, HoldersOutliveReRegistrationAndClearing) {

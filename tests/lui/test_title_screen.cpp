@@ -230,7 +230,7 @@ TEST_F(TitleScreen, NewGameAsksForTheName) {
   EXPECT_TRUE(key_down(SDL_SCANCODE_BACKSPACE));
   EXPECT_GT(highlight_pixels(232, 280, 320, 40), caret + 20);  // the name in the highlight colour
   EXPECT_TRUE(key_down(SDL_SCANCODE_RETURN));
-  EXPECT_EQ(log.take(), "- title: starting a new game as Wren\n");
+  EXPECT_EQ(log.take(), "- title: asking for the name\n- title: starting a new game as Wren\n");
   EXPECT_EQ(eval("session_data.player_name .. ' ' .. session_data.area"), "Wren start");
   frames(24);
   EXPECT_EQ(at(225, 300), at(100, 550));  // the name panel is gone
@@ -242,7 +242,7 @@ TEST_F(TitleScreen, NewGameAsksForTheName) {
   EXPECT_FALSE(press(SDL_SCANCODE_ESCAPE));
   frames(24);
   EXPECT_FALSE(quit_flag);
-  EXPECT_EQ(log.take(), "- title: back to the menu\n");
+  EXPECT_EQ(log.take(), "- title: asking for the name\n- title: back to the menu\n");
   // Begin with nothing typed gives the default name; Back gives none.
   point_at(400, 200);
   frame();
@@ -260,7 +260,9 @@ TEST_F(TitleScreen, NewGameAsksForTheName) {
   point_at(510, 382);
   frame();
   EXPECT_TRUE(click());
-  EXPECT_EQ(log.take(), "- title: back to the menu\n- title: starting a new game as Wanderer\n");
+  EXPECT_EQ(log.take(),
+            "- title: asking for the name\n- title: back to the menu\n"
+            "- title: asking for the name\n- title: starting a new game as Wanderer\n");
 }
 
 TEST_F(TitleScreen, ContinueAndQuitByMouseAndKeys) {
@@ -362,7 +364,9 @@ TEST_F(DemoDialogue, TheKeeperSpeaksPageByPage) {
   EXPECT_EQ(eval("session_data.notes.met_keeper and session_data.notes.told_of_village"), "true");
   EXPECT_EQ(log.text(),
             "- dialogue: noted met_keeper\n"
+            "- dialogue: the text waits for the player (more)\n"
             "- dialogue: noted told_of_village\n"
+            "- dialogue: the text waits for the player (done)\n"
             "- dialogue: the keeper has spoken\n");
   story_frame();
   EXPECT_TRUE(story_->active.empty());

@@ -84,7 +84,7 @@ class ui_env {
     SDL_Event e{};
     e.type = SDL_MOUSEMOTION;
     e.motion.x = x + view_x;
-    e.motion.y = y + view_y;
+    e.motion.y = y + view_top();
     return ctx->handle_event(&e);
   }
   bool button(bool down, int number = 1) {

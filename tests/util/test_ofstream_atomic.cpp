@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "log_capture.h"
 #include "temp_folder.h"
@@ -83,6 +85,161 @@ TEST_F(OfstreamAtomic, StalePartIsTruncatedAndReused) {
   }
   EXPECT_EQ(read_file_into_string(target_), "x=1\n");
   EXPECT_FALSE(path_exists(part_));
+}
+
+TEST_F(OfstreamAtomic, LinkAtThePartPathIsRemovedNotFollowed) {
+  const std::string elsewhere = folder_ + "elsewhere.dat";
+  put(elsewhere, "not ours");
+  put(target_, "old");
+  struct link_case {
+    const char* name;
+    std::string points_to;
+  } cases[] = {{"to a file", elsewhere}, {"dangling", folder_ + "nowhere/new.dat"}};
+  for (const link_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(symlink(c.points_to.c_str(), part_.c_str()), 0);
+    {
+      ofstream_atomic out(target_, std::ios::out | std::ios::binary);
+      out << "new";
+    }
+    EXPECT_EQ(read_file_into_string(target_), "new");
+    EXPECT_EQ(read_file_into_string(elsewhere), "not ours");
+    EXPECT_FALSE(path_exists(folder_ + "nowhere"));
+    struct stat st;
+    EXPECT_EQ(lstat(target_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_FALSE(path_exists(part_));
+  }
+}
+
+TEST_F(OfstreamAtomic, FolderAtThePartPathIsNamedAndTheOldFileKept) {
+  put(target_, "old");
+  ASSERT_EQ(mkdir(part_.c_str(), 0755), 0);
+  log_capture captured;
+  {
+    ofstream_atomic out(target_, std::ios::out);
+    EXPECT_FALSE(out);
+    out << "new";
+    out.close();
+    EXPECT_TRUE(out.fail());
+  }
+  EXPECT_EQ(read_file_into_string(target_), "old");
+  EXPECT_EQ(captured.text(), "! ofstream atomic warning: a folder stands at ``" + part_ + "'', where " + target_ +
+                                 " is written first; remove it to save\n"
+                                 "! ofstream atomic warning: couldn't write " +
+                                 target_ + "; the old file is kept\n");
+}
+
+// What the writer asked of the system, in order: "fsync <path> <bytes>"
+// with the file's length at the time, "rename <from> <to>".
+std::vector<std::string> recorded_calls;
+
+int record_fsync(int fd) {
+  char link[64], path[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, path, sizeof path - 1);
+  path[n < 0 ? 0 : n] = 0;
+  struct stat st;
+  fstat(fd, &st);
+  std::string line = std::string("fsync ") + path;
+  if (S_ISREG(st.st_mode)) line += " " + std::to_string(st.st_size);
+  // The stored checksum word of a slot-like file, when it has one.
+  unsigned char word[4];
+  if (S_ISREG(st.st_mode) && st.st_size >= 12 && pread(fd, word, 4, 8) == 4)
+    line += " sum " + std::to_string(word[0] | word[1] << 8 | word[2] << 16 | word[3] << 24);
+  recorded_calls.push_back(line);
+  return ::fsync(fd);
+}
+
+int record_rename(const char* from, const char* to) {
+  recorded_calls.push_back(std::string("rename ") + from + " " + to);
+  return ::rename(from, to);
+}
+
+TEST_F(OfstreamAtomic, TheWholePartIsSyncedBeforeTheRenameAndTheFolderAfter) {
+  const ofstream_atomic::file_calls saved = ofstream_atomic::calls;
+  ofstream_atomic::calls = {record_fsync, record_rename};
+  const std::string folder = folder_.substr(0, folder_.size() - 1);
+  struct close_case {
+    const char* name;
+    bool checksum;
+    std::string sync_line;
+  } cases[] = {{"close", false, "fsync " + part_ + " 20 sum 0"},
+               // Words 1 and 2 after the 12-byte header.
+               {"checksum and close", true, "fsync " + part_ + " 20 sum 3"}};
+  for (const close_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorded_calls.clear();
+    {
+      ofstream_atomic out(target_, std::ios::out | std::ios::binary);
+      out << std::string(12, '\0') << std::string("\x01\0\0\0\x02\0\0\0", 8);
+      out.seekp(4);
+      out << "done";
+      out.seekp(0, std::ios::end);
+      if (c.checksum)
+        out.write_checksum_and_close(8, 12);
+      else
+        out.close();
+    }
+    ASSERT_EQ(recorded_calls.size(), 3u);
+    EXPECT_EQ(recorded_calls[0], c.sync_line);
+    EXPECT_EQ(recorded_calls[1], "rename " + part_ + " " + target_);
+    EXPECT_EQ(recorded_calls[2], "fsync " + folder);
+  }
+  ofstream_atomic::calls = saved;
+}
+
+// The sum kept while writing equals the sum of the finished file, however
+// the writer seeks and overwrites.
+TEST_F(OfstreamAtomic, ChecksumKeptWhileWritingMatchesTheFile) {
+  struct write_step {
+    std::streamoff at;  // -1 appends
+    std::string bytes;
+  };
+  std::string big(200000, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 300);
+  struct sum_case {
+    const char* name;
+    std::streamoff from;
+    std::vector<write_step> steps;
+  } cases[] = {
+      // Every case stores the sum at 0, outside the summed bytes.
+      {"header patched after the body", 12, {{-1, std::string(12, '\0')}, {-1, big}, {4, "\xfe\xff\x01"}}},
+      {"unaligned from and a tail", 5, {{-1, "abcdefghijklmnopq"}, {1, "Z"}}},
+      {"from past the end", 40, {{-1, "short"}}},
+      {"from at the end", 8, {{-1, "exactly8"}}},
+      {"a hole past the end", 12, {{-1, std::string(12, 'h')}, {70001, "\xff\xee\xdd"}, {-1, "\x10"}}},
+      {"small writes across the buffer", 6, {{-1, big.substr(0, 65535)}, {-1, "\x80"}, {-1, big.substr(7, 70000)}}},
+      {"body overwritten far in", 12, {{-1, std::string(12, '\0')}, {-1, big}, {150001, "\x7f\x80\x81\x82\x83"}}},
+      {"from beyond the kept head", 100, {{-1, big}, {2, "xy"}}},
+      {"overwrite across the end", 4, {{-1, "0123456789"}, {8, "ABCDEF"}}},
+  };
+  for (const sum_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      ofstream_atomic out(target_, std::ios::binary);
+      for (const write_step& step : c.steps) {
+        if (step.at >= 0)
+          out.seekp(step.at);
+        else
+          out.seekp(0, std::ios::end);
+        out.write(step.bytes.data(), static_cast<std::streamsize>(step.bytes.size()));
+      }
+      out.write_checksum_and_close(0, c.from);
+      EXPECT_FALSE(out.fail());
+    }
+    std::string bytes = read_file_into_string(target_);
+    ASSERT_GE(bytes.size(), 4u);
+    // The stored word is the sum of the bytes as they stood with four zeros at 0.
+    std::string expected_file = bytes;
+    expected_file.replace(0, 4, std::string(4, '\0'));
+    put(part_ + "-check", expected_file);
+    const int32_t want = file_word_checksum(part_ + "-check", c.from);
+    ::unlink((part_ + "-check").c_str());
+    int32_t stored = static_cast<int32_t>(uint32_t(uint8_t(bytes[0])) | uint32_t(uint8_t(bytes[1])) << 8 |
+                                          uint32_t(uint8_t(bytes[2])) << 16 | uint32_t(uint8_t(bytes[3])) << 24);
+    EXPECT_EQ(stored, want);
+  }
 }
 
 TEST_F(OfstreamAtomic, CreatesTheTargetsFolders) {

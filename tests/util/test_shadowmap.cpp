@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "gl_window.h"
+// After GLEW's header, which must come before GL's.
+#include <GL/glu.h>
+
 #include "util/rstate.h"
 #include "util/shadowmap.h"
 
@@ -69,6 +72,7 @@ TEST_F(ShadowMap, InitSetsUpTheDepthTexture) {
   EXPECT_EQ(texture_parameter(GL_DEPTH_TEXTURE_MODE), GL_ALPHA);
   EXPECT_EQ(texture_parameter(GL_TEXTURE_MIN_FILTER), GL_NEAREST);
   EXPECT_EQ(texture_parameter(GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
+  EXPECT_EQ(texture_parameter(GL_GENERATE_MIPMAP), GL_FALSE);
   const double expected_bias[16] = {0.5, 0, 0, 0, 0, 0.5, 0, 0, 0, 0, 0.5, 0, 0.5, 0.5, 0.5, 1};
   EXPECT_EQ(std::vector<double>(s.bias.m, s.bias.m + 16), std::vector<double>(expected_bias, expected_bias + 16));
 }
@@ -200,6 +204,126 @@ TEST_F(ShadowMap, DepthPassAndShadowedDraw) {
   EXPECT_NEAR(pixel(size / 2, size / 2)[0], shadowed, 2);
   EXPECT_NEAR(pixel(size / 2 + 1, size / 2 - 1)[1], shadowed, 2);
   EXPECT_EQ(pixel(1, 1)[0], 0);  // outside the ground
+}
+
+
+// A small vale as the sun and a camera see it: bumpy ground and a few
+// blocks of different heights (up is -z), each face drawn in both windings
+// so the depth pass's culling keeps it.
+void face(const double (&a)[3], const double (&b)[3], const double (&c)[3], const double (&d)[3]) {
+  glVertex3dv(a);
+  glVertex3dv(b);
+  glVertex3dv(c);
+  glVertex3dv(d);
+  glVertex3dv(d);
+  glVertex3dv(c);
+  glVertex3dv(b);
+  glVertex3dv(a);
+}
+
+double ground_height(double x, double y) { return 0.8 * std::sin(x * 0.5) * std::cos(y * 0.4); }
+
+void vale_scene() {
+  const double cx = 25.1125, cy = 25.1125;
+  glBegin(GL_QUADS);
+  for (double x = cx - 20; x < cx + 20; x += 2)
+    for (double y = cy - 20; y < cy + 20; y += 2) {
+      const double a[3] = {x, y, ground_height(x, y)}, b[3] = {x + 2, y, ground_height(x + 2, y)},
+                   c[3] = {x + 2, y + 2, ground_height(x + 2, y + 2)}, d[3] = {x, y + 2, ground_height(x, y + 2)};
+      face(a, b, c, d);
+    }
+  const struct {
+    double x, y, half, height;
+  } blocks[] = {{-8, -6, 1.5, 6}, {4, 3, 2, 3}, {-2, 9, 1, 8}, {10, -9, 2.5, 4}};
+  for (const auto& k : blocks) {
+    const double x0 = cx + k.x - k.half, x1 = cx + k.x + k.half, y0 = cy + k.y - k.half, y1 = cy + k.y + k.half;
+    const double top = -k.height, bottom = 1;
+    const double p[8][3] = {{x0, y0, bottom}, {x1, y0, bottom}, {x1, y1, bottom}, {x0, y1, bottom},
+                            {x0, y0, top},    {x1, y0, top},    {x1, y1, top},    {x0, y1, top}};
+    face(p[4], p[5], p[6], p[7]);
+    face(p[0], p[1], p[5], p[4]);
+    face(p[1], p[2], p[6], p[5]);
+    face(p[2], p[3], p[7], p[6]);
+    face(p[3], p[0], p[4], p[7]);
+  }
+  glEnd();
+}
+
+// The depth pass and the shadowed draw of the vale through a camera above
+// its south side; the frame's pixels.
+std::vector<unsigned char> shadowed_vale(shadowmap& s) {
+  rstate state;
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  s.begin_depth_pass(state);
+  vale_scene();
+  s.end_depth_pass();
+
+  const unsigned char white[4] = {255, 255, 255, 255};
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  gluPerspective(50, 1, 1, 100);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  gluLookAt(25, -2, -22, 25.1, 25.1, 0, 0, 0, -1);
+  s.begin_shadowed();
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glColor4f(0.8f, 0.8f, 0.8f, 1);
+  glDisable(GL_CULL_FACE);
+  vale_scene();
+  s.end_shadowed();
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDeleteTextures(1, &tex);
+
+  constexpr int size = GlWindow::size;
+  std::vector<unsigned char> rgb(size * size * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, size, size, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  return rgb;
+}
+
+TEST_F(ShadowMap, TheDepthCopyBuildsNoMipChainAndDrawsTheSamePicture) {
+  shadowmap fresh;
+  fresh.init(size, size);
+  fresh.set_light_direction(0.6, 0, 0.8);
+  const std::vector<unsigned char> now = shadowed_vale(fresh);
+  glBindTexture(GL_TEXTURE_2D, fresh.depth_texture);
+  EXPECT_EQ(level_parameter(1, GL_TEXTURE_WIDTH), 0) << "a mip level beyond the one sampled";
+
+  // The same map with the chain rebuilt on every copy, as it once was.
+  shadowmap chained;
+  chained.init(size, size);
+  chained.set_light_direction(0.6, 0, 0.8);
+  glBindTexture(GL_TEXTURE_2D, chained.depth_texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+  const std::vector<unsigned char> before = shadowed_vale(chained);
+  glBindTexture(GL_TEXTURE_2D, chained.depth_texture);
+  EXPECT_EQ(level_parameter(1, GL_TEXTURE_WIDTH), size / 2);
+
+  EXPECT_TRUE(now == before) << "the picture changed";
+  // Both lit and shadowed ground are in view, so the comparison means something.
+  int lit = 0, shadowed = 0;
+  for (size_t i = 0; i < now.size(); i += 3) {
+    lit += now[i] > 190;
+    shadowed += now[i] > 100 && now[i] < 170;
+  }
+  EXPECT_GT(lit, 100);
+  EXPECT_GT(shadowed, 20);
 }
 
 }  // namespace
