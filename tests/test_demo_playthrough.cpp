@@ -58,6 +58,8 @@ bool highlight(uint32_t p) { return red(p) > 180 && green(p) > 100 && green(p) <
 bool guide_magenta(uint32_t p) { return red(p) > 110 && blue(p) > 110 && green(p) < 80; }
 // The well's blue slate roof.
 bool well_roof(uint32_t p) { return blue(p) > 80 && blue(p) > red(p) + 50 && blue(p) > green(p) + 40 && red(p) < 90; }
+// The player's red coat (the roof's red tiles are cut away inside).
+bool player_red(uint32_t p) { return red(p) > 110 && green(p) < 70 && blue(p) < 70; }
 // The sky under a slab would show its light blue or its clouds' grey-white.
 bool sky(uint32_t p) {
   return (blue(p) > 170 && blue(p) > red(p) + 30 && green(p) > red(p)) ||
@@ -254,8 +256,14 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   ASSERT_TRUE(wait_for("story: return"));
   ASSERT_TRUE(wait_for("explore: the vale takes input", 3));
 
+  // One tile inside the door the player shows through the glazed front.
+  ASSERT_TRUE(walk_to(33.5, 12.5, 33.5, 13.5));
+  EXPECT_TRUE(capture_until(image, "inside", [](const window_image& i) {
+    return count_colour(i, 340, 200, 460, 330, player_red) > 100;
+  }));
+
   // Back to the guide for the ending.
-  ASSERT_TRUE(walk_to(33.5, 15.5, 33.5, 13.5));
+  ASSERT_TRUE(walk_to(33.5, 15.5, 33.5, 12.5));
   ASSERT_TRUE(walk_to(24.5, 15.5, 33.5, 15.5));
   ASSERT_TRUE(walk_to(24.5, 4.5, 24.5, 15.5));
   ASSERT_TRUE(talk_to_guide());

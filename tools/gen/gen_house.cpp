@@ -50,13 +50,15 @@ color tiles(int x, int y, rngen& r) {
   return {{(0.7f + noise) * shade, (0.22f + noise) * shade, (0.15f + noise) * shade, 1}};
 }
 
-// Glass: pale blue panes in a dark frame.
+// Glass: clear panes with a few pale glints, in a dark frame. Block grids
+// draw unblended, so a pane is see-through only where its alpha is 0 (the
+// alpha test drops it); so the player stays in view behind the glass.
 color glass(int x, int y, rngen&) {
   const bool frame = x < 2 || y < 2 || x >= texture_side - 2 || y >= texture_side - 2 || x == texture_side / 2 ||
                      y == texture_side / 2;
   if (frame) return {{0.25f, 0.18f, 0.1f, 1}};
-  const float sheen = (x + y) % 9 == 0 ? 0.15f : 0.0f;
-  return {{0.6f + sheen, 0.78f + sheen, 0.9f, 1}};
+  if ((x + y) % 9 == 0 && x % 4 == 0) return {{0.75f, 0.9f, 0.95f, 1}};
+  return {{0.6f, 0.78f, 0.9f, 0}};
 }
 
 bool write_texture(const std::string& folder, const std::string& name, color (*paint)(int, int, rngen&), int seed) {
