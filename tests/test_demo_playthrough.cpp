@@ -95,6 +95,13 @@ class DemoPlayThrough : public testing::Test {
 
   bool wait_for(const std::string& line, int times = 1) { return game_->wait_for_line(trace(line), times); }
   bool press_until(const std::string& key, const std::string& line) { return game_->press_until(key, trace(line)); }
+  int count_matching(const std::string& pattern) {
+    int n = 0;
+    for (int at = game_->find_line(pattern); at >= 0; at = game_->find_line(pattern, at + 1)) ++n;
+    return n;
+  }
+  const std::string carter_sets_out =
+      "^- demo paths: the carter sets out from the well for the barn by vale [0-9]+, field [0-9]+ steps$";
   int count(const std::string& line) {
     int n = 0;
     for (int at = game_->find_line(trace(line)); at >= 0; at = game_->find_line(trace(line), at + 1)) ++n;
@@ -224,6 +231,13 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   ASSERT_TRUE(wait_for("save: saved at step windmill (save and quit)"));
   ASSERT_TRUE(wait_for("title: continue resumes saved game 1"));
   ASSERT_TRUE(wait_for("title: the menu takes keys", 2));
+  // Continued in the same run, the carter sets out again.
+  ASSERT_TRUE(press_until("c", "title: continued at step windmill at 24.5 23.5"));
+  ASSERT_TRUE(wait_for("explore: the vale takes input", 4));
+  EXPECT_EQ(count_matching(carter_sets_out), 2);
+  ASSERT_TRUE(press_until("Escape", "menu: open"));
+  ASSERT_TRUE(press_until("q", "menu: back to the title"));
+  ASSERT_TRUE(wait_for("title: the menu takes keys", 3));
   ASSERT_TRUE(press_until("q", "title: quitting"));
   EXPECT_EQ(game_->finish(), 0);
   const std::vector<std::string> first = game_->lines();
@@ -235,6 +249,8 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   ASSERT_TRUE(press_until("c", "title: continued at step windmill at 24.5 23.5"));
   ASSERT_TRUE(wait_for("explore: the vale takes input"));
   EXPECT_TRUE(wait_for("story: it rains in the vale"));
+  // The travellers set out in a continued game as in a new one.
+  EXPECT_EQ(count_matching(carter_sets_out), 1);
 
   // Up to the windmill on the western hill.
   ASSERT_TRUE(walk_to(24.5, 6.5, 24.5, 23.5));
