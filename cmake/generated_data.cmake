@@ -26,7 +26,7 @@ target_link_libraries(gen_fonts PRIVATE Freetype::Freetype)
 
 # Textures and sounds of the demo's renderables (data/game/demo_renderables.lua):
 # the house, the lantern, the sign, the rope bridge, the windmill, the grass,
-# the ripples, the splash's swatch and the brook. The brook's WAV is written
+# the ripples, the splash's swatch, the brook and the rain's splashes on the lens. The brook's WAV is written
 # with the tests' WAV builder.
 add_generated_data(gen_renderables
   SOURCES ${CMAKE_SOURCE_DIR}/tools/gen/gen_renderables.cpp
@@ -34,7 +34,8 @@ add_generated_data(gen_renderables
           data/demo/lantern_0.png data/demo/lantern_1.png data/demo/sign_board.png
           data/demo/bridge_plank.png data/demo/windmill_wood.png data/demo/windmill_sail.png
           data/demo/grass_card.png data/demo/ripple.png data/demo/brook_water.png data/swatch/water1.png
-          data/demo/brook.wav)
+          data/demo/brook.wav data/shape/rainsplash1_1.png data/shape/rainsplash1_2.png
+          data/shape/rainsplash1_3.png)
 target_include_directories(gen_renderables PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 
 # The demo's house in the vale: its block textures and its stackmap, the

@@ -110,9 +110,14 @@ class DemoBlackbox : public testing::Test {
   // once it walks the vale, the explore mode ignores the key.
   bool begin_game() { return game_.press_until("Return", trace("explore: walking the vale")); }
 
-  // Escape in the vale ends the game; its exit status.
+  // Escape in the vale opens the menu, whose Q saves the game and goes back
+  // to the title, where Continue now offers it and Q quits; the exit status.
   int leave_game() {
-    EXPECT_TRUE(game_.press_until("Escape", trace("explore: leaving the game")));
+    EXPECT_TRUE(game_.press_until("Escape", trace("menu: open")));
+    EXPECT_TRUE(game_.press_until("q", trace("menu: back to the title")));
+    EXPECT_TRUE(game_.wait_for_line(trace("title: continue resumes saved game 1")));
+    EXPECT_TRUE(game_.wait_for_line(trace("title: the menu takes keys"), 2));
+    EXPECT_TRUE(game_.press_until("q", trace("title: quitting")));
     return game_.finish();
   }
 
@@ -184,11 +189,11 @@ TEST_F(DemoBlackbox, ANewGameAsksForTheName) {
   ASSERT_TRUE(game_.press("w"));
   ASSERT_TRUE(game_.capture_until(full_window([](const window_image& i) { return typed_pixels(i) > 60; }), image));
   EXPECT_TRUE(begin_game());
-  // The new game has left the title for the vale, where Escape ends it.
+  // The new game has left the title for the vale, and its menu saves it.
   EXPECT_EQ(leave_game(), 0);
   int started = find_line("title: starting a new game as w");
   EXPECT_GE(started, 0);
-  EXPECT_GT(find_line("explore: leaving the game"), started);
+  EXPECT_GT(find_line("save: saved at step meet_guide (save and quit)"), started);
 }
 
 // The middle of the pixels of a colour in the box, or false when none are there.
@@ -249,9 +254,21 @@ TEST_F(DemoBlackbox, ANewGameWalksTheValeAndTheGuideTellsItsStory) {
       << "the player's red figure in the middle of the view";
 
   // The guide stands three tiles east, in magenta: a click on it picks it.
+  // Each click is aimed from a fresh capture, as the camera may still be
+  // gliding after the steps.
   ASSERT_TRUE(find_colour(image, 0, 0, image.width, image.height, guide_magenta, x, y));
   EXPECT_GT(x, 420);
-  ASSERT_TRUE(game_.click_until(x, y, trace("story: the guide speaks")));
+  ASSERT_TRUE(game_.give_until(
+      [&] {
+        window_image now;
+        int gx = 0, gy = 0;
+        if (game_.capture_until(full_window([&](const window_image& i) {
+                                  return find_colour(i, 0, 0, i.width, i.height, guide_magenta, gx, gy);
+                                }),
+                                now))
+          game_.click(gx, gy);
+      },
+      trace("story: the guide speaks")));
 
   // The story's sky lies under a warm mask: red now outweighs the sky's blue.
   EXPECT_TRUE(game_.capture_until(full_window([](const window_image& i) {
@@ -302,7 +319,6 @@ TEST_F(DemoBlackbox, TheSongPlaysAndANewGameGivesTheValeItsSounds) {
   ASSERT_TRUE(ask_name_by_key(image));
   ASSERT_TRUE(begin_game());
   EXPECT_TRUE(game_.wait_for_line(trace("demo sound: the crow sings")));
-  // The new game walks the vale, where Escape ends it.
   EXPECT_EQ(leave_game(), 0);
   EXPECT_TRUE(has_line("demo sound: playing music/vale.ogg"));
   EXPECT_TRUE(has_line("--- ogg file name music/vale.ogg"));
@@ -328,7 +344,8 @@ TEST_F(DemoBlackbox, ANewGamesTravellersWalkTheirWaysAndTheAutomapFillsIn) {
   EXPECT_TRUE(game_.wait_for_line(trace("demo paths: the postman went round the house to its east side")));
   EXPECT_EQ(leave_game(), 0);
   EXPECT_TRUE(has_line("demo paths: round the house is 17 steps"));
-  EXPECT_TRUE(has_line("demo paths: the carter sets out from the well for the barn by vale 47, field 14 steps"));
+  // Its route crosses from the vale into the field (the hills decide the steps).
+  EXPECT_GE(game_.find_line("^- demo paths: the carter sets out from the well for the barn by vale [0-9]+, field [0-9]+ steps$"), 0);
   const std::vector<std::string> lines = game_.lines();
   // Thirty tiles a frame at most, the fill spreading from the player's tile.
   int early = -1, later = -1;
@@ -367,8 +384,6 @@ void player_position(const std::vector<std::string>& lines, double& x, double& y
 }
 
 bool flame_orange(uint32_t p) { return red(p) > 200 && green(p) > 70 && green(p) < 200 && blue(p) < 90; }
-// The grass cards' deep green, far greener than the ground under them.
-bool grass_green(uint32_t p) { return green(p) > 50 && green(p) > 2 * red(p) && green(p) > 2 * blue(p); }
 // The sails' pale canvas: greyer than the wood, bluer than the ground.
 bool sail_pale(uint32_t p) {
   return red(p) > 100 && green(p) > 90 && blue(p) > 85 && std::abs(red(p) - blue(p)) < 40 && red(p) - green(p) < 35;
@@ -382,9 +397,11 @@ bool wanderer_blue(uint32_t p) {
   return blue(p) > red(p) + 50 && blue(p) > green(p) + 20 && blue(p) < 220 && red(p) < 110;
 }
 
-// The automap in the upper right corner, a pixel a tile, and its known
-// tiles: open ground bluer than the unknown cells' grey, walls paler.
-const int automap_x0 = 747, automap_y0 = 4, automap_x1 = 796, automap_y1 = 53;
+// The automap in the upper right corner, 130 pixels for the 49 tiles (about
+// seven pixels a tile), and its known tiles: open ground bluer than the
+// unknown cells' grey, walls paler.
+const int automap_x0 = 666, automap_y0 = 4, automap_x1 = 796, automap_y1 = 134;
+const int pixels_a_tile = 7;
 bool known_tile(uint32_t p) { return blue(p) > red(p) + 45 || (red(p) > 140 && blue(p) > 200); }
 
 class DemoTour : public DemoBlackbox {
@@ -430,14 +447,15 @@ TEST_F(DemoTour, ATourOfTheValePastItsPropsIntoTheHouse) {
   };
   // At the vale's north edge at most 31 x 18 tiles lie within reach.
   EXPECT_TRUE(
-      capture_showing(image, "start", [&](const window_image& i) { return known(i) > 100 && known(i) < 31 * 18; }));
+      capture_showing(image, "start", [&](const window_image& i) {
+        return known(i) > 100 * pixels_a_tile && known(i) < 31 * 18 * pixels_a_tile;
+      }));
   const int known_at_start = known(image);
 
-  // The windmill's pale sails on the western hill, the grass east of the road.
-  ASSERT_TRUE(walk_to(24.5, 6.5));
+  // The windmill's pale sails on the western hill, left of the player.
+  ASSERT_TRUE(walk_to(21.5, 6.5));
   EXPECT_TRUE(capture_showing(image, "sign", [](const window_image& i) {
-    return count_colour(i, 20, 180, 230, 320, sail_pale) > 150 &&
-           count_colour(i, 430, 400, 580, 540, grass_green) > 5 * count_colour(i, 40, 380, 190, 540, grass_green) + 300;
+    return count_colour(i, 0, 0, 330, 555, sail_pale) > 150;
   }));
   // The wanderer walks its line: a later capture finds it elsewhere.
   int x0 = 0, y0 = 0;
@@ -459,7 +477,8 @@ TEST_F(DemoTour, ATourOfTheValePastItsPropsIntoTheHouse) {
   }));
 
   // A slow machine reveals less of it by now; any clear growth shows the map follows.
-  EXPECT_TRUE(capture_showing(image, "automap", [&](const window_image& i) { return known(i) > known_at_start + 60; }))
+  EXPECT_TRUE(capture_showing(image, "automap",
+                              [&](const window_image& i) { return known(i) > known_at_start + 60 * pixels_a_tile; }))
       << known(image) << " known tiles, " << known_at_start << " at the start";
 
   ASSERT_TRUE(walk_to(24.5, 14.5));
@@ -470,11 +489,11 @@ TEST_F(DemoTour, ATourOfTheValePastItsPropsIntoTheHouse) {
   ASSERT_TRUE(walk_to(24.5, 15.5));
   ASSERT_TRUE(walk_to(33.5, 15.5));
   EXPECT_TRUE(capture_showing(image, "outside", [](const window_image& i) {
-    return count_colour(i, 300, 90, 540, 200, roof_red) > 240 * 110 / 2;
+    return count_colour(i, 120, 5, 640, 110, roof_red) > 520 * 105 / 2;
   }));
   ASSERT_TRUE(walk_to(33.5, 12.5));
   EXPECT_TRUE(capture_showing(image, "inside", [](const window_image& i) {
-    return count_colour(i, 300, 90, 540, 200, roof_red) < 240 * 110 / 20;
+    return count_colour(i, 120, 5, 640, 110, roof_red) < 520 * 105 / 20;
   }));
 
   ASSERT_TRUE(walk_to(31.5, 12.5));

@@ -63,7 +63,8 @@ function demo_area.open()
   world[area].data = world[area].data or {visits = 0}
   world[area].data.visits = world[area].data.visits + 1
 
-  add_trigger(area, "well", {type = "box", ulc_x = 24, ulc_y = 24, brc_x = 26, brc_y = 26,
+  -- The well stands on its tiles; the player reaches it on the tiles round it.
+  add_trigger(area, "well", {type = "box", ulc_x = 23, ulc_y = 23, brc_x = 27, brc_y = 27,
                              event_type = "at_well", player_only = true})
   add_trigger(area, "gate", {type = "tile", center_x = 24.5, center_y = 0.5, center_z = 0, event_type = "at_gate"})
   if add_sprite then
@@ -93,7 +94,10 @@ function demo_area.update(dt)
   local now = {}
   for _, event in ipairs(scan_event_triggers(demo_area.name, "player") or {}) do
     now[event] = true
-    if not inside[event] then TRACE("demo area: the player entered " .. event) end
+    if not inside[event] then
+      TRACE("demo area: the player entered " .. event)
+      if event == "at_well" and demo_story then demo_story.reached("well") end
+    end
   end
   inside = now
 end

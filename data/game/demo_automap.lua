@@ -1,8 +1,10 @@
 -- demo_automap: the explore mode's automapper maps the vale around the
 -- player as the game runs; the log shows how much of it is known, and the
 -- map text itself ("X" blocked, "." open, "?" unexplored, row after row).
--- The explore mode's upper right corner shows the map, a cell a UI unit,
--- redrawn every few frames as the player walks.
+-- The explore mode's upper right corner shows the map, 130 units across,
+-- with a mark where the player stands, redrawn every few frames as the
+-- player walks. What was explored stays known across scenes, and a saved
+-- game brings its map back.
 demo_automap = demo_automap or {}
 
 local hex = color.to_hex
@@ -10,20 +12,54 @@ local frames = 0
 -- Frames between two redraws of the corner's map.
 local refresh_frames = 10
 
+demo_automap.side = 130
+local mark = 6
+
+-- The automap draws a cell a unit: the map's text is spread over the
+-- corner's 130 x 130 cells, each taking the tile under it.
+local spread_rows = {}
+function demo_automap.spread(rep)
+  local cells, side = demo_area.size, demo_automap.side
+  if #rep ~= cells * cells then return rep end
+  local columns = {}
+  for j = 1, side do columns[j] = math.floor((j - 1) * cells / side) + 1 end
+  for i = 1, side do
+    local row = math.floor((i - 1) * cells / side) * cells
+    local line = {}
+    for j = 1, side do
+      local c = row + columns[j]
+      line[j] = string.sub(rep, c, c)
+    end
+    spread_rows[i] = table.concat(line)
+  end
+  return table.concat(spread_rows, "", 1, side)
+end
+
 local function show_map()
-  local side = demo_area.size
+  local side = demo_automap.side
   local dt = explore_dt
   dt.add_element("automap_panel", side + 8, side + 8, {type = "icon", renderable = {type = "box",
     color = hex(ui_style.panel)}})
   dt.hang_desktop(ui.a_ur, ui.f_none, "automap_panel")
   dt.add_element("automap", side, side, {type = "icon", renderable = {type = "automap",
-    rep_size_x = side, rep_size_y = side, rep = get_automapper_rep()}})
+    rep_size_x = side, rep_size_y = side, rep = demo_automap.spread(get_automapper_rep())}})
   dt.hang("automap_panel", ui.a_c, ui.f_none, "automap")
+  -- The player's mark moves over the map's upper left corner.
+  dt.add_element("automap_place", mark, mark, {type = "move"})
+  dt.hang("automap", ui.a_ul, ui.f_none, "automap_place")
+  dt.add_element("automap_player", mark, mark, {type = "icon", renderable = {type = "box", color = "ff3020ff"}})
+  dt.hang("automap_place", ui.a_c, ui.f_none, "automap_player")
 end
 
 local function refresh_map()
   local rep = get_automapper_rep()
-  if rep ~= "" then explore_dt.control("automap", {set_automap_rep = rep}) end
+  if rep ~= "" then explore_dt.control("automap", {set_automap_rep = demo_automap.spread(rep)}) end
+  local x, y = demo_explore.player_position()
+  if x then
+    local k = demo_automap.side / demo_area.size
+    explore_dt.control("automap_place", {move = true, move_offset_x = math.floor(x * k - mark / 2),
+                                         move_offset_y = math.floor(y * k - mark / 2)})
+  end
 end
 
 local function known(rep)
@@ -36,9 +72,14 @@ explore.open = function()
   open()
   local area = get_cur_area()
   local z = has_sprite(area, "player") and get_sprite_particle(area, "player").p_z or 0
-  set_automapper(z, "")
-  frames = 0
+  -- The explore mode keeps its map between visits; a fresh mode (a new or
+  -- continued game) starts from the saved one.
+  if get_automapper_rep() == "" then
+    set_automapper(z, session_data and session_data.map or "")
+    frames = 0
+  end
   show_map()
+  refresh_map()
 end
 
 local close = explore.close or function() end

@@ -1,8 +1,8 @@
 -- demo_explore: walking the vale. A new game goes from the title into the
 -- vale; the camera follows the player, the arrow keys (or W, A, S, D) move
--- the player a tile a press, a click names the sprite under the mouse in
--- the log, and picking the guide by the road starts the guide's story
--- scene. Escape ends the game.
+-- the player a tile a press, a click on the guide talks to it and a click
+-- on a thing the story does not use has it say a line about itself.
+-- Escape opens the menu (game/demo_menu.lua).
 demo_explore = demo_explore or {}
 
 local steps = {
@@ -52,15 +52,24 @@ function demo_explore.player_position()
   if p then return p.p_x, p.p_y end
 end
 
+-- Tiles that things standing in the vale take up: the player walks round them.
+demo_explore.occupied = demo_explore.occupied or {}
+
+-- The hills along the border are too steep to climb: the player keeps two
+-- tiles from every side, where the ground is in view all round.
+demo_explore.margin = 2
+
 -- What stops a step onto the tile under (x, y) for a walker at altitude z,
--- or nil and the ground it stands on there. The area decides; the reason
--- only names what is in the way for the log.
+-- or nil and the ground it stands on there. The area decides, after the
+-- border and the things standing in the vale; the reason only names what is
+-- in the way for the log.
 local function step_blocked(area, x, y, z)
+  local size, m = demo_area.size, demo_explore.margin
+  if x < m or y < m or x > size - m or y > size - m then return "the edge of the vale" end
+  local what = demo_explore.occupied[math.floor(x) .. " " .. math.floor(y)]
+  if what then return "the " .. what end
   local ok, at = area_check_path_step(area, x, y, z)
   if ok then return nil, at end
-  local size = demo_area.size
-  -- The last column and row of the area are never walked on.
-  if x < 0 or y < 0 or x >= size - 1 or y >= size - 1 then return "the edge of the vale" end
   local tx, ty = math.floor(x), math.floor(y)
   -- A block at the walker's knees or chest is a wall, whatever stands on top of it.
   if is_solid(area, tx, ty, z - 0.25) or is_solid(area, tx, ty, z - 1) then return "a wall" end
@@ -88,29 +97,82 @@ function demo_explore.move(dx, dy)
   for _, stepped in ipairs(demo_explore.on_step) do stepped(area, dx, dy) end
 end
 
+-- The eye looks down at a sixth of a turn from straight above, 8 units from
+-- the player: the whole view is ground, and from anywhere the camera's box
+-- lets it go, the view's far corners meet the hills along the border before
+-- the ground's edge.
 function explore.init()
-  explore.view_altitude = 12
-  explore.view_angle = 0.5
+  explore.view_altitude = 8
+  explore.view_angle = 1 / 6
   explore.tilt_angle = 0
 end
 
 function explore.open()
   set_cur_track("player")
   warp_camera()
+  -- A game fresh from the title has fresh elements and shows the controls.
+  if demo_explore.session ~= session_data then
+    demo_explore.session = session_data
+    demo_menu.reset()
+    demo_menu.say(demo_menu.controls, 12)
+  end
+  demo_explore.frames = 0
   TRACE("explore: walking the " .. tostring(get_cur_area()))
 end
+
+-- The things that answer a click with a line of their own.
+demo_explore.words = {
+  sign = "The sign reads: Marrowvale.",
+  lantern = "A lantern on a post, lit for travellers.",
+  campfire = "The campfire crackles. Someone was here not long ago.",
+  bridge = "A rope bridge over the brook. It sways a little.",
+  wanderer = "The wanderer hums and walks on.",
+  dog = "The dog wags its tail.",
+  postman = "The postman has no letters for you today.",
+  carter = "The carter is on the way to the barn in the field.",
+  boat = "A boat bobs on the pond.",
+  windmill = "The windmill's sails turn in the wind.",
+  well = "An old stone well by the road.",
+  crow = "The crow circles the well.",
+  north_gate = "The gate to the field north of the vale. It is shut for now.",
+}
+
+local update = explore.update or function() end
+explore.update = function(dt)
+  update(dt)
+  if demo_explore.frames then
+    demo_explore.frames = demo_explore.frames + 1
+    -- Keys are read from the frame after the mode opens.
+    if demo_explore.frames == 2 then TRACE("explore: the vale takes input") end
+  end
+  demo_menu.update(dt)
+  -- The house's scene plays once the player is inside it.
+  if explore.is_player_inside and not demo_menu.is_open() then demo_story.reached("house") end
+end
+
+-- The windmill's scene plays when the player comes up to it.
+demo_explore.windmill_reach = 2.3
+table.insert(demo_explore.on_step, function(area)
+  if demo_story.step() ~= "windmill" or not has_sprite(area, "windmill") then return end
+  local p, w = get_sprite_particle(area, "player"), get_sprite_particle(area, "windmill")
+  local d = math.sqrt((p.p_x - w.p_x) ^ 2 + (p.p_y - w.p_y) ^ 2)
+  if d <= demo_explore.windmill_reach then demo_story.reached("windmill") end
+end)
 
 function explore.close()
   TRACE("explore: left the " .. tostring(get_cur_area()))
 end
 
 function explore.keydown(key)
+  if demo_menu.is_open() then
+    if key == "ESCAPE" then demo_menu.close() end
+    return
+  end
   local step = steps[key]
   if step then
     demo_explore.move(step[1], step[2])
   elseif key == "ESCAPE" then
-    TRACE("explore: leaving the game")
-    exit()
+    demo_menu.open()
   end
 end
 
@@ -121,10 +183,16 @@ function explore.mousemotion(x, y, z)
 end
 
 function explore.mousebutton(button, down)
-  if button ~= 1 or not down then return end
+  if button ~= 1 or not down or demo_menu.is_open() then return end
   local name = pick_sprite()
   TRACE("explore: picked " .. (name ~= "" and name or "nothing"))
-  if name == demo_explore.guide.name then demo_story.start(name) end
+  if name == demo_explore.guide.name then
+    demo_story.talk_to_guide()
+  elseif name == demo_story.step() then
+    demo_story.reached(name)
+  elseif demo_explore.words[name] then
+    demo_menu.say(demo_explore.words[name], 5)
+  end
 end
 
 -- Placed when the area opens, not when an open area is made current again.

@@ -53,7 +53,7 @@ local function set_out(vale)
   local stretch = route[1].steps
   local first = stretch[1]
   add_sprite(vale, "carter", first.x, first.y, first.z)
-  set_renderable(vale, "carter", figure("9c3c3c"))
+  set_renderable(vale, "carter", figure("d8a838"))
   carter.goal = stretch[#stretch]
   walk(vale, "carter", carter.goal, 3)
   local parts = {}

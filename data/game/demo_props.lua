@@ -11,10 +11,13 @@ demo_props = demo_props or {}
 demo_props.brook = {x = 22.5, y = 11.5, length = 6}
 
 demo_props.sprites = {
+  {name = "well", x = 25.0, y = 25.0, look = demo_renderables.well, takes = {{24, 24}, {25, 24}, {24, 25}, {25, 25}}},
   {name = "sign", x = 22.6, y = 5.5, look = function() return demo_renderables.sign("Marrowvale") end},
   {name = "lantern", x = 25.8, y = 8.5, look = demo_renderables.lantern},
   {name = "campfire", x = 20.5, y = 14.5, look = demo_renderables.campfire},
-  {name = "windmill", x = 18.5, y = 6.5, look = demo_renderables.windmill},
+  -- Across the road's cut through the northern hills.
+  {name = "north_gate", x = 25.0, y = 0.7, look = function() return demo_renderables.north_gate(6) end},
+  {name = "windmill", x = 18.5, y = 6.5, look = demo_renderables.windmill, takes = {{18, 6}}},
   {name = "grass_1", x = 26.8, y = 11.2, look = function() return demo_renderables.grass(1) end},
   {name = "grass_2", x = 22.2, y = 16.2, look = function() return demo_renderables.grass(2) end},
   {name = "grass_3", x = 29.5, y = 17.0, look = function() return demo_renderables.grass(3, 40, 1.2) end},
@@ -49,6 +52,9 @@ function demo_props.place(area)
     local z = s.name == "brook" and water_z + 0.01 or ground(area, s.x, s.y)
     if not has_sprite(area, s.name) then add_sprite(area, s.name, s.x, s.y, z) end
     set_renderable(area, s.name, s.look())
+    -- A click on a prop says what it is (game/demo_explore.lua).
+    if demo_explore and demo_explore.words[s.name] then set_pick(area, s.name, true) end
+    for _, t in ipairs(s.takes or {}) do demo_explore.occupied[t[1] .. " " .. t[2]] = s.name end
   end
   if has_sprite(area, "player") and demo_explore then
     -- The ripples lie in area coordinates: beside the player's look, not inside it.

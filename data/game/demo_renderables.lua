@@ -198,3 +198,43 @@ function demo_renderables.brook(length)
      pan = 0.5, swing_flag = true, swing_rate_range = 0.08, swing_volume_range = 0.1, swing_pan_range = 0.1},
   }}
 end
+
+-- The old well by the road: a ring of grey stones round dark water, two
+-- posts and a blue-slated roof over a winch. Compiled once: it never changes.
+function demo_renderables.well()
+  local parts = {}
+  for i = 0, 11 do
+    local a = i * half_turn / 6
+    parts[#parts + 1] = {type = "cube", color = "a8a49a", seed = 20 + i, normal_sphere_perturb = 0.4,
+                         center_x = 0.62 * math.cos(a), center_y = 0.62 * math.sin(a), center_z = -0.35,
+                         radius_x = 0.2, radius_y = 0.2, radius_z = 0.35}
+  end
+  parts[#parts + 1] = {type = "cube", color = "1c2a3a", center_z = -0.6, radius_x = 0.45, radius_y = 0.45,
+                       radius_z = 0.02}
+  for _, y in ipairs({-0.65, 0.65}) do
+    parts[#parts + 1] = {type = "cube", color = "5a4028", center_y = y * 0.75, center_z = -1.1, radius_x = 0.07,
+                         radius_y = 0.07, radius_z = 1.1}
+  end
+  parts[#parts + 1] = {type = "cube", color = "6a5038", center_z = -1.45, radius_x = 0.06, radius_y = 0.5,
+                       radius_z = 0.06}
+  parts[#parts + 1] = {type = "cube", color = "3050b8", center_z = -2.3, radius_x = 0.8, radius_y = 0.55,
+                       radius_z = 0.1}
+  return {type = "physics", shadow_alpha = 1, ignore_rotation_flag = true,
+          base = {type = "compile", base = {type = "union", renderables = parts}}}
+end
+
+-- The vale's north gate: a tall close-boarded gate of `width` units (default
+-- 5) along x between two posts, where the road leaves for the field.
+function demo_renderables.north_gate(width)
+  width = width or 5
+  local half = width / 2
+  return {type = "physics", shadow_alpha = 1, ignore_rotation_flag = true, base = {type = "union", renderables = {
+    {type = "cube", color = "4a3420", center_x = -half, center_z = -1.8, radius_x = 0.15, radius_y = 0.15,
+     radius_z = 1.8},
+    {type = "cube", color = "4a3420", center_x = half, center_z = -1.8, radius_x = 0.15, radius_y = 0.15,
+     radius_z = 1.8},
+    {type = "cube", texture = "data/demo/bridge_plank.png", center_z = -1.6, radius_x = half - 0.15,
+     radius_y = 0.06, radius_z = 1.6},
+    {type = "cube", color = "5a4028", center_z = -3.3, radius_x = half + 0.2, radius_y = 0.12, radius_z = 0.12},
+  }}}
+end

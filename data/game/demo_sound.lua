@@ -18,6 +18,9 @@ local profiles = {
 
 if not demo_sound.profiles_filled then
   demo_sound.profiles_filled = true
+  -- Swaying things (the rope bridge, the grass) sound through the group
+  -- "sway": a few voices, never two starts closer than a fifth of a second.
+  add_soundable_group("sway", 3, 0.2)
   for _, name in ipairs({"grass", "stone", "wood"}) do
     for _, l in ipairs(profiles[name]) do add_step_soundable_profile_layer(name, l[1], l[2], l[3], l[4], l[5]) end
   end

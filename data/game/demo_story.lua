@@ -1,51 +1,232 @@
--- demo_story: the guide's short scene in the story mode: a few lines of
--- dialogue over the sky, seen through a warm tint. Closing the finished
--- text ends it, back to the vale.
+-- demo_story: the demo's short story and its scenes. The guide by the road
+-- sends the player to the well; the well's voice sends the player up to the
+-- windmill, the windmill into the house, and the letter in the house back to
+-- the guide, whose last words end the game. Each scene plays in the story
+-- mode, a dialogue over the sky seen through a warm tint; closing it moves
+-- the story on a step, and the game is saved at every step.
 demo_story = demo_story or {}
 
--- Each speaker's scene: its lines take the player's name.
-local scenes = {
-  guide = {
-    lines = function(name)
-      return {
-        "<c highlight>Guide:<c> Welcome to the vale, <c highlight>" .. name .. "<c>. <s 0.6>" ..
-          "Few walk this road these days.<n>",
-        "<e point well>See the well by the road? <s 0.4>It keeps the vale's oldest stories. " ..
-          "<c text_dim>Go and listen to it.<c>",
-      }
-    end,
-    events = {
-      point = function(what) TRACE("story: the guide points to the " .. tostring(what)) end,
-    },
-  },
+-- The steps in order: what the player is asked to do at each.
+demo_story.steps = {"meet_guide", "well", "windmill", "house", "return"}
+demo_story.tasks = {
+  meet_guide = "Click the guide by the road, in purple, to talk.",
+  well = "Walk south down the road to the well in the middle of the vale.",
+  windmill = "Climb the western hill to the windmill.",
+  house = "Go into the house east of the road: its door is on the south side.",
+  ["return"] = "Go back to the guide by the road and tell what you found.",
 }
 
-local quiet = {lines = {"..."}}
+local function following(step)
+  for i, s in ipairs(demo_story.steps) do
+    if s == step then return demo_story.steps[i + 1] end
+  end
+end
 
-function demo_story.start(speaker)
-  demo_story.speaker = speaker
+function demo_story.step()
+  return session_data and session_data.step
+end
+
+function demo_story.task()
+  return demo_story.tasks[demo_story.step() or ""] or ""
+end
+
+-- Moves the story on to `step` and keeps it.
+function demo_story.set_step(step)
+  if not session_data then return end
+  session_data.step = step
+  TRACE("story: " .. step)
+  if demo_save then demo_save.save("story step") end
+end
+
+-- Scenes, each a dialogue of pages (game/dialogue.lua) and what follows it.
+local scenes = {}
+
+scenes.guide = {
+  lines = function(name)
+    return {
+      "<c highlight>Guide:<c> Welcome to the vale, <c highlight>" .. name .. "<c>. <s 0.4>" ..
+        "Few walk this road these days, and the vale has gone quiet.",
+      "<e point well>See the well by the road, down in the middle of the vale? <s 0.3>" ..
+        "It keeps the vale's oldest stories. <c text_dim>Go and listen to it.<c>",
+    }
+  end,
+  events = {
+    point = function(what) TRACE("story: the guide points to the " .. tostring(what)) end,
+  },
+  after = function() demo_story.set_step("well") end,
+}
+
+scenes.task = {
+  lines = function()
+    return {"<c highlight>Guide:<c> " .. demo_story.task()}
+  end,
+}
+
+scenes.well = {
+  lines = function()
+    return {
+      "<c highlight>The well:<c> <d 2>Down here... <d>the water remembers. <s 0.3>" ..
+        "The miller dug me when the brook ran low, and the mill on the western hill " ..
+        "pumps me full.",
+      "But the mill has stood still since the miller left. <s 0.3>" ..
+        "<c text_dim>Climb to the windmill and hear what it says.<c> <e rain>Listen: the rain is coming.",
+    }
+  end,
+  events = {
+    rain = function() TRACE("story: the well calls the rain") end,
+  },
+  after = function()
+    demo_story.rain(true)
+    demo_story.set_step("windmill")
+  end,
+}
+
+scenes.windmill = {
+  lines = function()
+    return {
+      "<c highlight>The windmill:<c> <d 2>Creak... <d>The rain turns my sails again. " ..
+        "<s 0.3>My rod pumps the brook up to the well.",
+      "The miller's lantern still burns in the house by the road. <s 0.3>" ..
+        "<c text_dim>She left a letter on the table there.<c>",
+    }
+  end,
+  after = function()
+    demo_story.rain(false)
+    demo_story.set_step("house")
+  end,
+}
+
+scenes.house = {
+  lines = function(name)
+    return {
+      "<c highlight>A letter on the table:<c> <c text_dim>To whoever walks the road:<c> " ..
+        "the well, the mill and this house are the heart of the vale.",
+      "Keep them, and the vale keeps you. <s 0.3><c highlight>The miller.<c> <n>" ..
+        "<c text_dim>Take the news back to the guide, " .. name .. ".<c>",
+    }
+  end,
+  after = function() demo_story.set_step("return") end,
+}
+
+scenes.ending = {
+  lines = function(name)
+    return {
+      "<c highlight>Guide:<c> The well, the mill and the house keep each other still? <s 0.3>" ..
+        "Then the vale has its heart back.",
+      "It is yours to keep now, <c highlight>" .. name .. "<c>. <s 0.3>" ..
+        "<c text_dim>Walk it whenever you like.<c>",
+    }
+  end,
+  -- The ending's card stays in the story mode.
+  stay = true,
+  after = function() demo_story.the_end() end,
+}
+
+demo_story.scenes = scenes
+
+-- Starts the scene of that name in the story mode.
+function demo_story.start(name)
+  if not scenes[name] then return end
+  demo_story.scene = name
   set_playmode("story")
 end
 
-function demo_story.finish()
-  set_playmode("explore")
+-- The guide answers a click: the story's first scene, the ending once the
+-- player comes back, and otherwise the task again.
+function demo_story.talk_to_guide()
+  local step = demo_story.step()
+  if step == "meet_guide" then
+    demo_story.start("guide")
+  elseif step == "return" then
+    demo_story.start("ending")
+  else
+    demo_story.start("task")
+  end
+end
+
+-- The places' own scenes, when the story has got to them.
+function demo_story.reached(place)
+  if demo_story.step() == place and scenes[place] then demo_story.start(place) end
+end
+
+-- The rain falls in the vale between the well's scene and the windmill's.
+function demo_story.rain(on)
+  if on then
+    add_lenseffect("rain", {type = "rainy", num_drops = 90, num_splashes = 18})
+    TRACE("story: it rains in the vale")
+  elseif has_lenseffect("rain") then
+    del_lenseffect("rain")
+    TRACE("story: the rain stops")
+  end
+end
+
+-- The ending: a card says so, and its button (or Return, Space, Escape) goes
+-- back to the title. The finished game is not kept for Continue.
+function demo_story.the_end()
+  demo_story.ending = true
+  if session_data then session_data.finished = true end
+  if del_saveslot then del_saveslot(1) end
+  local dt = story_dt
+  local hex = color.to_hex
+  dt.add_element("story_end", 660, 300, {type = "icon", renderable = {type = "box", color = hex(ui_style.panel)}})
+  dt.hang_desktop(ui.a_c, ui.f_none, "story_end")
+  dt.add_element("story_end_title", 660, 110, {type = "icon", renderable = {type = "text", font = "title",
+    text = "The End", align = "center", color = hex(ui_style.highlight), scale_x = 64, scale_y = 64,
+    offset_y = -30, shadow_flag = true}})
+  dt.hang("story_end", ui.a_u, ui.f_none, "story_end_title")
+  dt.add_element("story_end_words", 660, 60, {type = "icon", renderable = {type = "text", font = "simple",
+    text = "The vale has its heart back. Thank you for playing.", align = "center",
+    color = hex(ui_style.text), scale_x = 24, scale_y = 24, offset_y = -10}})
+  dt.hang("story_end", ui.a_c, ui.f_none, "story_end_words")
+  local back = title.button("Back to the title", "RETURN", "SPACE")
+  dt.add_element("story_end_back", 300, 50, back)
+  dt.hang("story_end", ui.a_b, ui.f_none, "story_end_back")
+  dt.story_end_back.pressed = demo_story.back_to_title
+  demo_story.card = true
+  demo_story.end_frames = 0
+  TRACE("story: the end")
+end
+
+function demo_story.back_to_title()
+  if not demo_story.ending then return end
+  demo_story.ending = false
+  TRACE("story: back to the title")
+  session_data = nil
+  reset_game()
 end
 
 function story.open()
-  local speaker = demo_story.speaker or "guide"
+  local name = demo_story.scene or "task"
   set_story_show_sky_flag(true)
   add_story_lenseffect({type = "alphatint", tint = "ffd8a0", mask = "c0702080"})
-  local scene = scenes[speaker] or quiet
-  dialogue.open({lines = scene.lines, events = scene.events, finished = demo_story.finish}, story_dt)
-  TRACE("story: the " .. speaker .. " speaks")
+  local scene = scenes[name]
+  dialogue.open({name = name, lines = scene.lines, events = scene.events, finished = function()
+    if not scene.stay then set_playmode("explore") end
+    if scene.after then scene.after() end
+  end}, story_dt)
+  if name == "guide" or name == "task" or name == "ending" then
+    TRACE("story: the guide speaks")
+  else
+    TRACE("story: the " .. name .. " speaks")
+  end
 end
 
 function story.update(dt)
+  dialogue.update(dt)
+  -- Escape and the button's keys are read from the frame after the card shows.
+  if demo_story.ending and demo_story.end_frames then
+    demo_story.end_frames = demo_story.end_frames + 1
+    if demo_story.end_frames == 2 then TRACE("story: the end takes keys") end
+  end
 end
 
 function story.close()
   -- Left some other way than through the finished text: its box goes too.
   dialogue.close()
+  if demo_story.card then
+    demo_story.card = false
+    story_dt.del_element("story_end")
+  end
   del_story_lenseffect()
   set_story_show_sky_flag(false)
   TRACE("story: the scene is over")

@@ -22,7 +22,7 @@ local function look(label, fill, ink, sink)
   }
 end
 
-local function button(label, key, key1)
+function title.button(label, key, key1)
   local panel = {r = ui_style.panel.r, g = ui_style.panel.g, b = ui_style.panel.b, a = 1}
   return {
     type = "button",
@@ -44,7 +44,7 @@ function title.first_saved_slot()
 end
 
 function title.new_session()
-  return {version = 1, area = "start", day = 1, notes = {}}
+  return {version = 1, area = "start", day = 1, notes = {}, step = "meet_guide"}
 end
 
 title.default_name = "Wanderer"
@@ -53,6 +53,7 @@ function title.new_game(name)
   session_data = title.new_session()
   session_data.player_name = name or title.default_name
   TRACE("title: starting a new game as " .. session_data.player_name)
+  TRACE("story: " .. session_data.step)
 end
 
 -- The name panel: an entry box for up to 16 letters, digits and blanks,
@@ -83,12 +84,13 @@ function title.ask_name()
   dt.title_name_entry.enter = title.confirm_name
   dt.add_element("title_name_row", 400, 66, {type = "none"})
   dt.hang("title_name_panel", ui.a_b, ui.f_none, "title_name_row")
-  dt.add_element("title_name_back", 180, 50, button("Back", "", ""))
+  dt.add_element("title_name_back", 180, 50, title.button("Back", "", ""))
   dt.hang("title_name_row", ui.a_l, ui.f_none, "title_name_back")
   dt.title_name_back.pressed = title.cancel_name
-  dt.add_element("title_name_begin", 180, 50, button("Begin", "", ""))
+  dt.add_element("title_name_begin", 180, 50, title.button("Begin", "", ""))
   dt.hang("title_name_row", ui.a_r, ui.f_none, "title_name_begin")
   dt.title_name_begin.pressed = title.confirm_name
+  title.ready = {frames = 0, left = title.glide, line = "title: the name panel takes keys"}
 end
 
 -- The name as typed, without its outer blanks; the default when it is empty.
@@ -117,6 +119,7 @@ end
 function title.cancel_name()
   TRACE("title: back to the menu")
   title.close_name()
+  title.ready = {frames = 0, left = title.glide, line = "title: the menu takes keys"}
 end
 
 function title.continue_game()
@@ -148,17 +151,29 @@ function title_ui.open()
   dt.hang("title_panel", ui.a_u, ui.f_y, "title_heading")
   dt.add_element("title_menu", 280, 240, {type = "none"})
   dt.hang("title_panel", ui.a_c, ui.f_none, "title_menu")
+  -- Without a saved game Continue is dimmed and says so.
+  local saved = title.first_saved_slot()
+  local continue_look = nil
+  if not saved then
+    local panel = {r = ui_style.panel.r, g = ui_style.panel.g, b = ui_style.panel.b, a = 1}
+    local dim = look("Continue: no saved game", color.scale(panel, 0.7), color.scale(ui_style.text, 0.45), 0)
+    dim.renderables[2].scale_x, dim.renderables[2].scale_y, dim.renderables[2].offset_y = 21, 21, -13
+    continue_look = {type = "button", up_renderable = dim, over_renderable = dim, down_renderable = dim,
+                     shortcut_key = "C", shortcut_key1 = ""}
+  end
+  TRACE(saved and ("title: continue resumes saved game " .. saved) or "title: continue is dimmed: no saved game")
   local entries = {
     {"title_new", "New game", "N", "RETURN", ui.a_u, title.ask_name},
-    {"title_continue", "Continue", "C", "", ui.a_c, title.continue_game},
+    {"title_continue", "Continue", "C", "", ui.a_c, title.continue_game, continue_look},
     {"title_quit", "Quit", "Q", "ESCAPE", ui.a_b, title.quit},
   }
   for _, e in ipairs(entries) do
     local name, label, key, key1, anchor, action = e[1], e[2], e[3], e[4], e[5], e[6]
-    dt.add_element(name, 280, 56, button(label, key, key1))
+    dt.add_element(name, 280, 56, e[7] or title.button(label, key, key1))
     dt.hang("title_menu", anchor, ui.f_none, name)
     dt[name].pressed = action
   end
+  title.ready = {frames = 0, left = title.glide, line = "title: the menu takes keys"}
 end
 
 function title_ui.close()
@@ -168,11 +183,26 @@ function title_ui.close()
   title_dt.del_element("title_slide")
 end
 
+-- The menu and the name panel take no input while they glide (800 units at
+-- the slide's 1850 a second): the trace says when they read their keys, once
+-- they rest and not in the frame the mode opens.
+title.glide = 0.45
+
 function title_ui.update(dt)
+  local r = title.ready
+  if r then
+    r.frames = r.frames + 1
+    r.left = r.left - dt
+    if r.frames >= 2 and r.left < 0 then
+      TRACE(r.line)
+      title.ready = nil
+    end
+  end
 end
 
 -- After a reload the control loop hands the slot back here.
 function title_ui.continue(slot)
   TRACE("title: continue slot " .. tostring(slot))
   if load_saveslot then load_saveslot(slot) end
+  if title.resume then title.resume(slot) end
 end

@@ -15,6 +15,8 @@ include("font_simple")
 include("font_title")
 ui.register_font("simple", font_simple)
 ui.register_font("title", font_title)
+-- Text renderables that name no font get "pixel": the plain face serves.
+ui.register_font("pixel", font_simple)
 for name, c in pairs(ui_style) do ui.register_color(name, c.r, c.g, c.b, c.a) end
 
 title_ui = title_ui or {}

@@ -1,5 +1,5 @@
-// Builds the demo's house: a block grid of stone walls with a door and two
-// windows, a plank floor and a tiled roof, written as the grid's stackmap,
+// Builds the demo's house: a block grid of stone walls with a door, two side
+// windows and a glazed south front, a plank floor and a tiled roof, written as the grid's stackmap,
 // and draws the textures of its block types.
 //   gen_house <output folder> <area> <grid> <width> <height> <x> <y>
 // writes world/<area>/<grid>.stackmap for a grid of width x height cells
@@ -83,7 +83,11 @@ std::vector<std::string> house_stack(int i, int j) {
   if (!edge) {
     s = {"floor", "air", "air", "air", "air", "roof"};
   } else if (j == house_h - 1 && i == house_w / 2) {
-    s = {"floor", "air", "air", "air", "wall", "roof"};  // the door
+    s = {"floor", "air", "air", "air", "glass", "roof"};  // the door, with a fanlight
+  } else if (j == house_h - 1) {
+    // The south front, toward the camera: a low wall under tall windows, so
+    // that a player just inside the door stays in view.
+    s = {"wall", "wall", "glass", "glass", "glass", "roof"};
   } else if ((i == 0 || i == house_w - 1) && j == house_h / 2 - 1) {
     s = {"wall", "wall", "glass", "wall", "wall", "roof"};  // a window on either side
   } else {

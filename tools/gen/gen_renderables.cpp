@@ -1,7 +1,8 @@
 // Draws the textures of the demo's renderables (data/game/demo_renderables.lua):
 // a house's brick walls, roof shingles and door, the two frames of a
 // flickering lantern, a sign's wooden board, a rope bridge's planks, a
-// windmill's timber and sail cloth, grass cards, a ripple ring, the water
+// windmill's timber and sail cloth, grass cards, a ripple ring, the rain's
+// splashes on the lens, the water
 // splash's colour swatch and a brook's water; and the brook's babbling as a
 // WAV file.
 //   gen_renderables <output folder>
@@ -122,6 +123,34 @@ picture ripple_ring() {
   return p;
 }
 
+// A raindrop's splash on the lens in three stages, 32 x 32 on a transparent
+// ground: a round drop, a ring spreading with a few droplets thrown out, and
+// a wide faint ring fading. Bluish white, soft at every edge.
+picture rain_splash(int stage, rngen& rng) {
+  picture p(32, 32, color{{0.85f, 0.92f, 1, 0}});
+  const double ring = stage == 1 ? 0.0 : stage == 2 ? 0.5 : 0.8;
+  const double width = stage == 1 ? 0.35 : stage == 2 ? 0.16 : 0.12;
+  const double strength = stage == 1 ? 0.9 : stage == 2 ? 0.7 : 0.35;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const double r = std::hypot(x - 15.5, y - 15.5) / 15.5;
+      const double a = strength * std::clamp(1 - std::fabs(r - ring) / width, 0.0, 1.0);
+      p.at(x, y)[3] = static_cast<float>(a * a * (3 - 2 * a));
+    }
+  if (stage == 2)
+    for (int i = 0; i < 6; ++i) {
+      const double angle = 2 * 3.141592653589793 * (i + 0.3 * rng.uniform()) / 6, far = 11 + 3 * rng.uniform();
+      const double cx = 15.5 + far * std::cos(angle), cy = 15.5 + far * std::sin(angle);
+      for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+          const double d = std::hypot(x - cx, y - cy) / 2.0;
+          const float a = static_cast<float>(0.6 * std::clamp(1 - d, 0.0, 1.0));
+          p.at(x, y)[3] = std::max(p.at(x, y)[3], a);
+        }
+    }
+  return p;
+}
+
 // Greens, blues and foam whites that a splash's drops are coloured from.
 picture water_swatch(rngen& rng) {
   picture p(8, 8, color{{0, 0, 0, 1}});
@@ -219,5 +248,7 @@ int main(int argc, char** argv) {
   ok = write(folder, "demo/brook_water.png", brook_water(rng)) && ok;
   ok = write(folder, "swatch/water1.png", water_swatch(rng)) && ok;
   ok = write_brook(folder, rng) && ok;
+  for (int stage = 1; stage <= 3; ++stage)
+    ok = write(folder, "shape/rainsplash1_" + std::to_string(stage) + ".png", rain_splash(stage, rng)) && ok;
   return ok ? 0 : 1;
 }

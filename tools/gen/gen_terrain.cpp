@@ -8,7 +8,8 @@
 // below altitude 0 (z grows downward) inside the basin, where the pond's
 // flat water at 0 covers it, and rises to about -2.5 on the hilltops; the
 // plot's tiles and a tile around them lie level at -0.3, just below the top
-// of a block floor at level 0, and the hills meet it over three tiles.
+// of a block floor at level 0, and the hills meet it over three tiles. Along
+// the border the hills rise steeply but for the road's cut in the north.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -114,6 +115,15 @@ int main(int argc, char** argv) {
       const int out_y = std::max({plot_y - 1 - row, row - (plot_y + plot_h), 0});
       const double level = smoothstep(0, 4, std::max(out_x, out_y));
       z = -0.3 * (1 - level) + z * level;
+      // The border: beyond the tiles the player walks (two from each side) the
+      // ground rises 6 more, so that the view meets a steep hillside before
+      // the area's edge. The
+      // north side stays open from the west corner to the road's gate in its
+      // middle: the field beyond lies along it, and walkers cross there.
+      const double edge = std::min({x, y, w - x, h - y});
+      double rise = 6 * (1 - smoothstep(0, 2.5, edge));
+      if (y < 6 && y < std::min({x, w - x, h - y})) rise *= smoothstep(w * 0.5 + 2, w * 0.5 + 4, x);
+      z -= rise;
       ground.points[static_cast<size_t>(col) + static_cast<size_t>(row) * w].altitude = static_cast<float>(z);
     }
   const std::string altimap = folder + "/world/" + area_name + "/ground.altimap";

@@ -1,0 +1,55 @@
+-- demo_save: the game keeps itself in save slot 1: at every step of the
+-- story, whenever the player leaves the vale (a scene, the Escape menu's
+-- Save and quit, the window closing), and Continue on the title puts the
+-- player back where they stood, with the story's step and the map they had.
+demo_save = demo_save or {}
+
+demo_save.slot = 1
+
+-- What the vale holds of the player's progress goes into session_data first.
+local function gather()
+  local area = demo_area.name
+  if is_area_open(area) and has_sprite(area, "player") then
+    local p = get_sprite_particle(area, "player")
+    session_data.x, session_data.y = p.p_x, p.p_y
+  end
+  local rep = get_automapper_rep()
+  if rep ~= "" then session_data.map = rep end
+end
+
+function demo_save.save(why)
+  if not session_data or not session_data.step or session_data.finished then return end
+  gather()
+  save_saveslot(demo_save.slot)
+  TRACE("save: saved at step " .. session_data.step .. " (" .. why .. ")")
+end
+
+-- Continue: the slot is loaded into session_data; the vale opens with the
+-- player where it was and the story where it stood.
+function title.resume(slot)
+  if not session_data or not session_data.step then
+    TRACE("title: the saved game holds no story; starting afresh")
+    session_data = title.new_session()
+    session_data.player_name = title.default_name
+  end
+  demo_area.open()
+  local area = demo_area.name
+  if session_data.x and has_sprite(area, "player") then
+    local p = get_sprite_particle(area, "player")
+    p.p_x, p.p_y = session_data.x, session_data.y
+    p.p_z = get_drop_altitude(area, p.p_x, p.p_y, -10)
+    set_sprite_particle(area, "player", p)
+  end
+  TRACE(string.format("title: continued at step %s at %.1f %.1f", session_data.step, session_data.x or 0,
+                      session_data.y or 0))
+  set_playmode("explore")
+  if session_data.step == "windmill" then demo_story.rain(true) end
+end
+
+-- Leaving the vale keeps the game; the explore mode closes when the window
+-- does, too.
+local close = explore.close or function() end
+explore.close = function()
+  demo_save.save("leaving the vale")
+  close()
+end

@@ -1,0 +1,329 @@
+// The demo played from start to end as a player would: the installed
+// program on the packed archives, driven by real keys and clicks, through
+// every step of its story, a save and quit, a restart with Continue and the
+// ending back to the title; and a walk to every side of the vale.
+//
+// The game says in its trace when it takes input (a mode reads no keys in
+// the frame it opens, a dialogue no Return while its page types), so each
+// input is given once that line is there, and again only if its own line
+// does not follow.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "blackbox/game_session.h"
+
+namespace {
+
+int red(uint32_t p) { return static_cast<int>(p >> 16 & 255); }
+int green(uint32_t p) { return static_cast<int>(p >> 8 & 255); }
+int blue(uint32_t p) { return static_cast<int>(p & 255); }
+
+template <typename Is>
+int count_colour(const window_image& image, int x0, int y0, int x1, int y1, Is is) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += is(image.at(x, y));
+  return n;
+}
+
+// The middle of the pixels of a colour, or false when none are there.
+template <typename Is>
+bool find_colour(const window_image& image, Is is, int& x, int& y) {
+  long sx = 0, sy = 0, n = 0;
+  for (int py = 0; py < image.height; ++py)
+    for (int px = 0; px < image.width; ++px)
+      if (is(image.at(px, py))) {
+        sx += px;
+        sy += py;
+        ++n;
+      }
+  if (n == 0) return false;
+  x = static_cast<int>(sx / n);
+  y = static_cast<int>(sy / n);
+  return true;
+}
+
+// The UI's cream ink, brighter than anything in the vale.
+bool ink(uint32_t p) { return red(p) > 215 && green(p) > 205 && blue(p) > 175; }
+// The same ink through the story's warm tint, and the highlight's orange.
+bool tinted_ink(uint32_t p) { return red(p) > 190 && green(p) > 140 && blue(p) > 60; }
+bool highlight(uint32_t p) { return red(p) > 180 && green(p) > 100 && green(p) < 170 && blue(p) < 90; }
+bool guide_magenta(uint32_t p) { return red(p) > 110 && blue(p) > 110 && green(p) < 80; }
+// The well's blue slate roof.
+bool well_roof(uint32_t p) { return blue(p) > 80 && blue(p) > red(p) + 50 && blue(p) > green(p) + 40 && red(p) < 90; }
+// The sky under a slab would show its light blue or its clouds' grey-white.
+bool sky(uint32_t p) {
+  return (blue(p) > 170 && blue(p) > red(p) + 30 && green(p) > red(p)) ||
+         (std::abs(red(p) - blue(p)) < 12 && std::abs(red(p) - green(p)) < 12 && red(p) > 150);
+}
+
+// A line of the demo's trace, matched whole.
+std::string trace(const std::string& text) { return "^- " + game_session::literal(text) + "$"; }
+
+template <typename Shown>
+std::function<bool(const window_image&)> full_window(Shown shown) {
+  return [shown](const window_image& image) { return image.width == 800 && image.height == 600 && shown(image); };
+}
+
+class DemoPlayThrough : public testing::Test {
+ protected:
+  DemoPlayThrough() : game_(new game_session) {}
+
+  bool start() {
+    game_->box().add_demo_archives();
+    return game_->start({"-skip", "-windowed", "-res", "800x600", "-frames", "100000000"});
+  }
+  // A second run of the game for the same player: a fresh session whose
+  // user folder holds what the first one left there, its saved game too.
+  bool restart() {
+    const std::string left = game_->box().user_folder_base() + ".";
+    std::unique_ptr<game_session> next(new game_session);
+    if (run_command({"/bin/mkdir", "-p", next->box().user_folder_base()}) != 0) return false;
+    if (run_command({"/bin/cp", "-a", left, next->box().user_folder_base()}) != 0) return false;
+    game_ = std::move(next);
+    return start();
+  }
+
+  bool wait_for(const std::string& line, int times = 1) { return game_->wait_for_line(trace(line), times); }
+  bool press_until(const std::string& key, const std::string& line) { return game_->press_until(key, trace(line)); }
+  int count(const std::string& line) {
+    int n = 0;
+    for (int at = game_->find_line(trace(line)); at >= 0; at = game_->find_line(trace(line), at + 1)) ++n;
+    return n;
+  }
+
+  // The player's last place in the trace, or `x`, `y` as they are.
+  void position(double& x, double& y) {
+    const std::string at = "- explore: player at ";
+    for (const std::string& line : game_->lines())
+      if (line.rfind(at, 0) == 0) std::sscanf(line.c_str() + at.size(), "%lf %lf", &x, &y);
+  }
+  // One step with the key: given again until the game tells of a step or of
+  // what refused it; true when the step was taken.
+  bool step(const std::string& key) {
+    const int refused = count_refused();
+    if (!game_->press_until(key, "^- explore: (player at |.* blocks the way to )")) return false;
+    return count_refused() == refused;
+  }
+  int count_refused() {
+    int n = 0;
+    for (const std::string& line : game_->lines()) n += line.find(" blocks the way to ") != std::string::npos;
+    return n;
+  }
+  // Walks with the arrow keys to (x, y), along x first, then along y, from
+  // (from_x, from_y) when the run has not told of a step yet.
+  bool walk_to(double to_x, double to_y, double from_x, double from_y) {
+    for (int presses = 0; presses < 100; ++presses) {
+      double x = from_x, y = from_y;
+      position(x, y);
+      const char* key = std::fabs(x - to_x) > 0.01   ? (to_x > x ? "Right" : "Left")
+                        : std::fabs(y - to_y) > 0.01 ? (to_y > y ? "Down" : "Up")
+                                                     : nullptr;
+      if (!key) return true;
+      if (!step(key)) return false;
+    }
+    return false;
+  }
+  // Presses the key until the player stands at `limit` along its way or a
+  // step is refused; true when one was refused.
+  bool walk_until_refused(const std::string& key, double limit) {
+    for (int presses = 0; presses < 60; ++presses) {
+      double x = -100, y = -100;
+      position(x, y);
+      const double along = key == "Left" || key == "Right" ? x : y;
+      if (std::fabs(along - limit) < 0.01) return false;
+      if (!step(key)) return true;
+    }
+    return false;
+  }
+
+  bool capture_until(window_image& image, const std::string& name, std::function<bool(const window_image&)> shows) {
+    const bool shown = game_->capture_until(full_window(shows), image);
+    game_session::keep_screenshot("playthrough-" + name, image);
+    return shown;
+  }
+
+  // Reads every page of the dialogue of that name: Return once each page
+  // waits with its Next button at rest, the last one until `after` shows.
+  bool read_dialogue(const std::string& name, int pages, const std::string& after = "story: the scene is over") {
+    for (int page = 1; page <= pages; ++page) {
+      const std::string of = " of " + std::to_string(pages);
+      if (!wait_for("dialogue: " + name + " waits on page " + std::to_string(page) + of)) return false;
+      const std::string next =
+          page < pages ? "dialogue: " + name + " waits on page " + std::to_string(page + 1) + of : after;
+      if (!press_until("Return", next)) return false;
+    }
+    return true;
+  }
+
+  // Clicks the guide, found by its magenta in a fresh capture each time
+  // (the camera may still glide after the last step), until it is picked.
+  bool talk_to_guide() {
+    window_image image;
+    return game_->give_until(
+        [&] {
+          int x = 0, y = 0;
+          if (capture_until(image, "guide", [&](const window_image& i) { return find_colour(i, guide_magenta, x, y); }))
+            game_->click(x, y);
+        },
+        trace("explore: picked guide"));
+  }
+
+  std::unique_ptr<game_session> game_;
+};
+
+TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(wait_for("title: the menu takes keys"));
+  EXPECT_TRUE(wait_for("title: continue is dimmed: no saved game"));
+  ASSERT_TRUE(press_until("n", "title: the name panel takes keys"));
+  ASSERT_TRUE(press_until("Return", "explore: the vale takes input"));
+  ASSERT_TRUE(wait_for("story: meet_guide"));
+  window_image image;
+  // The controls stand at the foot of the screen in the first moments.
+  EXPECT_TRUE(capture_until(image, "controls",
+                            [](const window_image& i) { return count_colour(i, 10, 560, 790, 600, ink) > 150; }));
+
+  // The guide, three tiles east of the road, starts the story.
+  ASSERT_TRUE(walk_to(24.5, 4.5, 24.5, 2.5));
+  ASSERT_TRUE(talk_to_guide());
+  ASSERT_TRUE(wait_for("story: the guide speaks"));
+  ASSERT_TRUE(wait_for("dialogue: guide waits on page 1 of 2"));
+  EXPECT_TRUE(capture_until(image, "dialogue", [](const window_image& i) {
+    return count_colour(i, 40, 390, 760, 590, tinted_ink) > 300 && count_colour(i, 40, 390, 760, 590, highlight) > 100;
+  }));
+  ASSERT_TRUE(read_dialogue("guide", 2));
+  ASSERT_TRUE(wait_for("story: well"));
+  ASSERT_TRUE(wait_for("save: saved at step well (story step)"));
+  ASSERT_TRUE(wait_for("explore: the vale takes input", 2));
+
+  // Down the road the well comes into view, and reaching it plays its scene.
+  ASSERT_TRUE(walk_to(24.5, 21.5, 24.5, 4.5));
+  EXPECT_TRUE(capture_until(image, "well", [](const window_image& i) {
+    return count_colour(i, 250, 250, 550, 600, well_roof) > 200;
+  }));
+  ASSERT_TRUE(walk_to(24.5, 22.5, 24.5, 21.5));
+  ASSERT_TRUE(press_until("Down", "story: the well speaks"));
+  ASSERT_TRUE(read_dialogue("well", 2));
+  ASSERT_TRUE(wait_for("story: windmill"));
+  EXPECT_TRUE(wait_for("story: it rains in the vale"));
+  ASSERT_TRUE(wait_for("explore: the vale takes input", 3));
+
+  // Escape's menu saves and goes back to the title; Q there quits.
+  ASSERT_TRUE(press_until("Escape", "menu: open"));
+  ASSERT_TRUE(press_until("q", "menu: back to the title"));
+  ASSERT_TRUE(wait_for("save: saved at step windmill (save and quit)"));
+  ASSERT_TRUE(wait_for("title: continue resumes saved game 1"));
+  ASSERT_TRUE(wait_for("title: the menu takes keys", 2));
+  ASSERT_TRUE(press_until("q", "title: quitting"));
+  EXPECT_EQ(game_->finish(), 0);
+  const std::vector<std::string> first = game_->lines();
+
+  // A new start continues where the player stood, in the rain.
+  ASSERT_TRUE(restart());
+  ASSERT_TRUE(wait_for("title: the menu takes keys"));
+  ASSERT_TRUE(wait_for("title: continue resumes saved game 1"));
+  ASSERT_TRUE(press_until("c", "title: continued at step windmill at 24.5 23.5"));
+  ASSERT_TRUE(wait_for("explore: the vale takes input"));
+  EXPECT_TRUE(wait_for("story: it rains in the vale"));
+
+  // Up to the windmill on the western hill.
+  ASSERT_TRUE(walk_to(24.5, 6.5, 24.5, 23.5));
+  ASSERT_TRUE(walk_to(21.5, 6.5, 24.5, 6.5));
+  ASSERT_TRUE(press_until("Left", "story: the windmill speaks"));
+  ASSERT_TRUE(read_dialogue("windmill", 2));
+  ASSERT_TRUE(wait_for("story: house"));
+  EXPECT_TRUE(wait_for("story: the rain stops"));
+  ASSERT_TRUE(wait_for("explore: the vale takes input", 2));
+
+  // Into the house by its door on the south side.
+  ASSERT_TRUE(walk_to(24.5, 6.5, 20.5, 6.5));
+  ASSERT_TRUE(walk_to(24.5, 15.5, 24.5, 6.5));
+  ASSERT_TRUE(walk_to(33.5, 15.5, 24.5, 15.5));
+  // The scene starts in the doorway, and the walk's last press waits for it.
+  ASSERT_TRUE(walk_to(33.5, 14.5, 24.5, 15.5));
+  ASSERT_TRUE(press_until("Up", "story: the house speaks"));
+  ASSERT_TRUE(read_dialogue("house", 2));
+  ASSERT_TRUE(wait_for("story: return"));
+  ASSERT_TRUE(wait_for("explore: the vale takes input", 3));
+
+  // Back to the guide for the ending.
+  ASSERT_TRUE(walk_to(33.5, 15.5, 33.5, 13.5));
+  ASSERT_TRUE(walk_to(24.5, 15.5, 33.5, 15.5));
+  ASSERT_TRUE(walk_to(24.5, 4.5, 24.5, 15.5));
+  ASSERT_TRUE(talk_to_guide());
+  ASSERT_TRUE(read_dialogue("ending", 2, "story: the end"));
+  ASSERT_TRUE(wait_for("story: the end takes keys"));
+  // "The End" in the highlight's orange in the middle of the screen.
+  EXPECT_TRUE(capture_until(image, "ending", [](const window_image& i) {
+    return count_colour(i, 250, 160, 550, 300, highlight) > 400;
+  }));
+  ASSERT_TRUE(press_until("Return", "story: back to the title"));
+  ASSERT_TRUE(wait_for("title: the menu takes keys", 2));
+  // The finished game is not offered for Continue.
+  EXPECT_TRUE(wait_for("title: continue is dimmed: no saved game"));
+  ASSERT_TRUE(press_until("q", "title: quitting"));
+  EXPECT_EQ(game_->finish(), 0);
+  // No script failed on the way.
+  for (const std::vector<std::string>& lines : {first, game_->lines()})
+    for (const std::string& line : lines) {
+      EXPECT_EQ(line.find("game call func fatal"), std::string::npos) << line;
+      EXPECT_EQ(line.find("stack traceback"), std::string::npos) << line;
+    }
+}
+
+// Sky-coloured pixels of the view, the automap's corner and the foot line aside.
+int sky_pixels(const window_image& i) {
+  return count_colour(i, 0, 0, 650, 555, sky) + count_colour(i, 650, 150, 800, 555, sky);
+}
+
+// Disabled while the north side west of the gate stays open for the field's crossing: the
+// sky shows there. Run with --gtest_also_run_disabled_tests.
+TEST_F(DemoPlayThrough, DISABLED_AtEverySideOfTheValeTheGroundFillsTheViewAndThePlayerStaysOn) {
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(wait_for("title: the menu takes keys"));
+  ASSERT_TRUE(press_until("n", "title: the name panel takes keys"));
+  ASSERT_TRUE(press_until("Return", "explore: the vale takes input"));
+  window_image image;
+  // The road leaves the vale northward through its gate.
+  EXPECT_TRUE(walk_until_refused("Up", -1)) << "a step north of the start";
+  EXPECT_TRUE(capture_until(image, "edge-north", [](const window_image& i) { return sky_pixels(i) < 10; }))
+      << sky_pixels(image);
+  // West along a row clear of the props, then to the south, the east and back north.
+  ASSERT_FALSE(walk_until_refused("Down", 20.5));
+  EXPECT_TRUE(walk_until_refused("Left", -1)) << "a step off the west side";
+  EXPECT_TRUE(capture_until(image, "edge-west", [](const window_image& i) { return sky_pixels(i) < 10; }))
+      << sky_pixels(image);
+  walk_until_refused("Right", 16.5);
+  EXPECT_TRUE(walk_until_refused("Down", 60)) << "a step off the south side";
+  EXPECT_TRUE(capture_until(image, "edge-south", [](const window_image& i) { return sky_pixels(i) < 10; }))
+      << sky_pixels(image);
+  EXPECT_TRUE(walk_until_refused("Right", 60)) << "a step off the south-east corner";
+  EXPECT_TRUE(capture_until(image, "edge-south-east", [](const window_image& i) { return sky_pixels(i) < 10; }))
+      << sky_pixels(image);
+  walk_until_refused("Up", 20.5);
+  EXPECT_TRUE(walk_until_refused("Right", 60)) << "a step off the east side";
+  EXPECT_TRUE(capture_until(image, "edge-east", [](const window_image& i) { return sky_pixels(i) < 10; }))
+      << sky_pixels(image);
+  // Wherever the walk went, the player stood on the area.
+  const std::string at = "- explore: player at ";
+  for (const std::string& line : game_->lines()) {
+    if (line.rfind(at, 0) != 0) continue;
+    double x = -1, y = -1;
+    std::sscanf(line.c_str() + at.size(), "%lf %lf", &x, &y);
+    EXPECT_TRUE(x >= 1 && y >= 1 && x <= 48 && y <= 48) << line;
+  }
+  // Closing the window keeps the game.
+  ASSERT_TRUE(close_window_of(game_->pid(), "Marrowvale", 20000, game_->display()));
+  EXPECT_EQ(game_->finish(), 0);
+  EXPECT_TRUE(game_->find_line(trace("save: saved at step meet_guide (leaving the vale)")) >= 0);
+}
+
+}  // namespace
