@@ -136,31 +136,12 @@ struct scene : vale_scene {
   }
 };
 
-scene& the_scene() {
-  static scene* s = new scene;
-  return *s;
-}
+void BM_a_pick_sprite(benchmark::State& state) { time_each(state, &scene::ours); }
 
-void BM_a_pick_sprite(benchmark::State& state) {
-  scene& s = the_scene();
-  for (auto _ : state) s.ours();
-}
+void BM_b_floor(benchmark::State& state) { time_each(state, &scene::floor); }
 
-void BM_b_floor(benchmark::State& state) {
-  scene& s = the_scene();
-  for (auto _ : state) s.floor();
-}
-
-// Paired: the two sides alternate every 20 picks, each stretch timed on the
-// wall clock (the driver draws on threads of its own).
-void BM_ab_paired(benchmark::State& state) {
-  scene& s = the_scene();
-  double a = 0, b = 0;
-  for (auto _ : state)
-    time_stretch(
-        picks_per_stretch, [&] { s.ours(); }, [&] { s.floor(); }, a, b);
-  state.counters["a_over_b"] = a / b;
-}
+// Paired: the two sides alternate every 20 picks.
+void BM_ab_paired(benchmark::State& state) { time_paired(state, picks_per_stretch, &scene::ours, &scene::floor); }
 
 BENCHMARK(BM_a_pick_sprite)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_b_floor)->Unit(benchmark::kMicrosecond)->MinTime(1.0);

@@ -55,44 +55,24 @@ struct scene : vale_scene {
   }
 };
 
-scene& the_scene() {
-  static scene* s = new scene;
-  return *s;
-}
+void BM_a_with_shadows(benchmark::State& state) { time_each(state, &scene::shadowed); }
 
-void BM_a_with_shadows(benchmark::State& state) {
-  scene& s = the_scene();
-  for (auto _ : state) s.shadowed();
-}
-
-void BM_b_without_shadow_pass(benchmark::State& state) {
-  scene& s = the_scene();
-  for (auto _ : state) s.unshadowed();
-}
+void BM_b_without_shadow_pass(benchmark::State& state) { time_each(state, &scene::unshadowed); }
 
 // Where the difference goes: the shadow pass alone, and the whole frame
 // with the mip chain the map once rebuilt on every copy.
-void BM_c_shadow_pass_alone(benchmark::State& state) {
-  scene& s = the_scene();
-  for (auto _ : state) s.depth_pass();
-}
+void BM_c_shadow_pass_alone(benchmark::State& state) { time_each(state, &scene::depth_pass); }
 
 void BM_d_with_shadows_and_a_mip_chain(benchmark::State& state) {
-  scene& s = the_scene();
+  scene& s = the_scene<scene>();
   s.chained(true);
   for (auto _ : state) s.shadowed();
   s.chained(false);
 }
 
-// Paired: the two sides alternate every 10 frames, each stretch timed on the
-// wall clock (the driver draws on threads of its own).
+// Paired: the two sides alternate every 10 frames.
 void BM_ab_paired(benchmark::State& state) {
-  scene& s = the_scene();
-  double a = 0, b = 0;
-  for (auto _ : state)
-    time_stretch(
-        frames_per_stretch, [&] { s.shadowed(); }, [&] { s.unshadowed(); }, a, b);
-  state.counters["a_over_b"] = a / b;
+  time_paired(state, frames_per_stretch, &scene::shadowed, &scene::unshadowed);
 }
 
 BENCHMARK(BM_a_with_shadows)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);

@@ -4,6 +4,7 @@
 // pickable cube sprites, seen by the explore mode's camera after one frame.
 #include <GL/glew.h>
 #include <GL/glu.h>
+#include <benchmark/benchmark.h>
 
 #include <lua.hpp>
 #include <string>
@@ -12,6 +13,7 @@
 #include "bench_gl_window.h"
 #include "blockgrid.h"
 #include "lui/ui_table.h"
+#include "paired_ratio.h"
 #include "play.h"
 #include "play_explore.h"
 #include "renderable.h"
@@ -94,3 +96,32 @@ struct vale_scene {
     mode->mouse_pos = {{width / 2.0, height / 2.0, 0}};
   }
 };
+
+// The program's one scene, made on first use and never destroyed, so that
+// the benchmarks share its window and GL objects and nothing of it is torn
+// down at exit.
+template <typename Scene>
+Scene& the_scene() {
+  static Scene* s = new Scene;
+  return *s;
+}
+
+// Times one step of the scene, one call an iteration.
+template <typename Scene>
+void time_each(benchmark::State& state, void (Scene::*step)()) {
+  Scene& s = the_scene<Scene>();
+  for (auto _ : state) (s.*step)();
+}
+
+// Paired: steps a and b alternate every `stretch` calls, each stretch timed
+// on the wall clock (the driver draws on threads of its own); sets the ratio
+// of their times as the counter a_over_b.
+template <typename Scene>
+void time_paired(benchmark::State& state, int stretch, void (Scene::*a)(), void (Scene::*b)()) {
+  Scene& s = the_scene<Scene>();
+  double a_seconds = 0, b_seconds = 0;
+  for (auto _ : state)
+    time_stretch(
+        stretch, [&] { (s.*a)(); }, [&] { (s.*b)(); }, a_seconds, b_seconds);
+  state.counters["a_over_b"] = a_seconds / b_seconds;
+}

@@ -257,7 +257,7 @@ TEST_F(BlockGridDraw, TheDemoHouseHasWallsADoorAndARoofThatCutsAway) {
   loader_instance = saved;
   EXPECT_EQ(log.text(), "") << "every type of the file is known, every texture and texgen call works";
 
-  EXPECT_EQ(stack_names(*grid_, 33, 13), (std::vector<std::string>{"floor", "air", "air", "air", "wall", "roof"}));
+  EXPECT_EQ(stack_names(*grid_, 33, 13), (std::vector<std::string>{"floor", "air", "air", "air", "glass", "roof"}));
   blocksurf surf;
   surf.resize(49, 49);
   surf.refresh({grid_});

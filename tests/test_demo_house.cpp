@@ -46,7 +46,7 @@ class DemoHouse : public world_script_env {
 TEST_F(DemoHouse, WallsBlockTheDoorOpensAndTheRoofCutsAwayInside) {
   ASSERT_TRUE(vale_);
   ASSERT_TRUE(vale_->find_blockgrid("house"));
-  EXPECT_EQ(eval("table.concat(blockgrid_get_stack('house', 33, 13), ',')"), "floor,air,air,air,wall,roof");
+  EXPECT_EQ(eval("table.concat(blockgrid_get_stack('house', 33, 13), ',')"), "floor,air,air,air,glass,roof");
   EXPECT_EQ(eval("is_solid('vale', 31, 13, -1.0)"), "true") << "a wall";
   EXPECT_EQ(eval("is_solid('vale', 33, 13, -1.0)"), "false") << "the door";
   // From the ground a walker reaches the threshold (0.5 up) but not a wall top (3 up).

@@ -4,22 +4,16 @@
 // where its buttons are drawn. Each case runs its own X server, so nothing
 // else's window or pointer gets in the way.
 #include <gtest/gtest.h>
-// After the test framework, whose names Xlib's macros would take.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "blackbox/program_run.h"
+#include "blackbox/x_server.h"
+#include "blackbox/x_window.h"
 
 namespace {
 
@@ -31,110 +25,6 @@ int blue(uint32_t p) { return static_cast<int>(p & 255); }
 bool cream(uint32_t p) { return red(p) > 200 && green(p) > 200 && blue(p) < 230 && red(p) > blue(p); }
 // The name field, darker than anything on the title.
 bool field(uint32_t p) { return red(p) < 30 && blue(p) < 50; }
-
-struct screen_image {
-  int width = 0, height = 0;
-  std::vector<uint32_t> rgb;
-  uint32_t at(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
-};
-
-// An X server of its own with a screen of the given size, and this process's
-// DISPLAY pointing at it for as long as it runs; a connection is held open,
-// since a bare server resets whenever its last client leaves.
-class own_display {
- public:
-  own_display(int width, int height) {
-    const char* old = std::getenv("DISPLAY");
-    had_display_ = old != nullptr;
-    if (old) old_display_ = old;
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      // It tries display numbers in use before a free one, and says so.
-      const int null_fd = open("/dev/null", O_WRONLY);
-      dup2(null_fd, STDERR_FILENO);
-      const std::string fd = std::to_string(fds[1]), screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return;
-    name_ = ":" + number;
-    setenv("DISPLAY", name_.c_str(), 1);
-    display_ = XOpenDisplay(nullptr);
-  }
-  ~own_display() {
-    if (display_) XCloseDisplay(display_);
-    if (had_display_)
-      setenv("DISPLAY", old_display_.c_str(), 1);
-    else
-      unsetenv("DISPLAY");
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  own_display(const own_display&) = delete;
-  own_display& operator=(const own_display&) = delete;
-
-  bool up() const { return display_ != nullptr; }
-
-  // The whole screen as the player sees it, rows from the top.
-  bool capture(screen_image& image) const {
-    Window root = DefaultRootWindow(display_);
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display_, root, &attributes)) return false;
-    XImage* x = XGetImage(display_, root, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-    if (!x) return false;
-    image.width = attributes.width;
-    image.height = attributes.height;
-    image.rgb.resize(static_cast<size_t>(image.width) * image.height);
-    for (int y = 0; y < image.height; ++y)
-      for (int i = 0; i < image.width; ++i) {
-        unsigned long p = XGetPixel(x, i, y);
-        uint32_t r = (p & x->red_mask) * 255 / x->red_mask, g = (p & x->green_mask) * 255 / x->green_mask,
-                 b = (p & x->blue_mask) * 255 / x->blue_mask;
-        image.rgb[static_cast<size_t>(y) * image.width + i] = r << 16 | g << 8 | b;
-      }
-    XDestroyImage(x);
-    return true;
-  }
-
-  // A left click at that point of the screen, with time for frames to see
-  // the pointer over it first.
-  void click(int x, int y) const {
-    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
-    XSync(display_, False);
-    usleep(500 * 1000);
-    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-    XSync(display_, False);
-    usleep(200 * 1000);
-    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
-    XSync(display_, False);
-  }
-
-  void press(const char* key) const {
-    KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(key));
-    XTestFakeKeyEvent(display_, code, True, CurrentTime);
-    XSync(display_, False);
-    usleep(200 * 1000);
-    XTestFakeKeyEvent(display_, code, False, CurrentTime);
-    XSync(display_, False);
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_, old_display_;
-  bool had_display_ = false;
-  Display* display_ = nullptr;
-};
 
 struct box {
   int left = 0, top = 0, right = -1, bottom = -1;
@@ -155,7 +45,7 @@ struct box {
 // The bands of rows that show cream letters, from the top: the heading
 // first, then the first button's label (nothing else on the title is cream;
 // a heading cut off leaves the labels first).
-std::vector<box> cream_bands(const screen_image& image) {
+std::vector<box> cream_bands(const window_image& image) {
   std::vector<box> bands;
   int last_row = -100;
   for (int y = 0; y < image.height; ++y) {
@@ -176,7 +66,7 @@ std::vector<box> cream_bands(const screen_image& image) {
   return bands;
 }
 
-int field_pixels(const screen_image& image) {
+int field_pixels(const window_image& image) {
   int n = 0;
   for (int y = 0; y < image.height; y += 2)
     for (int x = 0; x < image.width; x += 2) n += field(image.at(x, y));
@@ -203,21 +93,21 @@ class ScreenBlackbox : public testing::TestWithParam<start_case> {
 
 TEST_P(ScreenBlackbox, TheTitleFitsTheScreenAndNewGameTakesItsClick) {
   const start_case& c = GetParam();
-  own_display display(c.screen_width, c.screen_height);
-  ASSERT_TRUE(display.up()) << "no Xvfb";
+  x_server display;
+  ASSERT_TRUE(display.start(240, c.screen_width, c.screen_height)) << "no Xvfb";
   std::vector<std::string> args = {"-skip", "-frames", "1000000"};
   args.insert(args.end(), c.args.begin(), c.args.end());
   box_.use_display();
-  pid_t game = box_.start(args);
+  pid_t game = box_.start(args, box_.exe(), {{"DISPLAY", display.name()}});
 
   // The title at rest: the heading whole, well inside the screen, and the
   // first button's label below it (texts fade in, the menu glides in).
-  screen_image image;
+  window_image image;
   box heading;
   int button_y = -1, seen_y = -1, seen_left = -1;
   for (int tries = 0; tries < 300 && button_y < 0; ++tries) {
     usleep(200 * 1000);
-    if (!display.capture(image)) continue;
+    if (!capture_screen(image, display.name())) continue;
     const std::vector<box> bands = cream_bands(image);
     // The heading's letters stand more than twice as tall as a label's.
     if (bands.size() < 2 || bands[0].right - bands[0].left < image.width / 8 ||
@@ -245,10 +135,10 @@ TEST_P(ScreenBlackbox, TheTitleFitsTheScreenAndNewGameTakesItsClick) {
   const int dark_before = field_pixels(image);
   bool asked = false;
   for (int tries = 0; tries < 8 && !asked; ++tries) {
-    display.click(button_x, button_y);
+    click_on_screen(button_x, button_y, display.name());
     for (int looks = 0; looks < 25 && !asked; ++looks) {
       usleep(200 * 1000);
-      asked = display.capture(image) && field_pixels(image) > dark_before + 500;
+      asked = capture_screen(image, display.name()) && field_pixels(image) > dark_before + 500;
     }
   }
   ASSERT_TRUE(asked) << "the click at " << button_x << "," << button_y << " was not taken";
@@ -256,14 +146,14 @@ TEST_P(ScreenBlackbox, TheTitleFitsTheScreenAndNewGameTakesItsClick) {
   // Return in the name panel starts the game: the click opened it.
   bool started = false;
   for (int tries = 0; tries < 5 && !started; ++tries) {
-    display.press("Return");
+    press_key_on_screen("Return", display.name());
     for (int waited = 0; waited < 30 && !started; ++waited) {
       usleep(100 * 1000);
       started = traced("- title: starting a new game as Wanderer");
     }
   }
   EXPECT_TRUE(started);
-  display.press("Escape");
+  press_key_on_screen("Escape", display.name());
   box_.finish(game, 30);
 }
 

@@ -16,13 +16,14 @@
 
 x_server::~x_server() { stop(); }
 
-bool x_server::start(int patience_seconds) {
+bool x_server::start(int patience_seconds, int width, int height) {
   if (running()) return true;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
     std::perror("x_server: pipe");
     return false;
   }
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   pid_t pid = fork();
   if (pid == 0) {
     // The server's own process group, so that nothing it starts outlives it.
@@ -39,7 +40,7 @@ bool x_server::start(int patience_seconds) {
       dup2(null_fd, STDIN_FILENO);
       dup2(null_fd, STDOUT_FILENO);
     }
-    execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+    execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
           "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }

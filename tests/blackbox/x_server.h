@@ -14,10 +14,10 @@ class x_server {
   x_server(const x_server&) = delete;
   x_server& operator=(const x_server&) = delete;
 
-  // Starts the server on a free display number and waits until it takes
-  // connections (up to `patience_seconds`). False, with a message on
-  // standard error, when it could not be started.
-  bool start(int patience_seconds = 240);
+  // Starts the server, with a screen of `width` x `height`, on a free display
+  // number and waits until it takes connections (up to `patience_seconds`).
+  // False, with a message on standard error, when it could not be started.
+  bool start(int patience_seconds = 240, int width = 1280, int height = 1024);
   void stop();
 
   bool running() const { return pid_ > 0; }

@@ -68,50 +68,83 @@ Window find_window(Display* display, pid_t owner, const std::string& title) {
   return found;
 }
 
-// Connects, waits for the window and calls act with it; the error handler
-// covers the window vanishing meanwhile.
+// Connects and calls act with the connection; the error handler covers
+// windows vanishing meanwhile.
 template <typename Act>
-bool with_window_of(pid_t owner, const std::string& title, int timeout_ms, const std::string& display_name, Act act) {
+bool with_display(const std::string& display_name, Act act) {
   Display* display = XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str());
   if (!display) return false;
   XErrorHandler previous = XSetErrorHandler(ignore_x_error);
-  Window window = 0;
-  for (int waited = 0; waited < timeout_ms && !window; waited += 50) {
-    window = find_window(display, owner, title);
-    XWindowAttributes attributes{};
-    if (window && (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable))
-      window = 0;
-    if (!window) usleep(50 * 1000);
-  }
-  bool done = window && act(display, window);
+  bool done = act(display);
   XSync(display, False);
   XCloseDisplay(display);
   XSetErrorHandler(previous);
   return done;
 }
 
+// Connects, waits for the window and calls act with it.
+template <typename Act>
+bool with_window_of(pid_t owner, const std::string& title, int timeout_ms, const std::string& display_name, Act act) {
+  return with_display(display_name, [&](Display* display) {
+    Window window = 0;
+    for (int waited = 0; waited < timeout_ms && !window; waited += 50) {
+      window = find_window(display, owner, title);
+      XWindowAttributes attributes{};
+      if (window && (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable))
+        window = 0;
+      if (!window) usleep(50 * 1000);
+    }
+    return window && act(display, window);
+  });
+}
+
+// The drawable's pixels (a window, or the root for the whole screen).
+bool read_image(Display* display, Window window, window_image& image) {
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, window, &attributes)) return false;
+  XImage* x = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  if (!x) return false;
+  image.width = attributes.width;
+  image.height = attributes.height;
+  image.rgb.resize(static_cast<size_t>(image.width) * image.height);
+  for (int y = 0; y < image.height; ++y)
+    for (int i = 0; i < image.width; ++i) {
+      unsigned long p = XGetPixel(x, i, y);
+      uint32_t r = (p & x->red_mask) * 255 / x->red_mask, g = (p & x->green_mask) * 255 / x->green_mask,
+               b = (p & x->blue_mask) * 255 / x->blue_mask;
+      image.rgb[static_cast<size_t>(y) * image.width + i] = r << 16 | g << 8 | b;
+    }
+  XDestroyImage(x);
+  return true;
+}
+
+// A left click at (x, y) of the screen.
+void fake_click(Display* display, int x, int y) {
+  XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+  XSync(display, False);
+  usleep(500 * 1000);  // frames to see the pointer over the element before the press, even on a busy machine
+  XTestFakeButtonEvent(display, 1, True, CurrentTime);
+  XSync(display, False);
+  usleep(200 * 1000);
+  XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  XFlush(display);
+}
+
+// A key pressed and released, to whichever window has the focus.
+void fake_key(Display* display, KeyCode code) {
+  XTestFakeKeyEvent(display, code, True, CurrentTime);
+  XSync(display, False);
+  usleep(200 * 1000);
+  XTestFakeKeyEvent(display, code, False, CurrentTime);
+  XFlush(display);
+}
+
 }  // namespace
 
 bool capture_window_of(pid_t owner, const std::string& title, int timeout_ms, window_image& image,
                        const std::string& display_name) {
-  return with_window_of(owner, title, timeout_ms, display_name, [&](Display* display, Window window) {
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display, window, &attributes)) return false;
-    XImage* x = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-    if (!x) return false;
-    image.width = attributes.width;
-    image.height = attributes.height;
-    image.rgb.resize(static_cast<size_t>(image.width) * image.height);
-    for (int y = 0; y < image.height; ++y)
-      for (int i = 0; i < image.width; ++i) {
-        unsigned long p = XGetPixel(x, i, y);
-        uint32_t r = (p & x->red_mask) * 255 / x->red_mask, g = (p & x->green_mask) * 255 / x->green_mask,
-                 b = (p & x->blue_mask) * 255 / x->blue_mask;
-        image.rgb[static_cast<size_t>(y) * image.width + i] = r << 16 | g << 8 | b;
-      }
-    XDestroyImage(x);
-    return true;
-  });
+  return with_window_of(owner, title, timeout_ms, display_name,
+                        [&](Display* display, Window window) { return read_image(display, window, image); });
 }
 
 bool click_in_window_of(pid_t owner, const std::string& title, int x, int y, int timeout_ms,
@@ -120,14 +153,7 @@ bool click_in_window_of(pid_t owner, const std::string& title, int x, int y, int
     int rx = 0, ry = 0;
     Window child = 0;
     XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
-    XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
-    XSync(display, False);
-    usleep(500 * 1000);  // frames to see the pointer over the element before the press, even on a busy machine
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XSync(display, False);
-    usleep(200 * 1000);
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    XFlush(display);
+    fake_click(display, rx, ry);
     return true;
   });
 }
@@ -140,11 +166,28 @@ bool press_key_in_window_of(pid_t owner, const std::string& title, const std::st
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     XSync(display, False);
     usleep(50 * 1000);
-    XTestFakeKeyEvent(display, code, True, CurrentTime);
-    XSync(display, False);
-    usleep(200 * 1000);
-    XTestFakeKeyEvent(display, code, False, CurrentTime);
-    XFlush(display);
+    fake_key(display, code);
+    return true;
+  });
+}
+
+bool capture_screen(window_image& image, const std::string& display_name) {
+  return with_display(display_name,
+                      [&](Display* display) { return read_image(display, DefaultRootWindow(display), image); });
+}
+
+bool click_on_screen(int x, int y, const std::string& display_name) {
+  return with_display(display_name, [&](Display* display) {
+    fake_click(display, x, y);
+    return true;
+  });
+}
+
+bool press_key_on_screen(const std::string& key, const std::string& display_name) {
+  return with_display(display_name, [&](Display* display) {
+    KeyCode code = XKeysymToKeycode(display, XStringToKeysym(key.c_str()));
+    if (code == 0) return false;
+    fake_key(display, code);
     return true;
   });
 }

@@ -36,6 +36,13 @@ bool click_in_window_of(pid_t owner, const std::string& title, int x, int y, int
 bool press_key_in_window_of(pid_t owner, const std::string& title, const std::string& key, int timeout_ms,
                             const std::string& display = "");
 
+// The same for the whole screen, as the player sees it where no window
+// manager places windows: its pixels, a click at (x, y) of the screen, and a
+// key press to whichever window has the focus.
+bool capture_screen(window_image& image, const std::string& display = "");
+bool click_on_screen(int x, int y, const std::string& display = "");
+bool press_key_on_screen(const std::string& key, const std::string& display = "");
+
 // The size of the display's screen; false when the display takes no connection.
 bool screen_size_of(const std::string& display, int& width, int& height);
 

@@ -179,7 +179,7 @@ TEST_F(TitleScreen, TheScriptsBuildTheMenuInTheirOwnFonts) {
   frame();
   EXPECT_EQ(at(245, 300), at(100, 550));  // the menu glides in from the left: 800 units at 1850 a second
   frames(24);
-  EXPECT_EQ(log.text(), "");
+  EXPECT_EQ(log.text(), "- title: continue is dimmed: no saved game\n");  // a fresh user folder
   if (const char* keep = std::getenv("MARROWVALE_TITLE_SHOT")) {
     std::vector<uint32_t> pixels(width * height);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
@@ -230,7 +230,7 @@ TEST_F(TitleScreen, NewGameAsksForTheName) {
   EXPECT_TRUE(key_down(SDL_SCANCODE_BACKSPACE));
   EXPECT_GT(highlight_pixels(232, 280, 320, 40), caret + 20);  // the name in the highlight colour
   EXPECT_TRUE(key_down(SDL_SCANCODE_RETURN));
-  EXPECT_EQ(log.take(), "- title: asking for the name\n- title: starting a new game as Wren\n");
+  EXPECT_EQ(log.take(), "- title: asking for the name\n- title: starting a new game as Wren\n- story: meet_guide\n");
   EXPECT_EQ(eval("session_data.player_name .. ' ' .. session_data.area"), "Wren start");
   frames(24);
   EXPECT_EQ(at(225, 300), at(100, 550));  // the name panel is gone
@@ -262,7 +262,7 @@ TEST_F(TitleScreen, NewGameAsksForTheName) {
   EXPECT_TRUE(click());
   EXPECT_EQ(log.take(),
             "- title: asking for the name\n- title: back to the menu\n"
-            "- title: asking for the name\n- title: starting a new game as Wanderer\n");
+            "- title: asking for the name\n- title: starting a new game as Wanderer\n- story: meet_guide\n");
 }
 
 TEST_F(TitleScreen, ContinueAndQuitByMouseAndKeys) {
@@ -360,10 +360,11 @@ TEST_F(DemoDialogue, TheKeeperSpeaksPageByPage) {
     }
   }
   EXPECT_EQ(eval("dialogue.current"), "nil");
-  EXPECT_EQ(presses, 2);  // the page tag on a full page, then the end
+  EXPECT_EQ(presses, 3);  // each line is a page of its own, and the last Next closes the talk
   EXPECT_EQ(eval("session_data.notes.met_keeper and session_data.notes.told_of_village"), "true");
   EXPECT_EQ(log.text(),
             "- dialogue: noted met_keeper\n"
+            "- dialogue: the text waits for the player (more)\n"
             "- dialogue: the text waits for the player (more)\n"
             "- dialogue: noted told_of_village\n"
             "- dialogue: the text waits for the player (done)\n"

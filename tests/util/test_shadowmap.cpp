@@ -21,6 +21,40 @@ void ortho_planes(const rmatrix& p, double& near_plane, double& far_plane) {
   far_plane = (sum + span) / 2;
 }
 
+// A lit draw through the map on a cleared frame: `projection` and `view` set
+// their fresh matrices, `draw` the scene in grey over a white texel on the
+// first unit. The matrices are restored after; depth test and culling end off.
+template <typename Projection, typename View, typename Draw>
+void draw_shadowed(shadowmap& s, Projection projection, View view, Draw draw) {
+  const unsigned char white[4] = {255, 255, 255, 255};
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  projection();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  view();
+  s.begin_shadowed();
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glColor4f(0.8f, 0.8f, 0.8f, 1);
+  draw();
+  s.end_shadowed();
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDeleteTextures(1, &tex);
+}
+
 TEST(ShadowMapBias, MapsClipCubeToUnitCube) {
   shadowmap s;
   // init's bias without GL: the same elements.
@@ -167,33 +201,8 @@ TEST_F(ShadowMap, DepthPassAndShadowedDraw) {
   EXPECT_EQ(depth_texel(depths, 0, 0), 1.0f);
 
   // Lit draw of the ground alone, seen from the sun: where the blocker was it keeps 75 %.
-  const unsigned char white[4] = {255, 255, 255, 255};
-  GLuint tex = 0;
-  glGenTextures(1, &tex);
-  glBindTexture(GL_TEXTURE_2D, tex);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadMatrixd(s.light_projection.m);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadMatrixd(s.light_view.m);  // the camera
-  s.begin_shadowed();
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, tex);
-  glColor4f(0.8f, 0.8f, 0.8f, 1);
-  square(20, 0);
-  s.end_shadowed();
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glDeleteTextures(1, &tex);
+  draw_shadowed(
+      s, [&] { glLoadMatrixd(s.light_projection.m); }, [&] { glLoadMatrixd(s.light_view.m); }, [] { square(20, 0); });
 
   GLint unit = 0;
   glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
@@ -205,7 +214,6 @@ TEST_F(ShadowMap, DepthPassAndShadowedDraw) {
   EXPECT_NEAR(pixel(size / 2 + 1, size / 2 - 1)[1], shadowed, 2);
   EXPECT_EQ(pixel(1, 1)[0], 0);  // outside the ground
 }
-
 
 // A small vale as the sun and a camera see it: bumpy ground and a few
 // blocks of different heights (up is -z), each face drawn in both windings
@@ -259,36 +267,20 @@ std::vector<unsigned char> shadowed_vale(shadowmap& s) {
   vale_scene();
   s.end_depth_pass();
 
-  const unsigned char white[4] = {255, 255, 255, 255};
-  GLuint tex = 0;
-  glGenTextures(1, &tex);
-  glBindTexture(GL_TEXTURE_2D, tex);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  gluPerspective(50, 1, 1, 100);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  gluLookAt(25, -2, -22, 25.1, 25.1, 0, 0, 0, -1);
-  s.begin_shadowed();
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, tex);
-  glColor4f(0.8f, 0.8f, 0.8f, 1);
-  glDisable(GL_CULL_FACE);
-  vale_scene();
-  s.end_shadowed();
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glDeleteTextures(1, &tex);
+  draw_shadowed(
+      s,
+      [] {
+        glLoadIdentity();
+        gluPerspective(50, 1, 1, 100);
+      },
+      [] {
+        glLoadIdentity();
+        gluLookAt(25, -2, -22, 25.1, 25.1, 0, 0, 0, -1);
+      },
+      [] {
+        glDisable(GL_CULL_FACE);
+        vale_scene();
+      });
 
   constexpr int size = GlWindow::size;
   std::vector<unsigned char> rgb(size * size * 3);
