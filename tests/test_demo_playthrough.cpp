@@ -308,9 +308,7 @@ int sky_pixels(const window_image& i) {
   return count_colour(i, 0, 0, 650, 555, sky) + count_colour(i, 650, 150, 800, 555, sky);
 }
 
-// Disabled while the north side west of the gate stays open for the field's crossing: the
-// sky shows there. Run with --gtest_also_run_disabled_tests.
-TEST_F(DemoPlayThrough, DISABLED_AtEverySideOfTheValeTheGroundFillsTheViewAndThePlayerStaysOn) {
+TEST_F(DemoPlayThrough, AtEverySideOfTheValeTheGroundFillsTheViewAndThePlayerStaysOn) {
   ASSERT_TRUE(start());
   ASSERT_TRUE(wait_for("title: the menu takes keys"));
   ASSERT_TRUE(press_until("n", "title: the name panel takes keys"));

@@ -117,12 +117,19 @@ int main(int argc, char** argv) {
       z = -0.3 * (1 - level) + z * level;
       // The border: beyond the tiles the player walks (two from each side) the
       // ground rises 6 more, so that the view meets a steep hillside before
-      // the area's edge. The
-      // north side stays open from the west corner to the road's gate in its
-      // middle: the field beyond lies along it, and walkers cross there.
+      // the area's edge. Only the road's cut under the north gate (its
+      // middle, the gate's 6 tiles wide) stays low, with the road level
+      // there: walkers cross into the field on the edge row, which passes
+      // only within a step of altitude 0, and the gate hides the sky beyond.
       const double edge = std::min({x, y, w - x, h - y});
       double rise = 6 * (1 - smoothstep(0, 2.5, edge));
-      if (y < 6 && y < std::min({x, w - x, h - y})) rise *= smoothstep(w * 0.5 + 2, w * 0.5 + 4, x);
+      const double from_gate = std::fabs(x - w * 0.5 - 0.5);
+      if (y < 6 && y < std::min({x, w - x, h - y})) {
+        const double cut = 1 - smoothstep(2, 3, from_gate);
+        rise *= 1 - cut;
+        const double road = cut * (1 - smoothstep(3, 6, y));
+        z = z * (1 - road) - 0.6 * road;
+      }
       z -= rise;
       ground.points[static_cast<size_t>(col) + static_cast<size_t>(row) * w].altitude = static_cast<float>(z);
     }
