@@ -23,12 +23,17 @@ export SDL_AUDIODRIVER=dummy
 export LSAN_OPTIONS="suppressions=$top/tools/lsan.supp:print_suppressions=0"
 cd "$build"
 xvfb-run -a ctest -j"$(nproc)" --output-on-failure && exit 0
-# The leak checker's own stop-the-world still faults now and then at exit,
-# after the test has passed; such tests run once more. A test that fails for
-# itself fails again.
-if [ -n "${sanitize:-}" ] && grep -q "LeakSanitizer has encountered a fatal error" Testing/Temporary/LastTest.log; then
-  echo "tests: the leak checker faulted at exit; running the failed tests again"
-  xvfb-run -a ctest --rerun-failed --output-on-failure
-else
-  exit 1
-fi
+# The leak checker's own stop-the-world faults now and then at exit, after
+# the test has passed (it trips over a dynamic TLS block of the GL driver's);
+# such tests run once more. Where it faults again, they run a last time with
+# the address and undefined-behaviour checks but without the leak checker,
+# whose own fault leaves nothing to judge. A test that fails for itself fails
+# again without the leak checker's fault, and ends the run.
+faulted() { grep -q "LeakSanitizer has encountered a fatal error" Testing/Temporary/LastTest.log; }
+[ -n "${sanitize:-}" ] && faulted || exit 1
+echo "tests: the leak checker faulted at exit; running the failed tests again"
+xvfb-run -a ctest --rerun-failed --output-on-failure && exit 0
+faulted || exit 1
+echo "tests: the leak checker faulted again; running these without it:"
+cat Testing/Temporary/LastTestsFailed.log
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" xvfb-run -a ctest --rerun-failed --output-on-failure
