@@ -2,6 +2,7 @@
 // own scripts over the packed ground altimap, with its hills and its pond.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -76,6 +77,35 @@ TEST_F(DemoTerrain, TheValeHasHillsAroundABlockingPond) {
   EXPECT_TRUE(ground->points[36 + 49 * 34].on_top);
   EXPECT_TRUE(ground->points[24 + 49 * 2].on_top);
   EXPECT_FALSE(pond->points[24 + 49 * 2].on_top);
+}
+
+// Water is drawn exactly where walking is refused: the ground of a refused
+// tile is drawn under the water's surface at 0 and the pond on top of it,
+// while an open tile beside one is drawn clearly above the water, so no
+// sliver of ground lies level with it (z grows downward).
+TEST_F(DemoTerrain, ThePondIsDrawnOverTheTilesItRefuses) {
+  const ref<terrain> ground = vale_->find_terrain("ground"), pond = vale_->find_terrain("pond");
+  ASSERT_TRUE(ground && pond);
+  int refused = 0, shore = 0;
+  for (int y = 0; y < 49; ++y)
+    for (int x = 0; x < 49; ++x) {
+      const terrain::point& drawn = ground->points[static_cast<size_t>(x + 49 * y)];
+      if (vale_->get_top_terrain_blocking(x, y)) {
+        ++refused;
+        EXPECT_GT(drawn.render_altitude, 0.1) << "ground drawn over the water at " << x << "," << y;
+        EXPECT_TRUE(pond->points[static_cast<size_t>(x + 49 * y)].on_top) << x << "," << y;
+        continue;
+      }
+      bool by_water = false;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          by_water = by_water || vale_->get_top_terrain_blocking(std::clamp(x + dx, 0, 48), std::clamp(y + dy, 0, 48));
+      if (!by_water) continue;
+      ++shore;
+      EXPECT_LT(drawn.render_altitude, -0.1) << "open shore drawn at the water's level at " << x << "," << y;
+    }
+  EXPECT_GT(refused, 20);
+  EXPECT_GT(shore, 12);
 }
 
 // The real program walks the vale's ground from the road to the pond's middle

@@ -133,6 +133,29 @@ int main(int argc, char** argv) {
       z -= rise;
       ground.points[static_cast<size_t>(col) + static_cast<size_t>(row) * w].altitude = static_cast<float>(z);
     }
+  // The shore: the engine pulls flooded ground toward any tile within 0.25 of
+  // the waterline and draws dry ground beside water halfway to its flooded
+  // neighbour, so near the pond no tile stays within 0.3 of the line and a dry
+  // tile beside water lies 0.3 further above it than its deepest flooded
+  // neighbour lies below. Drawn water then covers exactly the flooded tiles.
+  auto at = [&](int col, int row) -> float& {
+    return ground.points[static_cast<size_t>(col) + static_cast<size_t>(row) * w].altitude;
+  };
+  auto in_basin = [&](int col, int row) { return std::hypot(col + 0.5 - pond_x, row + 0.5 - pond_y) < 1.5 * radius; };
+  for (int row = 0; row < h; ++row)
+    for (int col = 0; col < w; ++col)
+      if (in_basin(col, row)) at(col, row) = at(col, row) >= 0 ? std::max(at(col, row), 0.3f) : std::min(at(col, row), -0.3f);
+  for (int row = 0; row < h; ++row)
+    for (int col = 0; col < w; ++col) {
+      if (!in_basin(col, row) || at(col, row) >= 0) continue;
+      float deepest = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int c = std::clamp(col + dx, 0, w - 1), r = std::clamp(row + dy, 0, h - 1);
+          deepest = std::max(deepest, at(c, r));
+        }
+      if (deepest > 0) at(col, row) = std::min(at(col, row), -deepest - 0.3f);
+    }
   const std::string altimap = folder + "/world/" + area_name + "/ground.altimap";
   mkdir_for_file(altimap);
   {
