@@ -11,12 +11,9 @@
 #include <vector>
 
 #include "blackbox/game_session.h"
+#include "blackbox/window_pixels.h"
 
 namespace {
-
-int red(uint32_t p) { return static_cast<int>(p >> 16 & 255); }
-int green(uint32_t p) { return static_cast<int>(p >> 8 & 255); }
-int blue(uint32_t p) { return static_cast<int>(p & 255); }
 
 // The heading's cream letters stand on the sky above the panel.
 bool heading_shows(const window_image& image) {
@@ -194,31 +191,6 @@ TEST_F(DemoBlackbox, ANewGameAsksForTheName) {
   int started = find_line("title: starting a new game as w");
   EXPECT_GE(started, 0);
   EXPECT_GT(find_line("save: saved at step meet_guide (save and quit)"), started);
-}
-
-// The middle of the pixels of a colour in the box, or false when none are there.
-template <typename Is>
-bool find_colour(const window_image& image, int x0, int y0, int x1, int y1, Is is, int& x, int& y) {
-  long sx = 0, sy = 0, n = 0;
-  for (int py = y0; py < y1; ++py)
-    for (int px = x0; px < x1; ++px)
-      if (is(image.at(px, py))) {
-        sx += px;
-        sy += py;
-        ++n;
-      }
-  if (n == 0) return false;
-  x = static_cast<int>(sx / n);
-  y = static_cast<int>(sy / n);
-  return true;
-}
-
-template <typename Is>
-int count_colour(const window_image& image, int x0, int y0, int x1, int y1, Is is) {
-  int n = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) n += is(image.at(x, y));
-  return n;
 }
 
 // The dialogue's text colours through the story's warm tint: its cream ink

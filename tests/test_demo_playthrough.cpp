@@ -18,37 +18,9 @@
 #include <vector>
 
 #include "blackbox/game_session.h"
+#include "blackbox/window_pixels.h"
 
 namespace {
-
-int red(uint32_t p) { return static_cast<int>(p >> 16 & 255); }
-int green(uint32_t p) { return static_cast<int>(p >> 8 & 255); }
-int blue(uint32_t p) { return static_cast<int>(p & 255); }
-
-template <typename Is>
-int count_colour(const window_image& image, int x0, int y0, int x1, int y1, Is is) {
-  int n = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) n += is(image.at(x, y));
-  return n;
-}
-
-// The middle of the pixels of a colour, or false when none are there.
-template <typename Is>
-bool find_colour(const window_image& image, Is is, int& x, int& y) {
-  long sx = 0, sy = 0, n = 0;
-  for (int py = 0; py < image.height; ++py)
-    for (int px = 0; px < image.width; ++px)
-      if (is(image.at(px, py))) {
-        sx += px;
-        sy += py;
-        ++n;
-      }
-  if (n == 0) return false;
-  x = static_cast<int>(sx / n);
-  y = static_cast<int>(sy / n);
-  return true;
-}
 
 // The UI's cream ink, brighter than anything in the vale.
 bool ink(uint32_t p) { return red(p) > 215 && green(p) > 205 && blue(p) > 175; }

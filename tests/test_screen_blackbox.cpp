@@ -13,13 +13,10 @@
 
 #include "blackbox/program_run.h"
 #include "blackbox/x_server.h"
+#include "blackbox/window_pixels.h"
 #include "blackbox/x_window.h"
 
 namespace {
-
-int red(uint32_t p) { return static_cast<int>(p >> 16 & 255); }
-int green(uint32_t p) { return static_cast<int>(p >> 8 & 255); }
-int blue(uint32_t p) { return static_cast<int>(p & 255); }
 
 // The title's cream letters; the button labels share the colour.
 bool cream(uint32_t p) { return red(p) > 200 && green(p) > 200 && blue(p) < 230 && red(p) > blue(p); }
