@@ -32,10 +32,12 @@ bool guide_magenta(uint32_t p) { return red(p) > 110 && blue(p) > 110 && green(p
 bool well_roof(uint32_t p) { return blue(p) > 80 && blue(p) > red(p) + 50 && blue(p) > green(p) + 40 && red(p) < 90; }
 // The player's red coat (the roof's red tiles are cut away inside).
 bool player_red(uint32_t p) { return red(p) > 110 && green(p) < 70 && blue(p) < 70; }
-// The sky under a slab would show its light blue or its clouds' grey-white.
+// The sky under a slab would show its light blue, its clouds' grey-white or
+// the pale blue-white where a cloud lies over the blue.
 bool sky(uint32_t p) {
   return (blue(p) > 170 && blue(p) > red(p) + 30 && green(p) > red(p)) ||
-         (std::abs(red(p) - blue(p)) < 12 && std::abs(red(p) - green(p)) < 12 && red(p) > 150);
+         (std::abs(red(p) - blue(p)) < 12 && std::abs(red(p) - green(p)) < 12 && red(p) > 150) ||
+         (red(p) > 150 && blue(p) > 200 && blue(p) >= red(p) + 10 && green(p) >= red(p));
 }
 
 // A line of the demo's trace, matched whole.

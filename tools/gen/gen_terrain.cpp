@@ -116,13 +116,13 @@ int main(int argc, char** argv) {
       const double level = smoothstep(0, 4, std::max(out_x, out_y));
       z = -0.3 * (1 - level) + z * level;
       // The border: beyond the tiles the player walks (two from each side) the
-      // ground rises 6 more, so that the view meets a steep hillside before
+      // ground rises 8 more, so that the view meets a steep hillside before
       // the area's edge. Only the road's cut under the north gate (its
       // middle, the gate's 6 tiles wide) stays low, with the road level
       // there: walkers cross into the field on the edge row, which passes
       // only within a step of altitude 0, and the gate hides the sky beyond.
       const double edge = std::min({x, y, w - x, h - y});
-      double rise = 6 * (1 - smoothstep(0, 2.5, edge));
+      double rise = 8 * (1 - smoothstep(0, 2.5, edge));
       const double from_gate = std::fabs(x - w * 0.5 - 0.5);
       if (y < 6 && y < std::min({x, w - x, h - y})) {
         const double cut = 1 - smoothstep(2, 3, from_gate);
