@@ -5,7 +5,8 @@
 add_generated_data(gen_environment
   SOURCES ${CMAKE_SOURCE_DIR}/tools/gen/gen_environment.cpp
   OUTPUTS data/environment/stars.png data/environment/sky_color.png data/environment/sky_alpha.png
-          data/environment/daylight_diffuse.png data/environment/daylight_ambient.png)
+          data/environment/daylight_diffuse.png data/environment/daylight_ambient.png
+          data/environment/backdrop_sky.png data/environment/backdrop_clouds.png)
 
 # The UI fonts: glyph atlases and their definition tables, drawn from Debian's
 # DejaVu fonts through FreeType. "simple" serves the message screens and most

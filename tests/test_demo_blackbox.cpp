@@ -4,6 +4,7 @@
 // the game's log shows it was taken.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -206,6 +207,20 @@ bool next_at_rest(const window_image& image) {
   return lighter(561, 557) && lighter(594, 598);
 }
 
+// The largest step in any colour channel between two neighbouring pixels of
+// the rows above the dialogue's panel: a few levels over soft clouds, far
+// more at a hard edge.
+int sharpest_step_above_panel(const window_image& image) {
+  const auto step = [](uint32_t a, uint32_t b) {
+    return std::max({std::abs(red(a) - red(b)), std::abs(green(a) - green(b)), std::abs(blue(a) - blue(b))});
+  };
+  int sharpest = 0;
+  for (int y = 0; y < 370; ++y)
+    for (int x = 0; x + 1 < image.width; ++x)
+      sharpest = std::max({sharpest, step(image.at(x, y), image.at(x + 1, y)), step(image.at(x, y), image.at(x, y + 1))});
+  return sharpest;
+}
+
 bool player_red(uint32_t p) { return red(p) > 110 && green(p) < 70 && blue(p) < 70; }
 bool guide_magenta(uint32_t p) { return red(p) > 110 && blue(p) > 110 && green(p) < 80; }
 
@@ -259,6 +274,7 @@ TEST_F(DemoBlackbox, ANewGameWalksTheValeAndTheGuideTellsItsStory) {
                                   image))
       << "the dialogue's text on its panel";
   game_session::keep_screenshot("story-dialogue", image);
+  EXPECT_LE(sharpest_step_above_panel(image), 12) << "hard edges in the scene's sky";
   // Return is ignored while the text types and while the Next button glides
   // in: each page is turned once the text waits and the button has come to
   // rest, and closing the finished text ends the scene. The second line's

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -70,6 +71,26 @@ int field_pixels(const window_image& image) {
   return n;
 }
 
+// The largest step in any colour channel between two neighbouring pixels of
+// the sky left and right of the heading (the menu stands below it, no wider),
+// black left out: it is the screen beyond the window or the letterbox. A soft
+// cloud changes by a few levels from one pixel to the next; a hard edge by far more.
+int sharpest_sky_step(const window_image& image, const box& heading) {
+  const int margin = 16;  // the heading's shadow
+  const auto step = [](uint32_t a, uint32_t b) {
+    if (a == 0 || b == 0) return 0;
+    return std::max({std::abs(red(a) - red(b)), std::abs(green(a) - green(b)), std::abs(blue(a) - blue(b))});
+  };
+  int sharpest = 0;
+  for (int y = 0; y + 1 < image.height; ++y)
+    for (int x = 0; x + 1 < image.width; ++x) {
+      if (x + 1 >= heading.left - margin && x <= heading.right + margin) continue;
+      const uint32_t p = image.at(x, y);
+      sharpest = std::max({sharpest, step(p, image.at(x + 1, y)), step(p, image.at(x, y + 1))});
+    }
+  return sharpest;
+}
+
 struct start_case {
   const char* name;
   int screen_width, screen_height;
@@ -125,6 +146,7 @@ TEST_P(ScreenBlackbox, TheTitleFitsTheScreenAndNewGameTakesItsClick) {
   EXPECT_LT(heading.right, image.width - 4);
   EXPECT_GT(heading.bottom - heading.top, 30) << "the heading shows only in part";
   EXPECT_LT(heading.bottom, button_y);
+  EXPECT_LE(sharpest_sky_step(image, heading), 12) << "hard edges in the sky behind the title";
 
   // New game, clicked where it is drawn until the name panel shows (the
   // screen beyond a smaller window is as dark as the field: counted before).

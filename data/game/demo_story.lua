@@ -198,6 +198,8 @@ end
 function story.open()
   local name = demo_story.scene or "task"
   set_story_show_sky_flag(true)
+  -- The soft backdrop covers the engine's sky, and the warm tint lies over both.
+  backdrop.open(story_dt, "story_backdrop")
   add_story_lenseffect({type = "alphatint", tint = "ffd8a0", mask = "c0702080"})
   local scene = scenes[name]
   dialogue.open({name = name, lines = scene.lines, events = scene.events, finished = function()
@@ -212,6 +214,7 @@ function story.open()
 end
 
 function story.update(dt)
+  backdrop.update("story_backdrop", dt)
   dialogue.update(dt)
   -- Escape and the button's keys are read from the frame after the card shows.
   if demo_story.ending and demo_story.end_frames then
@@ -227,6 +230,7 @@ function story.close()
     demo_story.card = false
     story_dt.del_element("story_end")
   end
+  backdrop.close("story_backdrop")
   del_story_lenseffect()
   set_story_show_sky_flag(false)
   TRACE("story: the scene is over")

@@ -141,6 +141,7 @@ function title_ui.open()
   if title.open then return end
   title.open = true
   local dt = title_dt
+  backdrop.open(dt, "title_backdrop")
   dt.add_element("title_slide", 340, 300, {type = "slide", out_offset_x = -800})
   dt.hang_desktop(ui.a_c, ui.f_none, "title_slide")
   dt.add_element("title_panel", 340, 300, {type = "icon", renderable = {type = "box", color = hex(ui_style.panel)}})
@@ -181,6 +182,7 @@ function title_ui.close()
   title.open = false
   title.close_name()
   title_dt.del_element("title_slide")
+  backdrop.close("title_backdrop")
 end
 
 -- The menu and the name panel take no input while they glide (800 units at
@@ -189,6 +191,7 @@ end
 title.glide = 0.45
 
 function title_ui.update(dt)
+  backdrop.update("title_backdrop", dt)
   local r = title.ready
   if r then
     r.frames = r.frames + 1

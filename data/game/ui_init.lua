@@ -22,6 +22,7 @@ for name, c in pairs(ui_style) do ui.register_color(name, c.r, c.g, c.b, c.a) en
 title_ui = title_ui or {}
 explore = explore or {}
 story = story or {}
+include("backdrop")
 include("title")
 include("dialogue")
 

@@ -128,6 +128,8 @@ class TitleScreen : public GlWindow {
     std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
     return ctx_->handle_event(&e);
   }
+  // The backdrop's sky or its clouds, lighter and bluer than any panel on it.
+  static bool sky(const std::array<int, 3>& p) { return p[2] > 200; }
   // A pixel at a point of the virtual screen.
   static std::array<int, 3> at(int ux, int uy) {
     unsigned char p[4];
@@ -177,7 +179,7 @@ TEST_F(TitleScreen, TheScriptsBuildTheMenuInTheirOwnFonts) {
   log_capture log;
   call_title("open");
   frame();
-  EXPECT_EQ(at(245, 300), at(100, 550));  // the menu glides in from the left: 800 units at 1850 a second
+  EXPECT_TRUE(sky(at(245, 300)));  // the menu glides in from the left: 800 units at 1850 a second
   frames(24);
   EXPECT_EQ(log.text(), "- title: continue is dimmed: no saved game\n");  // a fresh user folder
   if (const char* keep = std::getenv("MARROWVALE_TITLE_SHOT")) {
@@ -191,7 +193,8 @@ TEST_F(TitleScreen, TheScriptsBuildTheMenuInTheirOwnFonts) {
   // the three buttons 280 x 56 at 260 to 540: New game from 180, Continue
   // from 272, Quit from 364.
   const std::array<int, 3> background = at(100, 550), panel = at(245, 300), face = at(270, 190);
-  EXPECT_EQ(background, (std::array<int, 3>{26, 36, 51}));
+  EXPECT_TRUE(sky(background)) << background[0] << " " << background[1] << " " << background[2];
+  EXPECT_FALSE(sky(panel));
   EXPECT_NE(panel, background);
   EXPECT_NE(face, panel);
   EXPECT_GT(light_pixels(330, 190, 140, 40), 20);  // "New game"
@@ -233,8 +236,8 @@ TEST_F(TitleScreen, NewGameAsksForTheName) {
   EXPECT_EQ(log.take(), "- title: asking for the name\n- title: starting a new game as Wren\n- story: meet_guide\n");
   EXPECT_EQ(eval("session_data.player_name .. ' ' .. session_data.area"), "Wren start");
   frames(24);
-  EXPECT_EQ(at(225, 300), at(100, 550));  // the name panel is gone
-  EXPECT_EQ(ctx_->active.size(), 7u);     // the menu is back
+  EXPECT_TRUE(sky(at(225, 300)));       // the name panel is gone
+  EXPECT_EQ(ctx_->active.size(), 11u);  // the menu is back, on the backdrop
 
   // By key: N asks, Escape takes the panel away again.
   EXPECT_TRUE(press(SDL_SCANCODE_N));
@@ -299,7 +302,7 @@ TEST_F(TitleScreen, ContinueAndQuitByMouseAndKeys) {
   call_title("open");
   call_title("open");
   frame();
-  EXPECT_EQ(ctx_->active.size(), 7u);
+  EXPECT_EQ(ctx_->active.size(), 11u);
 }
 
 // The demo's dialogue module in a story context beside the title's, at the
