@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "area_fixture.h"
@@ -107,6 +108,51 @@ TEST_F(DemoSound, TheWalkersStepsFollowTheGround) {
       end_sounds();
     }
   }
+}
+
+// The stone yard is drawn where the steps sound of stone: the stone lies over
+// the grass on each of its tiles and under it on every tile around, where
+// the steps are on grass, and the two part near the border between them
+// (z grows downward).
+TEST_F(DemoSound, TheStoneYardIsDrawnWhereTheStepsAreOnStone) {
+  const ref<terrain> ground = vale_->find_terrain("ground"), yard = vale_->find_terrain("yard");
+  ASSERT_TRUE(ground && yard);
+  ASSERT_EQ(yard->mesh.size(), ground->mesh.size());
+  // How far the stone lies over the grass at a mesh vertex, which counts
+  // half tiles (negative: under it).
+  auto over = [&](int j, int i) {
+    const size_t at = static_cast<size_t>(j) + static_cast<size_t>(i) * yard->mesh_columns();
+    return ground->mesh[at].z - yard->mesh[at].z;
+  };
+  auto step_at = [&](int x, int y) { return vale_->get_top_terrain(x, y)->step_sample; };
+  int stone = 0, grass = 0;
+  for (int y = 11; y <= 19; ++y)
+    for (int x = 27; x <= 39; ++x) {
+      const bool in_yard = step_at(x, y) == "stone";
+      if (in_yard) {
+        ++stone;
+      } else {
+        ++grass;
+        EXPECT_EQ(step_at(x, y), "grass") << x << "," << y;
+      }
+      const double on_top = in_yard ? 1 : -1;  // stone drawn on top, or grass
+      const int j = 2 * x + 1, i = 2 * y + 1;
+      const double centre = over(j, i);
+      EXPECT_GT(on_top * centre, 0.02) << (in_yard ? "grass" : "stone") << " on top at " << x << "," << y;
+      // From the yard's side: where the surfaces cross between this centre,
+      // the side's middle and the next centre (each piece straight), in
+      // tiles from the border.
+      if (!in_yard || centre <= 0) continue;
+      for (const auto& d : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+        if (step_at(x + d.first, y + d.second) == "stone") continue;
+        const double mid = over(j + d.first, i + d.second), next = over(j + 2 * d.first, i + 2 * d.second);
+        const double part = mid > 0 ? 0.5 * mid / (mid - next) : 0.5 * mid / (centre - mid);
+        EXPECT_LT(std::fabs(part), 1.0 / 3) << "stone and grass part " << part << " tiles off the border at " << x
+                                            << "," << y << " toward " << d.first << "," << d.second;
+      }
+    }
+  EXPECT_EQ(stone, 15);
+  EXPECT_GT(grass, 60);
 }
 
 TEST_F(DemoSound, TheCrowSingsRunsOfCallsAndThenAgain) {
