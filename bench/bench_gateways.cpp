@@ -26,33 +26,11 @@
 #include "paired_ratio.h"
 #include "place.h"
 #include "terrain.h"
+#include "text_area.h"
 
 namespace {
 
 using position = vecco<double, 3>;
-
-// An area drawn as text: '#' a blocking wall, anything else level ground.
-ref<area> make_area(const std::string& name, const std::vector<std::string>& rows) {
-  const int h = static_cast<int>(rows.size()), w = static_cast<int>(rows[0].size());
-  lua_State* L = luaL_newstate();
-  ref<area> a(new area);
-  a->init(L, name, {{w, h}});
-  lua_newtable(L);
-  a->add_terrain(terrain::create(a.get(), "ground", w, h, L));
-  lua_pushboolean(L, 1);
-  lua_setfield(L, -2, "blocking_flag");
-  lua_pushnumber(L, 5);
-  lua_setfield(L, -2, "init_altitude");
-  a->add_terrain(terrain::create(a.get(), "wall", w, h, L));
-  lua_pop(L, 1);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if (rows[y][x] == '#') a->set_altitude("wall", x, y, -1);
-  a->refresh_terrasurfs();
-  a->ctx = nullptr;
-  lua_close(L);
-  return a;
-}
 
 void add_place(area& a, const std::string& name, const position& tile) {
   ref<place> p(new place);
@@ -69,7 +47,7 @@ ref<area> make_walled_area(int places) {
   for (std::string& row : rows)
     for (char& c : row)
       if (random() % 10 == 0) c = '#';
-  ref<area> a = make_area("walled", rows);
+  ref<area> a = make_text_area("walled", rows);
   for (int k = 0; k < places;) {
     const int x = static_cast<int>(random() % 48), y = static_cast<int>(random() % 48);
     if (rows[y][x] == '#') continue;
@@ -130,7 +108,7 @@ void BM_ExtractionPool(benchmark::State& state) {
 }
 
 ref<area> make_cells(bool barriers) {
-  ref<area> a = make_area("cells", {"##############", "#............#", "#.#.#.#.#.#.##", "#.#.#.#.#.#.##",
+  ref<area> a = make_text_area("cells", {"##############", "#............#", "#.#.#.#.#.#.##", "#.#.#.#.#.#.##",
                                     "##############", "#####.###.####", "##############"});
   if (barriers)
     for (int k = 0; k < 6; ++k)

@@ -23,6 +23,7 @@
 #include "gateway_graph.h"
 #include "paired_ratio.h"
 #include "terrain.h"
+#include "text_area.h"
 
 namespace {
 
@@ -33,25 +34,12 @@ const std::set<std::string> no_barriers;
 
 // Level ground with a quarter of the tiles walled, at random but the same every run.
 ref<area> make_walled_area() {
-  lua_State* L = luaL_newstate();
-  ref<area> a(new area);
-  a->init(L, "maze", {{side, side}});
-  lua_newtable(L);
-  a->add_terrain(terrain::create(a.get(), "ground", side, side, L));
-  lua_pushboolean(L, 1);
-  lua_setfield(L, -2, "blocking_flag");
-  lua_pushnumber(L, 5);
-  lua_setfield(L, -2, "init_altitude");
-  a->add_terrain(terrain::create(a.get(), "wall", side, side, L));
-  lua_pop(L, 1);
   std::mt19937 random(7);
-  for (int y = 0; y < side; ++y)
-    for (int x = 0; x < side; ++x)
-      if (random() % 4 == 0) a->set_altitude("wall", x, y, -1);
-  a->refresh_terrasurfs();
-  a->ctx = nullptr;
-  lua_close(L);
-  return a;
+  std::vector<std::string> rows(side, std::string(side, '.'));
+  for (std::string& row : rows)
+    for (char& c : row)
+      if (random() % 4 == 0) c = '#';
+  return make_text_area("maze", rows);
 }
 
 std::vector<std::pair<position, position>> random_pairs(const area& a) {

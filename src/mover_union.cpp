@@ -1,29 +1,21 @@
 #include "mover_union.h"
 
 #include "util/log.h"
+#include "util/nesting_depth.h"
 
 namespace {
 
-// Unions inside unions build each other recursively; a list that holds
-// itself would recurse until the stack overflows.
-constexpr int max_nesting = 64;
-int nesting = 0;
-
-// Counts one level for as long as it lives; a script error raised by a
-// table's metamethods unwinds through it.
-struct nesting_level {
-  nesting_level() { ++nesting; }
-  ~nesting_level() { --nesting; }
-};
+// Unions inside unions build each other recursively.
+nesting_depth nesting;
 
 }  // namespace
 
 void mover_union::init(lua_State* L) {
-  if (nesting >= max_nesting || !lua_checkstack(L, 4)) {
+  if (nesting.full() || !lua_checkstack(L, 4)) {
     log_line('!', "mover union lua init warning: unions nested too deep, skipping their movers");
     return;
   }
-  nesting_level level;
+  nesting_depth::level level(nesting);
   lua_getfield(L, -1, "movers");
   // Anything but a table is an empty list.
   const int count = lua_istable(L, -1) ? static_cast<int>(lua_rawlen(L, -1)) : 0;

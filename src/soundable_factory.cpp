@@ -14,6 +14,7 @@
 #include "soundable_union.h"
 #include "util/log.h"
 #include "util/luahelp.h"
+#include "util/nesting_depth.h"
 
 namespace {
 
@@ -38,17 +39,8 @@ const soundable_kind kinds[] = {
     {"sequence", make<soundable_sequence>},
 };
 
-// Unions and sequences build their children through the factory; a list
-// that holds itself would recurse until the stack overflows.
-constexpr int max_nesting = 64;
-int nesting = 0;
-
-// Counts one level for as long as it lives; a Lua error raised by a table's
-// metamethods unwinds through it.
-struct nesting_level {
-  nesting_level() { ++nesting; }
-  ~nesting_level() { --nesting; }
-};
+// Unions and sequences build their children through the factory.
+nesting_depth nesting;
 
 }  // namespace
 
@@ -57,11 +49,11 @@ ref<soundable> generate_soundable(lua_State* L) {
     log_line('*', "generate soundable fatal: not a table");
     return ref<soundable>();
   }
-  if (nesting >= max_nesting || !lua_checkstack(L, 8)) {
+  if (nesting.full() || !lua_checkstack(L, 8)) {
     log_line('*', "generate soundable fatal: soundables nested too deep");
     return ref<soundable>();
   }
-  nesting_level level;
+  nesting_depth::level level(nesting);
   const std::string type = luahelp::table_get_string(L, "type", "");
   const soundable_kind* kind =
       std::find_if(std::begin(kinds), std::end(kinds), [&](const soundable_kind& k) { return type == k.type; });
