@@ -90,11 +90,13 @@ class DemoBlackbox : public testing::Test {
 
   bool capture_title(window_image& image) { return game_.capture_until(full_window(title_at_rest), image); }
 
-  // The name panel asked for by `give` and at rest, and a shift key that
-  // gives the window the keyboard, which the panel ignores: the first key
-  // after a change of focus may go astray.
+  // The name panel asked for by `give`, at rest and reading its keys (it
+  // reads none while it glides, and may look at rest a frame before), and a
+  // shift key that gives the window the keyboard, which the panel ignores:
+  // the first key after a change of focus may go astray.
   bool ask_name(std::function<void()> give, window_image& image) {
     return game_.give_until(give, trace("title: asking for the name")) &&
+           game_.wait_for_line(trace("title: the name panel takes keys")) &&
            game_.capture_until(full_window(name_panel_at_rest), image) && game_.press("Shift_L");
   }
   bool ask_name_by_click(window_image& image) {
