@@ -200,6 +200,13 @@ TEST_F(SaveSlots, AFailedWriteKeepsTheOldSlot) {
 TEST_F(SaveSlots, KillMidSaveLeavesAWholeSlot) {
   // Large strings: most of a save is writing and reading its bytes.
   run("session_data = {} for i = 1, 64 do session_data[i] = string.rep(string.char(64 + i % 26), 16384) end");
+  // A killed process loses nothing the kernel already holds, so syncing adds
+  // nothing here; on a busy disk it would make each round last seconds.
+  struct restore_calls {
+    ofstream_atomic::file_calls saved = ofstream_atomic::calls;
+    ~restore_calls() { ofstream_atomic::calls = saved; }
+  } restore;
+  ofstream_atomic::calls.fsync = [](int) { return 0; };
   auto start = std::chrono::steady_clock::now();
   save_saveslot_file(folder_, 0, L);
   const auto one_save = std::chrono::steady_clock::now() - start;
