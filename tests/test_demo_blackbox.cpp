@@ -213,13 +213,11 @@ bool next_at_rest(const window_image& image) {
 // the rows above the dialogue's panel: a few levels over soft clouds, far
 // more at a hard edge.
 int sharpest_step_above_panel(const window_image& image) {
-  const auto step = [](uint32_t a, uint32_t b) {
-    return std::max({std::abs(red(a) - red(b)), std::abs(green(a) - green(b)), std::abs(blue(a) - blue(b))});
-  };
   int sharpest = 0;
   for (int y = 0; y < 370; ++y)
     for (int x = 0; x + 1 < image.width; ++x)
-      sharpest = std::max({sharpest, step(image.at(x, y), image.at(x + 1, y)), step(image.at(x, y), image.at(x, y + 1))});
+      sharpest = std::max({sharpest, colour_step(image.at(x, y), image.at(x + 1, y)),
+                           colour_step(image.at(x, y), image.at(x, y + 1))});
   return sharpest;
 }
 

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -77,10 +76,7 @@ int field_pixels(const window_image& image) {
 // cloud changes by a few levels from one pixel to the next; a hard edge by far more.
 int sharpest_sky_step(const window_image& image, const box& heading) {
   const int margin = 16;  // the heading's shadow
-  const auto step = [](uint32_t a, uint32_t b) {
-    if (a == 0 || b == 0) return 0;
-    return std::max({std::abs(red(a) - red(b)), std::abs(green(a) - green(b)), std::abs(blue(a) - blue(b))});
-  };
+  const auto step = [](uint32_t a, uint32_t b) { return a == 0 || b == 0 ? 0 : colour_step(a, b); };
   int sharpest = 0;
   for (int y = 0; y + 1 < image.height; ++y)
     for (int x = 0; x + 1 < image.width; ++x) {

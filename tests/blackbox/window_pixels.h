@@ -2,13 +2,20 @@
 // and how often a colour shows in a box of the picture.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 #include "blackbox/x_window.h"
 
 inline int red(uint32_t p) { return static_cast<int>(p >> 16 & 255); }
 inline int green(uint32_t p) { return static_cast<int>(p >> 8 & 255); }
 inline int blue(uint32_t p) { return static_cast<int>(p & 255); }
+
+// The largest difference in any channel between two pixels.
+inline int colour_step(uint32_t a, uint32_t b) {
+  return std::max({std::abs(red(a) - red(b)), std::abs(green(a) - green(b)), std::abs(blue(a) - blue(b))});
+}
 
 // How many pixels of the box [x0, x1) x [y0, y1) are of the colour.
 template <typename Is>
