@@ -73,7 +73,12 @@ void shadowmap::begin_depth_pass(rstate& /*state*/) {
   glGetDoublev(GL_MODELVIEW_MATRIX, light_view.m);
 
   glViewport(0, 0, map_width, map_height);
+  // A clear ignores the viewport: only the map's corner of the depth buffer
+  // is drawn and copied, and the first sky pass clears the whole of it anyway.
+  glScissor(0, 0, map_width, map_height);
+  glEnable(GL_SCISSOR_TEST);
   glClear(GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(static_cast<GLfloat>(polygon_offset_factor), static_cast<GLfloat>(polygon_offset_units));
   glCullFace(GL_BACK);
