@@ -8,8 +8,6 @@
 //     no path needs, two vaults no subset opens), on one thread, against the
 //     same area without its barriers; a report of what the subsets cost.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +23,7 @@
 #include "gateway_graph.h"
 #include "paired_ratio.h"
 #include "place.h"
+#include "quiet_stdout.h"
 #include "terrain.h"
 #include "text_area.h"
 
@@ -68,33 +67,11 @@ std::string extracted(const area& a, unsigned threads) {
   return out.str();
 }
 
-// The log writes a line for every merged path to standard output; both
-// sides write the same lines, kept off the report.
-class quiet_log {
- public:
-  quiet_log() {
-    std::fflush(stdout);
-    saved_ = dup(1);
-    const int null = ::open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    ::close(null);
-  }
-  ~quiet_log() {
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    ::close(saved_);
-  }
-  quiet_log(const quiet_log&) = delete;
-  quiet_log& operator=(const quiet_log&) = delete;
-
- private:
-  int saved_;
-};
-
 void BM_ExtractionPool(benchmark::State& state) {
   const ref<area> a = make_walled_area(static_cast<int>(state.range(0)));
   const unsigned pool = std::max(1u, std::thread::hardware_concurrency());
-  quiet_log quiet;
+  // The log writes a line for every merged path; both sides write the same lines.
+  quiet_stdout quiet;
   double pooled = 0, single = 0;
   std::string by_pool, by_one;
   for (auto _ : state)
@@ -126,7 +103,7 @@ ref<area> make_cells(bool barriers) {
 
 void BM_TwelveNames(benchmark::State& state) {
   const ref<area> named = make_cells(true), bare = make_cells(false);
-  quiet_log quiet;
+  quiet_stdout quiet;
   double with = 0, without = 0;
   for (auto _ : state)
     time_stretch(
