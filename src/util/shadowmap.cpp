@@ -87,6 +87,9 @@ void shadowmap::begin_depth_pass(rstate& /*state*/) {
 }
 
 void shadowmap::end_depth_pass() {
+  // Copied rather than drawn straight into through a framebuffer object:
+  // that saves little, and its depths differ from the window's in the last
+  // bit, which can move a shadow's edge.
   glBindTexture(GL_TEXTURE_2D, depth_texture);
   glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, map_width, map_height);
 
