@@ -14,11 +14,13 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "blackbox/game_session.h"
 #include "blackbox/window_pixels.h"
+#include "screen.h"
 
 namespace {
 
@@ -43,18 +45,14 @@ bool sky(uint32_t p) {
 // A line of the demo's trace, matched whole.
 std::string trace(const std::string& text) { return "^- " + game_session::literal(text) + "$"; }
 
-template <typename Shown>
-std::function<bool(const window_image&)> full_window(Shown shown) {
-  return [shown](const window_image& image) { return image.width == 800 && image.height == 600 && shown(image); };
-}
-
 class DemoPlayThrough : public testing::Test {
  protected:
   DemoPlayThrough() : game_(new game_session) {}
 
   bool start() {
     game_->box().add_demo_archives();
-    return game_->start({"-skip", "-windowed", "-res", "800x600", "-frames", "100000000"});
+    const std::string res = std::to_string(width_) + "x" + std::to_string(height_);
+    return game_->start({"-skip", "-windowed", "-res", res, "-frames", "100000000"});
   }
   // A second run of the game for the same player: a fresh session whose
   // user folder holds what the first one left there, its saved game too.
@@ -128,7 +126,9 @@ class DemoPlayThrough : public testing::Test {
   }
 
   bool capture_until(window_image& image, const std::string& name, std::function<bool(const window_image&)> shows) {
-    const bool shown = game_->capture_until(full_window(shows), image);
+    const int w = width_, h = height_;
+    const bool shown = game_->capture_until(
+        [&](const window_image& i) { return i.width == w && i.height == h && shows(i); }, image);
     game_session::keep_screenshot("playthrough-" + name, image);
     return shown;
   }
@@ -160,6 +160,7 @@ class DemoPlayThrough : public testing::Test {
   }
 
   std::unique_ptr<game_session> game_;
+  int width_ = 800, height_ = 600;
 };
 
 TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
@@ -277,37 +278,62 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
     }
 }
 
-// Sky-coloured pixels of the view, the automap's corner and the foot line aside.
-int sky_pixels(const window_image& i) {
-  return count_colour(i, 0, 0, 650, 555, sky) + count_colour(i, 650, 150, 800, 555, sky);
-}
+// A walk round the vale on a window of each shape the picture takes: 4:3,
+// the widest (16:9) and one taller than 4:3, which is letterboxed.
+struct screen_shape {
+  int width, height;
+};
+void PrintTo(const screen_shape& s, std::ostream* out) { *out << s.width << "x" << s.height; }
 
-TEST_F(DemoPlayThrough, AtEverySideOfTheValeTheGroundFillsTheViewAndThePlayerStaysOn) {
+class DemoEdgeWalk : public DemoPlayThrough, public testing::WithParamInterface<screen_shape> {
+ protected:
+  DemoEdgeWalk() {
+    width_ = GetParam().width;
+    height_ = GetParam().height;
+  }
+  // Sky-coloured pixels of the view, the automap's corner and the foot line aside.
+  int sky_pixels(const window_image& i) const {
+    const screen_layout view = letterbox(width_, height_);
+    auto px = [&](double ui) { return view.view_x + static_cast<int>(ui * view.ui_scale); };
+    auto py = [&](double ui) { return view.view_y + static_cast<int>(ui * view.ui_scale); };
+    const int right = view.ui_width - 150, foot = 555;
+    return count_colour(i, px(0), py(0), px(right), py(foot), sky) +
+           count_colour(i, px(right), py(150), px(view.ui_width), py(foot), sky);
+  }
+  // No sky shows once the camera has come to rest where the player stands.
+  void expect_closed(const std::string& where) {
+    window_image image;
+    const std::string name = "edge-" + where + "-" + std::to_string(width_) + "x" + std::to_string(height_);
+    double x = -1, y = -1;
+    position(x, y);
+    EXPECT_TRUE(capture_until(image, name, [&](const window_image& i) { return sky_pixels(i) < 10; }))
+        << sky_pixels(image) << " sky pixels at " << x << " " << y << " (" << where << ")";
+  }
+};
+
+TEST_P(DemoEdgeWalk, AtEverySideOfTheValeTheGroundFillsTheViewAndThePlayerStaysOn) {
   ASSERT_TRUE(start());
   ASSERT_TRUE(wait_for("title: the menu takes keys"));
   ASSERT_TRUE(press_until("n", "title: the name panel takes keys"));
   ASSERT_TRUE(press_until("Return", "explore: the vale takes input"));
-  window_image image;
   // The road leaves the vale northward through its gate.
   EXPECT_TRUE(walk_until_refused("Up", -1)) << "a step north of the start";
-  EXPECT_TRUE(capture_until(image, "edge-north", [](const window_image& i) { return sky_pixels(i) < 10; }))
-      << sky_pixels(image);
+  expect_closed("north");
   // West along a row clear of the props, then to the south, the east and back north.
   ASSERT_FALSE(walk_until_refused("Down", 20.5));
   EXPECT_TRUE(walk_until_refused("Left", -1)) << "a step off the west side";
-  EXPECT_TRUE(capture_until(image, "edge-west", [](const window_image& i) { return sky_pixels(i) < 10; }))
-      << sky_pixels(image);
+  expect_closed("west");
   walk_until_refused("Right", 16.5);
   EXPECT_TRUE(walk_until_refused("Down", 60)) << "a step off the south side";
-  EXPECT_TRUE(capture_until(image, "edge-south", [](const window_image& i) { return sky_pixels(i) < 10; }))
-      << sky_pixels(image);
+  expect_closed("south");
   EXPECT_TRUE(walk_until_refused("Right", 60)) << "a step off the south-east corner";
-  EXPECT_TRUE(capture_until(image, "edge-south-east", [](const window_image& i) { return sky_pixels(i) < 10; }))
-      << sky_pixels(image);
-  walk_until_refused("Up", 20.5);
-  EXPECT_TRUE(walk_until_refused("Right", 60)) << "a step off the east side";
-  EXPECT_TRUE(capture_until(image, "edge-east", [](const window_image& i) { return sky_pixels(i) < 10; }))
-      << sky_pixels(image);
+  expect_closed("south-east");
+  // Up the east side, looked at from end to end.
+  for (double row : {31.5, 20.5, 15.5, 7.5}) {
+    ASSERT_FALSE(walk_until_refused("Up", row));
+    EXPECT_TRUE(walk_until_refused("Right", 60)) << "a step off the east side at " << row;
+    expect_closed("east-" + std::to_string(static_cast<int>(row)));
+  }
   // Wherever the walk went, the player stood on the area.
   const std::string at = "- explore: player at ";
   for (const std::string& line : game_->lines()) {
@@ -321,5 +347,11 @@ TEST_F(DemoPlayThrough, AtEverySideOfTheValeTheGroundFillsTheViewAndThePlayerSta
   EXPECT_EQ(game_->finish(), 0);
   EXPECT_TRUE(game_->find_line(trace("save: saved at step meet_guide (leaving the vale)")) >= 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, DemoEdgeWalk,
+                         testing::Values(screen_shape{800, 600}, screen_shape{1280, 720}, screen_shape{1280, 1024}),
+                         [](const testing::TestParamInfo<screen_shape>& info) {
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 }  // namespace

@@ -130,6 +130,12 @@ int main(int argc, char** argv) {
         const double road = cut * (1 - smoothstep(3, 6, y));
         z = z * (1 - road) - 0.6 * road;
       }
+      // The ground is drawn only up to the line between its last two columns
+      // (and rows), which takes the altitudes of both: on the east that line
+      // would stand half as high as the west's outer hillside, and a wide
+      // window sees the sky over it. The last column rises 8 more to lift it;
+      // the south is closed by the ground's skirt.
+      if (col == w - 1) rise += 8;
       z -= rise;
       ground.points[static_cast<size_t>(col) + static_cast<size_t>(row) * w].altitude = static_cast<float>(z);
     }
