@@ -32,14 +32,22 @@ bool highlight(uint32_t p) { return red(p) > 180 && green(p) > 100 && green(p) <
 bool guide_magenta(uint32_t p) { return red(p) > 110 && blue(p) > 110 && green(p) < 80; }
 // The well's blue slate roof.
 bool well_roof(uint32_t p) { return blue(p) > 80 && blue(p) > red(p) + 50 && blue(p) > green(p) + 40 && red(p) < 90; }
+// The letter's paper on the miller's table.
+bool letter_cream(uint32_t p) { return red(p) > 200 && green(p) > 190 && blue(p) > 160 && red(p) - blue(p) < 60; }
+// The road's grey stone, where the ground about it is green.
+bool road_stone(uint32_t p) {
+  return red(p) > 30 && std::abs(red(p) - green(p)) < 15 && std::abs(green(p) - blue(p)) < 15;
+}
 // The player's red coat (the roof's red tiles are cut away inside).
 bool player_red(uint32_t p) { return red(p) > 110 && green(p) < 70 && blue(p) < 70; }
-// The sky under a slab would show its light blue, its clouds' grey-white or
-// the pale blue-white where a cloud lies over the blue.
+// The sky under a slab would show its light blue, its clouds' grey-white,
+// the pale blue-white where a cloud lies over the blue, or the lavender of
+// the blue turning toward the evening (a walk held up waits into it).
 bool sky(uint32_t p) {
   return (blue(p) > 170 && blue(p) > red(p) + 30 && green(p) > red(p)) ||
          (std::abs(red(p) - blue(p)) < 12 && std::abs(red(p) - green(p)) < 12 && red(p) > 150) ||
-         (red(p) > 150 && blue(p) > 200 && blue(p) >= red(p) + 10 && green(p) >= red(p));
+         (red(p) > 150 && blue(p) > 200 && blue(p) >= red(p) + 10 && green(p) >= red(p)) ||
+         (blue(p) > 150 && red(p) > 100 && blue(p) > red(p) + 25 && blue(p) > green(p) + 30);
 }
 
 // A line of the demo's trace, matched whole.
@@ -112,6 +120,19 @@ class DemoPlayThrough : public testing::Test {
     }
     return false;
   }
+  // The ground's altitude at the first step the trace tells of from line
+  // `from` on, and at the last step so far (z grows downward).
+  double ground_at_step_after(int from) {
+    const std::vector<std::string> lines = game_->lines();
+    for (size_t i = static_cast<size_t>(from); i < lines.size(); ++i)
+      if (double z = 0; std::sscanf(lines[i].c_str(), "- explore: the ground there is at %lf", &z) == 1) return z;
+    return NAN;
+  }
+  double ground_at_last_step() {
+    double z = NAN;
+    for (const std::string& line : game_->lines()) std::sscanf(line.c_str(), "- explore: the ground there is at %lf", &z);
+    return z;
+  }
   // Presses the key until the player stands at `limit` along its way or a
   // step is refused; true when one was refused.
   bool walk_until_refused(const std::string& key, double limit) {
@@ -175,7 +196,12 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   EXPECT_TRUE(capture_until(image, "controls",
                             [](const window_image& i) { return count_colour(i, 10, 560, 790, 600, ink) > 150; }));
 
-  // The guide, three tiles east of the road, starts the story.
+  // The road runs south from the gate under the player's feet.
+  EXPECT_TRUE(capture_until(image, "road", [](const window_image& i) {
+    return count_colour(i, 300, 330, 560, 540, road_stone) > 260 * 210 / 2;
+  }));
+
+  // The guide, beside the road, starts the story.
   ASSERT_TRUE(walk_to(24.5, 4.5, 24.5, 2.5));
   ASSERT_TRUE(talk_to_guide());
   ASSERT_TRUE(wait_for("story: the guide speaks"));
@@ -227,28 +253,35 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   // The travellers set out in a continued game as in a new one.
   EXPECT_EQ(count_matching(carter_sets_out), 1);
 
-  // Up to the windmill on the western hill.
-  ASSERT_TRUE(walk_to(24.5, 6.5, 24.5, 23.5));
-  ASSERT_TRUE(walk_to(21.5, 6.5, 24.5, 6.5));
+  // West of the well, up the hill to the windmill on its top; the scene
+  // starts a little below it, and the walk's last press waits for it.
+  const int on_road = static_cast<int>(game_->lines().size());
+  ASSERT_TRUE(walk_to(19.5, 23.5, 24.5, 23.5));
   ASSERT_TRUE(press_until("Left", "story: the windmill speaks"));
+  EXPECT_LT(ground_at_last_step(), ground_at_step_after(on_road) - 0.5) << "the walk climbs the hill";
   ASSERT_TRUE(read_dialogue("windmill", 2));
   ASSERT_TRUE(wait_for("story: house"));
   EXPECT_TRUE(wait_for("story: the rain stops"));
   ASSERT_TRUE(wait_for("explore: the vale takes input", 2));
 
-  // Into the house by its door on the south side.
-  ASSERT_TRUE(walk_to(24.5, 6.5, 20.5, 6.5));
-  ASSERT_TRUE(walk_to(24.5, 15.5, 24.5, 6.5));
+  // Back down to the road, up it and along the yard to the house's door on
+  // the south side; through the door the room shows, the letter on its table.
+  ASSERT_TRUE(walk_to(24.5, 23.5, 18.5, 23.5));
+  ASSERT_TRUE(walk_to(24.5, 15.5, 24.5, 23.5));
   ASSERT_TRUE(walk_to(33.5, 15.5, 24.5, 15.5));
-  // The scene starts in the doorway, and the walk's last press waits for it.
-  ASSERT_TRUE(walk_to(33.5, 14.5, 24.5, 15.5));
+  ASSERT_TRUE(walk_to(33.5, 11.5, 33.5, 15.5));
+  EXPECT_EQ(count("story: the house speaks"), 0) << "the scene waits for the table";
+  EXPECT_TRUE(capture_until(image, "room", [](const window_image& i) {
+    return count_colour(i, 300, 60, 500, 300, letter_cream) > 40;
+  }));
+  // At the table the scene starts, and the walk's last press waits for it.
   ASSERT_TRUE(press_until("Up", "story: the house speaks"));
   ASSERT_TRUE(read_dialogue("house", 2));
   ASSERT_TRUE(wait_for("story: return"));
   ASSERT_TRUE(wait_for("explore: the vale takes input", 3));
 
   // One tile inside the door the player shows through the glazed front.
-  ASSERT_TRUE(walk_to(33.5, 12.5, 33.5, 13.5));
+  ASSERT_TRUE(walk_to(33.5, 12.5, 33.5, 10.5));
   EXPECT_TRUE(capture_until(image, "inside", [](const window_image& i) {
     return count_colour(i, 340, 200, 460, 330, player_red) > 100;
   }));
@@ -323,7 +356,7 @@ TEST_P(DemoEdgeWalk, AtEverySideOfTheValeTheGroundFillsTheViewAndThePlayerStaysO
   ASSERT_FALSE(walk_until_refused("Down", 20.5));
   EXPECT_TRUE(walk_until_refused("Left", -1)) << "a step off the west side";
   expect_closed("west");
-  walk_until_refused("Right", 16.5);
+  walk_until_refused("Right", 10.5);
   EXPECT_TRUE(walk_until_refused("Down", 60)) << "a step off the south side";
   expect_closed("south");
   EXPECT_TRUE(walk_until_refused("Right", 60)) << "a step off the south-east corner";
