@@ -146,9 +146,7 @@ void area::load_places() {
   std::vector<char> bytes;
   if (loader_instance) loader_instance->read(bytes, path);
   std::istringstream in(std::string(bytes.begin(), bytes.end()), std::ios::binary);
-  // One place per tile is as many as the area can hold apart.
-  const size_t tiles = static_cast<size_t>(std::max(size[0], 0)) * static_cast<size_t>(std::max(size[1], 0));
-  read_places(in, path, places, tiles);
+  read_places(in, path, places);
 }
 
 namespace {
