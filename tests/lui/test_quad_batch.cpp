@@ -115,7 +115,7 @@ class UiScene : public UiGl {
 };
 
 // Beside this file in the source tree.
-const std::string golden_folder = (std::filesystem::path(__FILE__).parent_path() / "golden/").string();
+const std::string golden_folder = std::string(TESTS_SOURCE_DIR) + "/lui/golden/";
 
 // A channel may differ by 2 at most: the software rasteriser's rounding of
 // blends and filtered texels can vary by one step with the processor's
