@@ -266,20 +266,12 @@ TEST_F(UiGl, AnIconOfTheAtlasKeepsTheRunsWhite) {
   ui->write("edged.png", rgba_png(8, 8, atlas));
   ui->run("ui.register_font('edged', " + mono_font_definition("edged.png") + ")");
   ASSERT_TRUE(lui::get_font("edged")->white.found());
-  ui->run(R"(
-    local looks = {
+  row_of_looks(R"({
       {type = 'text', font = 'edged', text = 'o', color = 'ff0000ff', scale_x = 8, scale_y = 8},
       {type = 'box', color = '00ff00ff'},
       {type = 'icon', icon_texture = 'edged.png'},
-      {type = 'box', color = '0000ffff'},
-    }
-    for i, look in ipairs(looks) do
-      gl_dt.add_element('e' .. i, 8, 8, {type = 'icon', renderable = look})
-      gl_dt.hang_desktop(ui.a_ul, ui.f_none, 'e' .. i)
-    end)");
-  ui->update(0);
-  for (int i = 1; i <= 4; ++i) ui->element("e" + std::to_string(i))->offset = {16.0 * (i - 1), 0, 0};
-  ui->update(0);
+      {type = 'box', color = '0000ffff'}})",
+               8, 16);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   const uint64_t before = lui::ui_batch().runs();

@@ -183,17 +183,10 @@ TEST_F(UiSpriteLook, TextAfterAModelIsDrawnWithItsOwnState) {
   for (int i = 0; i < 4; ++i) blue.insert(blue.end(), {0, 0, 255, 255});
   ui->write("model.png", rgba_png(2, 2, blue));
   ui->run("ui.register_font('halves', " + mono_font_definition("halves.png") + ")");
-  ui->run(R"(
-    local text = {type = 'text', font = 'halves', text = 'o', color = 'ff0000ff', scale_x = 16, scale_y = 16}
-    local looks = {text, {type = 'sprite', raw_flag = true, view_type = 2, raw_renderable = {type = 'cube',
-                          disable_lighting_flag = true, texture = 'model.png'}}, text}
-    for i, look in ipairs(looks) do
-      gl_dt.add_element('e' .. i, 16, 16, {type = 'icon', renderable = look})
-      gl_dt.hang_desktop(ui.a_ul, ui.f_none, 'e' .. i)
-    end)");
-  ui->update(0);
-  for (int i = 1; i <= 3; ++i) ui->element("e" + std::to_string(i))->offset = {24.0 * (i - 1), 0, 0};
-  ui->update(0);
+  ui->run("text = {type = 'text', font = 'halves', text = 'o', color = 'ff0000ff', scale_x = 16, scale_y = 16}");
+  row_of_looks(R"({text, {type = 'sprite', raw_flag = true, view_type = 2,
+                          raw_renderable = {type = 'cube', disable_lighting_flag = true, texture = 'model.png'}}, text})",
+               16, 24);
   explore_.render_state.pass = 8;
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
