@@ -62,8 +62,7 @@ bool playcontroller_live::poll_event(SDL_Event* e) { return SDL_PollEvent(e) != 
 
 int playcontroller_live::get_mouse_state(int* x, int* y) {
   int buttons = static_cast<int>(SDL_GetMouseState(x, y));
-  *x -= view_x;
-  *y -= view_top();
+  window_to_view(*x, *y);
   return buttons;
 }
 

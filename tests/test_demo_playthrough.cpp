@@ -198,6 +198,9 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   ASSERT_TRUE(wait_for("story: windmill"));
   EXPECT_TRUE(wait_for("story: it rains in the vale"));
   ASSERT_TRUE(wait_for("explore: the vale takes input", 3));
+  // The well stands on the next tile south: the player stays before it.
+  ASSERT_FALSE(step("Down")) << "walked into the well";
+  ASSERT_GE(game_->find_line(trace("explore: the well blocks the way to 24.5 24.5")), 0);
 
   // Escape's menu saves and goes back to the title; Q there quits.
   ASSERT_TRUE(press_until("Escape", "menu: open"));
