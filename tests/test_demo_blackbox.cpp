@@ -3,6 +3,8 @@
 // outside with real pointer and key events. Each input is given again until
 // the game's log shows it was taken.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -194,6 +196,50 @@ TEST_F(DemoBlackbox, ANewGameAsksForTheName) {
   int started = find_line("title: starting a new game as w");
   EXPECT_GE(started, 0);
   EXPECT_GT(find_line("save: saved at step meet_guide (save and quit)"), started);
+}
+
+// A full disk while the game is saved: the menu's Save and quit tells the
+// player and stays; with room again, the next press keeps the game, and
+// Continue resumes it.
+TEST_F(DemoBlackbox, ASaveThatFailsIsToldAndTriedAgain) {
+  // The game inherits the ignored signal, so that a write past its file-size
+  // limit fails instead of ending it.
+  struct sigaction ignore = {};
+  struct sigaction old = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  const bool started = start_demo();
+  sigaction(SIGXFSZ, &old, nullptr);
+  ASSERT_TRUE(started);
+  window_image image;
+  ASSERT_TRUE(capture_title(image));
+  ASSERT_TRUE(ask_name_by_key(image));
+  ASSERT_TRUE(begin_game());
+  const rlimit full{0, RLIM_INFINITY};
+  ASSERT_EQ(prlimit(game_.pid(), RLIMIT_FSIZE, &full, nullptr), 0);
+  ASSERT_TRUE(game_.press_until("Escape", trace("menu: open")));
+  ASSERT_TRUE(game_.press_until("q", trace("save: could not save at step meet_guide (save and quit)")));
+  // The foot line's text now is the shorter one of the failure, in place of
+  // the controls, which reach nearer the edges.
+  const auto ink_in = [](const window_image& i, int x0, int x1) {
+    return count_colour(i, x0, 565, x1, 595,
+                        [](uint32_t p) { return red(p) > 215 && green(p) > 205 && blue(p) > 175; });
+  };
+  EXPECT_TRUE(game_.capture_until(full_window([&](const window_image& i) {
+                                    return ink_in(i, 150, 650) > 300 && ink_in(i, 0, 120) + ink_in(i, 680, 800) == 0;
+                                  }),
+                                  image));
+  game_session::keep_screenshot("save-failed", image);
+  EXPECT_FALSE(has_line("menu: back to the title"));
+
+  const rlimit room{RLIM_INFINITY, RLIM_INFINITY};
+  ASSERT_EQ(prlimit(game_.pid(), RLIMIT_FSIZE, &room, nullptr), 0);
+  ASSERT_TRUE(game_.press_until("q", trace("menu: back to the title")));
+  EXPECT_TRUE(has_line("save: saved at step meet_guide (save and quit)"));
+  ASSERT_TRUE(game_.wait_for_line(trace("title: continue resumes saved game 1")));
+  ASSERT_TRUE(game_.wait_for_line(trace("title: the menu takes keys"), 2));
+  ASSERT_TRUE(game_.press_until("c", "^- title: continued at step meet_guide at "));
+  EXPECT_EQ(leave_game(), 0);
 }
 
 // The dialogue's text colours through the story's warm tint: its cream ink
