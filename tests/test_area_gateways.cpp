@@ -12,12 +12,12 @@
 #include "gateway_graph.h"
 #include "nav_fixture.h"
 #include "place.h"
-#include "power_set.h"
 
 namespace {
 
 using gateway::edge;
 using gateway::node;
+using name_set = std::set<std::string>;
 
 // Every subset of the names, collected in a set of sets, then sorted by size
 // alone and kept in set order among subsets of one size.
@@ -115,9 +115,6 @@ TEST_F(AreaGateways, EdgeRunsAndPlacesBecomeNodesInOrder) {
 }
 
 TEST_F(AreaGateways, EachPairGetsAnEdgeUnderTheFirstBarrierSubsetThatOpensAPath) {
-  EXPECT_EQ(power_set_by_size({"gate", "door"}), (std::vector<name_set>{{}, {"door"}, {"gate"}, {"door", "gate"}}));
-  EXPECT_EQ(power_set_by_size({}), std::vector<name_set>{{}});
-
   ref<area> a = make_area("house", {"########", "#.#.#.##", "#.....##",
                                     "###^####",  // d stands on a ledge no one steps onto
                                     "########"});
@@ -286,6 +283,65 @@ TEST_F(AreaGateways, WithTwelveBarrierNamesEachEdgeRecordsTheFirstSubsetThatOpen
   // Every edge, path and barrier set as the plain order of all 4096 subsets gives them.
   EXPECT_EQ(shown_edges(x.nodes, x.edges), shown_edges(x.nodes, plain_order_edges(*a, x.nodes)));
 }
+
+// A corridor from start to goal past 24 closets, each behind its own barrier
+// (z01 to z24) and leading nowhere, then six doors in a row (a1 to a6). Every
+// subset of up to five names fails; the first of six names, {a1..a6}, opens
+// the way after 174,438 subsets in order.
+TEST_F(AreaGateways, SixDoorsPastTwentyFourClosetsAreFoundInOrder) {
+  std::vector<std::string> rows(6, std::string(59, '#'));
+  for (int x = 1; x <= 56; ++x) rows[1][x] = '.';
+  for (int k = 0; k < 24; ++k) rows[2][2 + 2 * k] = rows[3][2 + 2 * k] = '.';
+  ref<area> a = make_area("closets", rows);
+  for (int k = 0; k < 24; ++k) add_barrier(*a, 2 + 2 * k, 2, (k < 9 ? "z0" : "z") + std::to_string(k + 1));
+  for (int k = 0; k < 6; ++k) add_barrier(*a, 50 + k, 1, "a" + std::to_string(k + 1));
+  add_place(*a, "start", {{{1, 1, 0}}});
+  add_place(*a, "goal", {{{56, 1, 0}}});
+  const extraction x = extract(*a);
+  EXPECT_EQ(x.log.find("gave up"), std::string::npos) << x.log;
+  EXPECT_EQ(x.found, std::vector<std::string>{"start-goal {a1,a2,a3,a4,a5,a6} 56"});
+}
+
+// Twenty-one names: a door of some of them between start and goal, the rest
+// on a closet beside the start. All subsets of up to ten names make 2^20
+// searches: a door of the last ten names opens at the last search allowed, a
+// door of the first eleven would need one more. Each case runs on its own, as
+// each makes its 2^20 searches.
+struct bound_case {
+  const char* name;
+  int door_from, door_to;  // the door's names; the closet has the others
+  std::vector<std::string> edges;
+};
+
+void PrintTo(const bound_case& c, std::ostream* out) { *out << c.name; }
+
+class AreaGatewaysBound : public AreaGateways, public testing::WithParamInterface<bound_case> {};
+
+TEST_P(AreaGatewaysBound, APairIsGivenUpPastTwoToTheTwentySearches) {
+  const bound_case& c = GetParam();
+  ref<area> a = make_area("bound", {"######", "#...##", "#.####", "######", "######"});
+  for (int k = 0; k <= 20; ++k) {
+    const std::string name = (k < 10 ? "n0" : "n") + std::to_string(k);
+    if (k >= c.door_from && k <= c.door_to)
+      add_barrier(*a, 2, 1, name);
+    else
+      add_barrier(*a, 1, 2, name);
+  }
+  add_place(*a, "start", {{{1, 1, 0}}});
+  add_place(*a, "goal", {{{3, 1, 0}}});
+  const extraction x = extract(*a);
+  EXPECT_EQ(x.found, c.edges);
+  const bool warned = x.log.find(
+                          "! area merge gateways warning: gave up on the barrier subsets from start (1,1,0) to "
+                          "goal (3,1,0) on area ``bound'' after 1048576 searches\n") != std::string::npos;
+  EXPECT_EQ(warned, x.edges.empty()) << x.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AreaGatewaysBound,
+    testing::Values(bound_case{"AtTheBound", 11, 20, {"start-goal {n11,n12,n13,n14,n15,n16,n17,n18,n19,n20} 3"}},
+                    bound_case{"PastTheBound", 0, 10, {}}),
+    [](const testing::TestParamInfo<bound_case>& info) { return std::string(info.param.name); });
 
 // Small random areas: walls, mud, ledges and lowlands, up to seven barrier
 // names on tiles (some sharing one), stacks of one to three levels that a
