@@ -15,12 +15,11 @@
 #include "blocksurf.h"
 #include "direction.h"
 #include "gateway_graph.h"
+#include "power_set.h"
 #include "util/log.h"
 #include "world.h"
 
 namespace {
-
-using name_set = std::set<std::string>;
 
 // A pair whose subsets need more searches than this is given up with a
 // warning: past about twenty names that matter to it, trying them all

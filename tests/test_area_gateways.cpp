@@ -12,30 +12,12 @@
 #include "gateway_graph.h"
 #include "nav_fixture.h"
 #include "place.h"
+#include "power_set.h"
 
 namespace {
 
 using gateway::edge;
 using gateway::node;
-using name_set = std::set<std::string>;
-
-// Every subset of the names, collected in a set of sets, then sorted by size
-// alone and kept in set order among subsets of one size.
-std::vector<name_set> subsets_by_size(const name_set& names) {
-  std::set<name_set> all{name_set()};
-  for (const std::string& name : names) {
-    const std::vector<name_set> before(all.begin(), all.end());
-    for (name_set with : before) {
-      with.insert(name);
-      all.insert(std::move(with));
-    }
-  }
-  std::vector<name_set> by_size(all.begin(), all.end());
-  std::stable_sort(by_size.begin(), by_size.end(),
-                   [](const name_set& a, const name_set& b) { return a.size() < b.size(); });
-  return by_size;
-}
-
 class AreaGateways : public nav_test_env {
  protected:
   static void add_place(area& a, const std::string& name, const std::vector<vecco<double, 3>>& tiles) {
@@ -207,7 +189,7 @@ std::string shown_path(const std::vector<vecco<double, 3>>& path) {
 std::vector<edge> plain_order_edges(const area& a, const std::vector<ref<node>>& nodes) {
   name_set names;
   a.blocksurf->get_barrier_sets(names);
-  const std::vector<name_set> subsets = subsets_by_size(names);
+  const std::vector<name_set> subsets = power_set_by_size(names);
   std::vector<edge> out;
   std::vector<vecco<double, 3>> path;
   for (size_t i = 0; i < nodes.size(); ++i)
