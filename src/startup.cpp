@@ -193,9 +193,13 @@ int main_startup(int argc, char** argv) {
   find_data_and_user_folders();
   // A first run has no user folder yet; without it the trace would be lost.
   make_user_folder_base();
-  open_trace_file(user_folder_base + "trace.txt");
+  const std::string trace_path = user_folder_base + "trace.txt";
+  const trace_file_status trace = open_trace_file(trace_path);
   log_banner();
   log_folder_warnings();
+  if (trace == trace_file_status::not_regular)
+    log_line('!', "open trace file warning: ``", trace_path,
+             "'' is a link or not a regular file; it is left as it is and the log goes to standard output only");
 
   log_line('-', "main: initializing RN");
   game::init_RN();
