@@ -132,16 +132,19 @@ screen_rect visible_part(int width, int height, int x, int y, int screen_width, 
 }
 
 screen_layout letterbox(int width, int height) {
+  // The viewport's sides and the scale are divided by: a window of one
+  // pixel (or none) still gets a viewport of one pixel.
+  width = std::max(width, 1);
+  height = std::max(height, 1);
   screen_layout out;
   out.view_width = width;
   out.view_height = height;
-  if (height <= 0 || width <= 0) return out;
   double aspect = static_cast<double>(width) / height;
   if (aspect > widest_aspect) {
-    out.view_width = static_cast<int>(widest_aspect * height);
+    out.view_width = std::max(1, static_cast<int>(widest_aspect * height));
     out.view_x = (width - out.view_width) / 2;
   } else if (aspect < tallest_aspect) {
-    out.view_height = static_cast<int>(width / tallest_aspect);
+    out.view_height = std::max(1, static_cast<int>(width / tallest_aspect));
     out.view_y = (height - out.view_height) / 2;
   }
   out.ui_scale = std::min(out.view_height / 600.0, out.view_width / 800.0);
@@ -200,7 +203,7 @@ int screen_open(int display_id, int width, int height, bool fullscreen) {
 
   fullscreen_window = fullscreen;
   screen_fit_window();
-  log_line('-', "screen open: true aspect ", static_cast<double>(view_width) / view_height);
+  log_line('-', "screen open: true aspect ", static_cast<double>(window_width) / window_height);
 
   screen_gl_context = SDL_GL_CreateContext(screen_window);
   if (!screen_gl_context) {

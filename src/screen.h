@@ -36,8 +36,8 @@ struct window_extent {
 // shows, in the window's own coordinates; all of it when none shows.
 screen_rect visible_part(int width, int height, int x, int y, int screen_width, int screen_height);
 
-// The viewport and UI size for a window of that size (a zero height gives
-// the whole window and a zero scale).
+// The viewport and UI size for a window of that size; the viewport is at
+// least one pixel each way, so the scale is above 0.
 screen_layout letterbox(int window_width, int window_height);
 
 // "Auto" or a text without 'x' gives (0, 0); otherwise both sides of the
