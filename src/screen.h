@@ -56,6 +56,11 @@ void screen_fit_window();
 // viewport and the scene's projection.
 void screen_resized();
 
+// When the window was destroyed from outside: lets SDL forget it while X
+// errors are still caught. SDL_Quit hands errors back to Xlib's default
+// handler, which would end the process on those of a window still known.
+void screen_release_lost_window();
+
 // A stored colour only; the GL clear colour is set by whoever clears.
 void screen_set_clear_color(float red, float green, float blue, float alpha);
 std::array<float, 4> screen_get_clear_color();

@@ -3,6 +3,7 @@
 // outside with real pointer and key events. Each input is given again until
 // the game's log shows it was taken.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -121,6 +122,21 @@ class DemoBlackbox : public testing::Test {
     return game_.finish();
   }
 
+  // A new game walking the vale, ended from outside by `end` (given again
+  // until the game takes it): saved as at a window close, with status 0.
+  void end_from_outside_in_the_vale(std::function<void()> end) {
+    ASSERT_TRUE(start_demo());
+    window_image image;
+    ASSERT_TRUE(capture_title(image));
+    ASSERT_TRUE(ask_name_by_key(image));
+    ASSERT_TRUE(begin_game());
+    ASSERT_TRUE(game_.give_until(end, trace("main: got sdl quit command, exiting...")));
+    EXPECT_EQ(game_.finish(), 0);
+    EXPECT_GT(find_line("save: saved at step meet_guide (leaving the vale)"),
+              find_line("main: got sdl quit command, exiting..."));
+    EXPECT_EQ(game_.lines().back(), "- main: exiting");
+  }
+
   int find_line(const std::string& text) { return game_.find_line(trace(text)); }
   bool has_line(const std::string& text) { return find_line(text) >= 0; }
 
@@ -194,6 +210,18 @@ TEST_F(DemoBlackbox, ANewGameAsksForTheName) {
   int started = find_line("title: starting a new game as w");
   EXPECT_GE(started, 0);
   EXPECT_GT(find_line("save: saved at step meet_guide (save and quit)"), started);
+}
+
+TEST_F(DemoBlackbox, AHangupInTheValeSavesTheGame) {
+  end_from_outside_in_the_vale([&] { kill(game_.pid(), SIGHUP); });
+}
+
+// Without a window manager nothing asks first: every later request on the
+// window fails, which used to end the game on the spot.
+TEST_F(DemoBlackbox, AWindowDestroyedFromOutsideSavesTheGame) {
+  end_from_outside_in_the_vale([&] { destroy_window_of(game_.pid(), "Marrowvale", 1000, game_.display()); });
+  EXPECT_GE(game_.find_line("^! screen warning: the window is gone \\(X error [0-9]+\\); taking it as a quit request$"),
+            0);
 }
 
 // The dialogue's text colours through the story's warm tint: its cream ink
