@@ -123,6 +123,21 @@ class DemoBlackbox : public testing::Test {
     return game_.finish();
   }
 
+  // A new game walking the vale, ended from outside by `end` (given again
+  // until the game takes it): saved as at a window close, with status 0.
+  void end_from_outside_in_the_vale(std::function<void()> end) {
+    ASSERT_TRUE(start_demo());
+    window_image image;
+    ASSERT_TRUE(capture_title(image));
+    ASSERT_TRUE(ask_name_by_key(image));
+    ASSERT_TRUE(begin_game());
+    ASSERT_TRUE(game_.give_until(end, trace("main: got sdl quit command, exiting...")));
+    EXPECT_EQ(game_.finish(), 0);
+    EXPECT_GT(find_line("save: saved at step meet_guide (leaving the vale)"),
+              find_line("main: got sdl quit command, exiting..."));
+    EXPECT_EQ(game_.lines().back(), "- main: exiting");
+  }
+
   int find_line(const std::string& text) { return game_.find_line(trace(text)); }
   bool has_line(const std::string& text) { return find_line(text) >= 0; }
 
@@ -240,6 +255,18 @@ TEST_F(DemoBlackbox, ASaveThatFailsIsToldAndTriedAgain) {
   ASSERT_TRUE(game_.wait_for_line(trace("title: the menu takes keys"), 2));
   ASSERT_TRUE(game_.press_until("c", "^- title: continued at step meet_guide at "));
   EXPECT_EQ(leave_game(), 0);
+}
+
+TEST_F(DemoBlackbox, AHangupInTheValeSavesTheGame) {
+  end_from_outside_in_the_vale([&] { kill(game_.pid(), SIGHUP); });
+}
+
+// Without a window manager nothing asks first: every later request on the
+// window fails, which used to end the game on the spot.
+TEST_F(DemoBlackbox, AWindowDestroyedFromOutsideSavesTheGame) {
+  end_from_outside_in_the_vale([&] { destroy_window_of(game_.pid(), "Marrowvale", 1000, game_.display()); });
+  EXPECT_GE(game_.find_line("^! screen warning: the window is gone \\(X error [0-9]+\\); taking it as a quit request$"),
+            0);
 }
 
 // The dialogue's text colours through the story's warm tint: its cream ink
