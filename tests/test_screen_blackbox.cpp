@@ -149,9 +149,8 @@ TEST_P(ScreenBlackbox, TheTitleFitsTheScreenAndNewGameTakesItsClick) {
                                trace("title: asking for the name")))
       << "the click at " << button_x << "," << button_y << " was not taken";
   ASSERT_TRUE(game_.wait_for_line(trace("title: the name panel takes keys")));
-  EXPECT_TRUE(game_.capture_screen_until(
-      [&](const window_image& now) { return field_pixels(now) > dark_before + 500; }, image,
-      game_session::shown_seconds))
+  EXPECT_TRUE(game_.capture_screen_until([&](const window_image& now) { return field_pixels(now) > dark_before + 500; },
+                                         image, game_session::shown_seconds))
       << "the name panel does not show";
 
   // Return in the name panel starts the game as the default name; Escape's

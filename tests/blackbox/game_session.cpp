@@ -148,10 +148,9 @@ bool game_session::capture_until(std::function<bool(const window_image&)> ok, wi
       ok, out, seconds);
 }
 
-bool game_session::capture_screen_until(std::function<bool(const window_image&)> ok, window_image& out,
-                                        int seconds) {
+bool game_session::capture_screen_until(std::function<bool(const window_image&)> ok, window_image& out, int seconds) {
   return capture_with([this](int, window_image& image) { return capture_screen(image, server_.name()); }, ok, out,
-                       seconds);
+                      seconds);
 }
 
 bool game_session::capture_with(std::function<bool(int, window_image&)> capture,
@@ -159,7 +158,7 @@ bool game_session::capture_with(std::function<bool(int, window_image&)> capture,
   if (pid_ <= 0) return false;
   const auto give_up = clock_type::now() + std::chrono::seconds(seconds);
   while (clock_type::now() < give_up) {
-    // The wait for the window to appear ends with the capture's own.
+    // The wait for the window to appear ends by this capture's deadline.
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - clock_type::now()).count();
     window_image image;
     if (capture(static_cast<int>(std::clamp<long long>(left, 1, regive_seconds_ * 1000LL)), image)) {

@@ -69,8 +69,7 @@ class game_session {
   // Captures the game's window until `ok` holds of it, up to `seconds` (for
   // a state the trace has already shown, shown_seconds) or the game's end;
   // `out` has the last capture either way.
-  bool capture_until(std::function<bool(const window_image&)> ok, window_image& out,
-                     int seconds = patience_seconds);
+  bool capture_until(std::function<bool(const window_image&)> ok, window_image& out, int seconds = patience_seconds);
   // The same for the whole screen, as the player sees it where no window
   // manager places windows.
   bool capture_screen_until(std::function<bool(const window_image&)> ok, window_image& out,
