@@ -99,7 +99,8 @@ class DemoBlackbox : public testing::Test {
   bool ask_name(std::function<void()> give, window_image& image) {
     return game_.give_until(give, trace("title: asking for the name")) &&
            game_.wait_for_line(trace("title: the name panel takes keys")) &&
-           game_.capture_until(full_window(name_panel_at_rest), image) && game_.press("Shift_L");
+           game_.capture_until(full_window(name_panel_at_rest), image, game_session::shown_seconds) &&
+           game_.press("Shift_L");
   }
   bool ask_name_by_click(window_image& image) {
     return ask_name([&] { game_.click(400, 207); }, image);  // "New game"
@@ -310,7 +311,8 @@ TEST_F(DemoBlackbox, ANewGameWalksTheValeAndTheGuideTellsItsStory) {
   ASSERT_TRUE(game_.press_until("Down", trace("explore: player at 24.5 4.5")));
   int x = 0, y = 0;
   EXPECT_TRUE(game_.capture_until(
-      full_window([&](const window_image& i) { return find_colour(i, 340, 200, 460, 330, player_red, x, y); }), image))
+      full_window([&](const window_image& i) { return find_colour(i, 340, 200, 460, 330, player_red, x, y); }), image,
+      game_session::shown_seconds))
       << "the player's red figure in the middle of the view";
 
   // The guide stands three tiles east, in magenta: a click on it picks it.
@@ -325,7 +327,7 @@ TEST_F(DemoBlackbox, ANewGameWalksTheValeAndTheGuideTellsItsStory) {
         if (game_.capture_until(full_window([&](const window_image& i) {
                                   return find_colour(i, 0, 0, i.width, i.height, guide_magenta, gx, gy);
                                 }),
-                                now))
+                                now, game_session::shown_seconds))
           game_.click(gx, gy);
       },
       trace("story: the guide speaks")));
@@ -335,7 +337,7 @@ TEST_F(DemoBlackbox, ANewGameWalksTheValeAndTheGuideTellsItsStory) {
                                     const uint32_t sky = i.at(20, 20);
                                     return red(sky) > blue(sky) + 20;
                                   }),
-                                  image))
+                                  image, game_session::shown_seconds))
       << std::hex << image.at(20, 20);
 
   // The guide's lines type out in the dialogue panel at the bottom: cream
@@ -344,7 +346,7 @@ TEST_F(DemoBlackbox, ANewGameWalksTheValeAndTheGuideTellsItsStory) {
                                     return count_colour(i, 40, 400, 760, 560, text_cream) > 300 &&
                                            count_colour(i, 40, 400, 760, 560, name_orange) > 100;
                                   }),
-                                  image))
+                                  image, game_session::shown_seconds))
       << "the dialogue's text on its panel";
   game_session::keep_screenshot("story-dialogue", image);
   EXPECT_LE(sharpest_step_above_panel(image), 12) << "hard edges in the scene's sky";
@@ -355,7 +357,7 @@ TEST_F(DemoBlackbox, ANewGameWalksTheValeAndTheGuideTellsItsStory) {
   const std::string waits = "^- dialogue: the text waits for the player \\((more|done)\\)$";
   for (int pages = 1;; ++pages) {
     ASSERT_TRUE(game_.wait_for_line(waits, pages));
-    ASSERT_TRUE(game_.capture_until(full_window(next_at_rest), image));
+    ASSERT_TRUE(game_.capture_until(full_window(next_at_rest), image, game_session::shown_seconds));
     if (game_.find_line(trace("dialogue: the text waits for the player (done)")) >= 0) break;
     ASSERT_LT(pages, 10);
     ASSERT_TRUE(game_.press_until("Return", waits));
@@ -484,10 +486,11 @@ class DemoTour : public DemoBlackbox {
   }
 
   // Captures until `shows` holds of the window's pixels (the frames after
-  // the last step may not be drawn yet), keeping the last capture.
+  // the last step the trace told of may not be drawn yet), keeping the last
+  // capture.
   template <typename Shows>
   bool capture_showing(window_image& image, const std::string& name, Shows shows) {
-    const bool shown = game_.capture_until(full_window(shows), image);
+    const bool shown = game_.capture_until(full_window(shows), image, game_session::shown_seconds);
     game_session::keep_screenshot("tour-" + name, image);
     return shown;
   }
