@@ -136,14 +136,13 @@ void BM_TwelveNames(benchmark::State& state) {
   state.counters["twelve_names_ms"] = with / state.iterations() * 1e3;
 }
 
-BENCHMARK(BM_ExtractionPool)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_ExtractionPool)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->Apply(counted);
 BENCHMARK(BM_TwelveNames)->Unit(benchmark::kMillisecond)->Apply(paired);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!benchmark_init(argc, argv)) return 1;
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print("pool_ratio", "area::extract_gateways on the pool / on one thread", "at most 0.5");
@@ -152,5 +151,5 @@ int main(int argc, char** argv) {
   reporter.print("twelve_names_ratio", "extraction with twelve barrier names / without barriers", "");
   reporter.print("twelve_names_ms", "extraction with twelve barrier names, ms", "");
   benchmark::Shutdown();
-  return 0;
+  return reporter.exit_code();
 }
