@@ -146,10 +146,12 @@ class DemoPlayThrough : public testing::Test {
     return false;
   }
 
+  // Every picture checked follows a trace line that told of its state.
   bool capture_until(window_image& image, const std::string& name, std::function<bool(const window_image&)> shows) {
     const int w = width_, h = height_;
     const bool shown = game_->capture_until(
-        [&](const window_image& i) { return i.width == w && i.height == h && shows(i); }, image);
+        [&](const window_image& i) { return i.width == w && i.height == h && shows(i); }, image,
+        game_session::shown_seconds);
     game_session::keep_screenshot("playthrough-" + name, image);
     return shown;
   }
@@ -225,6 +227,9 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   ASSERT_TRUE(wait_for("story: windmill"));
   EXPECT_TRUE(wait_for("story: it rains in the vale"));
   ASSERT_TRUE(wait_for("explore: the vale takes input", 3));
+  // The well stands on the next tile south: the player stays before it.
+  ASSERT_FALSE(step("Down")) << "walked into the well";
+  ASSERT_GE(game_->find_line(trace("explore: the well blocks the way to 24.5 24.5")), 0);
 
   // Escape's menu saves and goes back to the title; Q there quits.
   ASSERT_TRUE(press_until("Escape", "menu: open"));
