@@ -134,8 +134,7 @@ BENCHMARK(BM_ea_paired)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!benchmark_init(argc, argv)) return 1;
   check_scene();
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -144,5 +143,5 @@ int main(int argc, char** argv) {
   reporter.print("d_over_b", "the same frame after the whole depth pass / without (d/b)", "");
   reporter.print("e_over_a", "vale frame with shadows, its depth clear over the whole window / as it is (e/a)", "");
   benchmark::Shutdown();
-  return 0;
+  return reporter.exit_code();
 }

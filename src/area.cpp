@@ -146,9 +146,7 @@ void area::load_places() {
   std::vector<char> bytes;
   if (loader_instance) loader_instance->read(bytes, path);
   std::istringstream in(std::string(bytes.begin(), bytes.end()), std::ios::binary);
-  // One place per tile is as many as the area can hold apart.
-  const size_t tiles = static_cast<size_t>(std::max(size[0], 0)) * static_cast<size_t>(std::max(size[1], 0));
-  read_places(in, path, places, tiles);
+  read_places(in, path, places);
 }
 
 namespace {
@@ -212,7 +210,7 @@ void area::del_sprite(const ref<sprite>& s) {
 ref<sprite> area::find_sprite(const std::string& sprite_name) const {
   const sprite_hash::entry* found = sprite_index.find(sprite_name);
   if (!found || !found->object || found->object->deleted) return ref<sprite>();
-  if (found->object->name != sprite_name) log_line('!', "area find sprite fatal: mis-named sprite");
+  if (sprite_hash::misnamed(*found)) log_line('!', "area find sprite fatal: mis-named sprite");
   return found->value;
 }
 

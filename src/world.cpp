@@ -79,15 +79,11 @@ void world::open() {
   const std::string loose = loader_instance ? loader_instance->transparent_path(name) : "";
   bool read = true;
   std::string why;
-  if (!loose.empty()) {
+  if (!loose.empty() && path_exists(loose)) {
     // Streamed: the writer sets no limit on the file's size, so the reader
-    // sets none. A missing file is a world without gateways.
+    // sets none.
     std::ifstream in;
-    if (!path_exists(loose)) {
-      log_line('-', "world open: there is no ``", loose, "'', so no gateways");
-      std::istringstream none;
-      gateway_map.load(none);
-    } else if (!open_regular_ifstream(loose, in)) {
+    if (!open_regular_ifstream(loose, in)) {
       read = false;
       why = "it isn't a regular file that can be read";
     } else if (!gateway_map.load(in)) {
@@ -95,8 +91,11 @@ void world::open() {
       why = "its records are refused";
     }
   } else {
+    // A file the loader does not serve is missing, and it says so in its own
+    // words: the world then starts without gateways. Only bytes it serves and
+    // cannot read are kept from being saved over.
     std::vector<char> bytes;
-    const bool there = loader_instance && loader_instance->exists(name);
+    const bool there = loader_instance && loader_instance->serves(name);
     const bool got = loader_instance && loader_instance->read(bytes, name) == 0;
     std::istringstream in(std::string(bytes.begin(), bytes.end()));
     if (!gateway_map.load(in)) {

@@ -133,7 +133,7 @@ TEST_F(Area, ACorruptPlaceRecordKeepsThePlacesBeforeIt) {
     a->load_places();
     ASSERT_EQ(a->places.size(), c.kept) << c.what;
     EXPECT_EQ(a->places[0]->name, "first") << c.what;
-    const bool complaint = log.text().find("* area load places fatal: place ") != std::string::npos;
+    const bool complaint = log.text().find("* area load places fatal: ") != std::string::npos;
     EXPECT_EQ(complaint, std::string(c.what) != "sound") << c.what << "\n" << log.text();
   }
   // A count that is not positive holds nothing.
@@ -148,24 +148,75 @@ TEST_F(Area, ACorruptPlaceRecordKeepsThePlacesBeforeIt) {
   }
 }
 
-TEST_F(Area, NoMorePlacesLoadThanTheAreaHasTiles) {
-  // 49 x 49: room for 2401.
-  std::ostringstream out(std::ios::binary);
-  write_int32(out, 2405);
-  for (int i = 0; i < 2405; ++i) {
-    write_string(out, "p" + std::to_string(i));
-    write_int32(out, 1);
-    write_vec3(out, {{double(i % 48), double(i / 48 % 48), 0}});
+TEST_F(Area, MorePlacesThanTilesSaveAndLoadBack) {
+  // Places may share tiles or have none: 17 in a 4 x 4 area.
+  ref<area> a(new area);
+  a->init(L, "bay", {{4, 4}});
+  for (int i = 0; i < 16; ++i) a->add_place(make_place("p" + std::to_string(i), {{{double(i % 4), double(i / 4), 0}}}));
+  a->add_place(make_place("again", {{{0, 0, 0}}}));
+  a->add_place(make_place("nowhere", {}));
+  {
+    log_capture quiet;
+    ASSERT_EQ(a->save(), 0);
   }
+  const std::string first = read("world/bay/places.dat");
+  ref<area> again(new area);
+  again->init(L, "bay", {{4, 4}});
+  log_capture log;
+  again->on_open();
+  ASSERT_EQ(again->places.size(), 18u);
+  EXPECT_EQ(again->places[16]->name, "again");
+  EXPECT_EQ(again->places[17]->name, "nowhere");
+  EXPECT_EQ(log.text().find("fatal"), std::string::npos) << log.text();
+  ASSERT_EQ(again->save_places(), 0);
+  EXPECT_EQ(read("world/bay/places.dat"), first);
+}
+
+TEST_F(Area, APlaceCountIsBoundByTheBytesAfterIt) {
+  // Five nameless places without tiles: 8 bytes each, the least a record takes.
+  std::ostringstream records(std::ios::binary);
+  for (int i = 0; i < 5; ++i) {
+    write_string(records, "");
+    write_int32(records, 0);
+  }
+  const struct {
+    int32_t count;
+    const char* complaint;
+  } cases[] = {
+      {5, ""},
+      {6,
+       "* area load places fatal: ``world/bay/places.dat'' counts 6 places, more than the 40 bytes after the "
+       "count can hold; keeping the places they hold\n"},
+      {0x7fffffff,
+       "* area load places fatal: ``world/bay/places.dat'' counts 2147483647 places, more than the 40 bytes after "
+       "the count can hold; keeping the places they hold\n"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out(std::ios::binary);
+    write_int32(out, c.count);
+    write("world/bay/places.dat", out.str() + records.str());
+    ref<area> a = make();
+    log_capture log;
+    a->load_places();
+    EXPECT_EQ(a->places.size(), 5u) << c.count;
+    EXPECT_EQ(log.text(), c.complaint);
+  }
+  // Past the count the bytes can back, a record that does not fit ends the read without a second line.
+  std::ostringstream out(std::ios::binary);
+  write_int32(out, 4);
+  write_string(out, "hall");
+  write_int32(out, 0);
+  write_string(out, "yard");
+  write_int32(out, 5);
   write("world/bay/places.dat", out.str());
   ref<area> a = make();
   log_capture log;
   a->load_places();
-  ASSERT_EQ(a->places.size(), 2401u);
-  EXPECT_EQ(a->places.back()->name, "p2400");
+  ASSERT_EQ(a->places.size(), 1u);
+  EXPECT_EQ(a->places[0]->name, "hall");
   EXPECT_EQ(log.text(),
-            "* area load places fatal: ``world/bay/places.dat'' holds 2405 places, more than the 2401 the area can "
-            "hold; keeping the first 2401\n");
+            "* area load places fatal: ``world/bay/places.dat'' counts 4 places, more than the 24 bytes after the "
+            "count can hold; keeping the places they hold\n");
 }
 
 TEST_F(Area, AFailedPlacesWriteKeepsTheOldFile) {
@@ -334,12 +385,34 @@ TEST_F(Area, SpritesOfAnotherAreaAreRefused) {
 }
 
 TEST_F(Area, MisnamedSpriteIsFoundWithAWarning) {
+  const std::string warning = "! area find sprite fatal: mis-named sprite\n";
+  // "crab" opened again in its area under each of the names in turn.
+  struct reopening {
+    std::vector<std::string> names;
+    bool misnamed;
+  };
+  for (const reopening& c : std::vector<reopening>{
+           {{"crab"}, false}, {{"lobster"}, true}, {{"lobster", "crab"}, false}, {{"crab", "lobster"}, true}}) {
+    ref<area> a = make();
+    ref<sprite> s = add(*a, "crab");
+    for (const std::string& n : c.names) s->open(a.get(), n, {{0, 0, 0}});
+    log_capture log;
+    // Every lookup says so, not only the first after the rename.
+    EXPECT_EQ(a->find_sprite("crab"), s);
+    EXPECT_EQ(a->find_sprite("crab"), s);
+    EXPECT_EQ(log.take(), c.misnamed ? warning + warning : "") << c.names.back();
+  }
+  // Entered again under its new name, it is found there plainly, and under
+  // the old one still with the warning.
   ref<area> a = make();
   ref<sprite> s = add(*a, "crab");
-  s->name = "lobster";
+  s->open(a.get(), "lobster", {{0, 0, 0}});
+  a->add_sprite(s);
   log_capture log;
+  EXPECT_EQ(a->find_sprite("lobster"), s);
+  EXPECT_EQ(log.take(), "");
   EXPECT_EQ(a->find_sprite("crab"), s);
-  EXPECT_EQ(log.take(), "! area find sprite fatal: mis-named sprite\n");
+  EXPECT_EQ(log.take(), warning);
 }
 
 TEST_F(Area, PickNamesAreFourHundredAndTheIndex) {

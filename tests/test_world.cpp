@@ -16,6 +16,9 @@
 #include "trans_rip.h"
 #include "util/fileglob.h"
 #include "util/filesys.h"
+#include "util/glob_fixture.h"
+#include "util/loader.h"
+#include "util/log.h"
 #include "world.h"
 
 namespace {
@@ -68,6 +71,34 @@ class World : public testing::Test {
   std::string saved_prefix_;
 };
 
+// The bytes of a graph of two gateways and the edge between them.
+std::string two_gateway_graph() {
+  gateway::map graph;
+  ref<gateway::node> a(new gateway::node), b(new gateway::node);
+  a->init(1, "hall", {{0, 0, 0}}, "vale", {{0, 0, 0}}, "", 0);
+  b->init(1, "well", {{1, 0, 0}}, "vale", {{0, 0, 0}}, "", 0);
+  graph.nodes = {a, b};
+  gateway::edge e;
+  e.init(a, b, {{{0.5, 0.5, 0}}, {{1.5, 0.5, 0}}}, {});
+  graph.edges = {e};
+  log_capture quiet;
+  std::ostringstream out(std::ios::binary);
+  graph.save(out);
+  return out.str();
+}
+
+// Reads through another loader while it lives.
+class loader_in_use {
+ public:
+  explicit loader_in_use(loader& l) : saved_(loader_instance) { loader_instance = &l; }
+  ~loader_in_use() { loader_instance = saved_; }
+  loader_in_use(const loader_in_use&) = delete;
+  loader_in_use& operator=(const loader_in_use&) = delete;
+
+ private:
+  loader* saved_;
+};
+
 TEST_F(World, ConstructedEmptyInitialisedAtNoon) {
   world w;
   EXPECT_FALSE(w.daytime);
@@ -88,7 +119,9 @@ TEST_F(World, ConstructedEmptyInitialisedAtNoon) {
   EXPECT_FALSE(w.shadowmap);
 }
 
-TEST_F(World, ASecondWorldIsAProgrammingError) {
+// Apart from the fixture: the death test's child runs the test again from
+// its start, and a fixture's folder made there would never be removed.
+TEST(WorldDeathTest, ASecondWorldIsAProgrammingError) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   world first;
   cur_world = &first;
@@ -201,17 +234,107 @@ TEST_F(World, SaveAndOpenTheGatewayGraph) {
   EXPECT_EQ(reopened.gateway_map.edges[0].b, reopened.gateway_map.nodes[1]);
 }
 
+// A gateway file that the loader does not serve is missing: the loader says
+// so in its own words, the graph is empty and a save writes it.
 TEST_F(World, OpenWithoutAGatewayFileIsAnEmptyOpenWorld) {
+  std::string empty_graph;
+  {
+    log_capture quiet;
+    std::ostringstream out(std::ios::binary);
+    gateway::map().save(out);
+    empty_graph = out.str();
+  }
+  pack_glob("duskwend_i.glob", {{"duskwend_i/game/game.lua", ""}});
+  pack_glob("data.glob", {{"game/game.lua", ""}});
+  pack_glob("bare_world.glob", {{"world/vale/places.dat", ""}});
+  // The base world holds a graph, which an expansion hides.
+  pack_glob("world.glob", {{"world/gateways.dat", two_gateway_graph()}});
+  const std::string not_found = "* loader read fatal: couldn't find ``world/gateways.dat'' in any glob\n";
+  const std::string not_in_expansion =
+      "* loader read fatal: dlc is set, but couldn't find ``duskwend_i/world/gateways.dat'' which is in world/\n";
+  const struct {
+    const char* name;
+    bool transparent;
+    bool expansion;
+    const char* world_glob;
+    const std::string& line;
+  } cases[] = {
+      {"loose", true, false, "world.glob", not_found},
+      {"loose with an expansion", true, true, "world.glob", not_in_expansion},
+      {"packed", false, false, "bare_world.glob", not_found},
+      {"packed with an expansion", false, true, "world.glob", not_in_expansion},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink("world/gateways.dat");
+    loader l;
+    {
+      log_capture quiet;
+      l.set_transparent(c.transparent);
+      if (c.expansion) {
+        ASSERT_EQ(l.set_dlc("duskwend_i/", "duskwend_i.glob"), 0);
+      }
+      ASSERT_EQ(l.add_glob("data.glob"), 0);
+      ASSERT_EQ(l.add_glob(c.world_glob), 0);
+    }
+    loader_in_use use(l);
+    world w;
+    init(w);
+    log_capture log;
+    w.open();
+    EXPECT_EQ(log.take(), "- world open: loading gateways\n" + c.line + "- gateway map load: loaded 0 nodes, 0 edges\n");
+    EXPECT_TRUE(w.open_flag);
+    EXPECT_TRUE(w.gateway_map.nodes.empty());
+    EXPECT_FALSE(w.gateways_unreadable);
+    EXPECT_EQ(w.save(), 0);
+    EXPECT_EQ(read_file_into_string("world/gateways.dat"), empty_graph);
+  }
+}
+
+// Bytes an archive holds but cannot give back are kept from being saved over.
+TEST_F(World, AGatewayEntryTheArchiveCannotReadIsNeverSavedOver) {
+  pack_glob("world.glob", {{"world/gateways.dat", two_gateway_graph()}});
+  const auto open_packed = [this](world& w) {
+    loader l;
+    {
+      log_capture quiet;
+      l.add_glob("world.glob");
+    }
+    loader_in_use use(l);
+    init(w);
+    w.open();
+  };
+  {
+    world sound;
+    log_capture quiet;
+    open_packed(sound);
+    ASSERT_EQ(sound.gateway_map.nodes.size(), 2u);
+    EXPECT_FALSE(sound.gateways_unreadable);
+  }
+  {
+    // Past the archive's header (8), the record's length (4) and the content's size (4):
+    // a byte of the entry's compressed bytes.
+    std::fstream f("world.glob", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(18);
+    const char c = static_cast<char>(f.get() ^ 0x5a);
+    f.seekp(18);
+    f.put(c);
+  }
   world w;
-  init(w);
   log_capture log;
-  w.open();
-  const std::string text = log.text();
-  EXPECT_EQ(text.rfind("- world open: loading gateways\n", 0), 0u) << text;
-  EXPECT_NE(text.find("gateways.dat"), std::string::npos) << text;
-  EXPECT_NE(text.find("- gateway map load: loaded 0 nodes, 0 edges\n"), std::string::npos) << text;
+  open_packed(w);
   EXPECT_TRUE(w.open_flag);
   EXPECT_TRUE(w.gateway_map.nodes.empty());
+  EXPECT_TRUE(w.gateways_unreadable);
+  EXPECT_NE(log.text().find("* world open fatal: couldn't read ``world/gateways.dat'' (its bytes couldn't be read); "
+                            "the world keeps it and refuses to save over it\n"),
+            std::string::npos)
+      << log.text();
+  EXPECT_EQ(w.save(), -1);
+  EXPECT_FALSE(path_exists("world/gateways.dat"));
+  // The failed read stopped the game's loop; nothing after this test should see that.
+  io_failure_flag = false;
+  set_serious_error_message("");
 }
 
 TEST_F(World, ABrokenGatewayFileOpensEmpty) {

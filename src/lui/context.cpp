@@ -21,8 +21,7 @@ std::map<std::string, context*>& contexts = *new std::map<std::string, context*>
 
 void sdl_mouse_reader(int& x, int& y) {
   SDL_GetMouseState(&x, &y);
-  x -= view_x;
-  y -= view_top();
+  window_to_view(x, y);
 }
 
 mouse_reader current_mouse_reader = sdl_mouse_reader;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "screen.h"
+#include "util/viewport.h"
 
 namespace lui {
 
@@ -24,12 +24,15 @@ void event::from_sdl(const SDL_Event& e) {
       type = e.type == SDL_MOUSEBUTTONUP ? mouse_up : mouse_down;
       button = e.button.button;
       break;
-    case SDL_MOUSEMOTION:
+    case SDL_MOUSEMOTION: {
+      int px = e.motion.x, py = e.motion.y;
+      window_to_view(px, py);
       type = mouse_motion;
-      x = e.motion.x - view_x;
-      y = e.motion.y - view_top();
+      x = px;
+      y = py;
       z = 0;
       break;
+    }
     default:
       type = other;
       break;

@@ -25,7 +25,9 @@ void quad_batch::begin_quad(bool blend, uint32_t texture, white_texel white) {
     if (joins) {
       if (texture != 0) {
         texture_ = texture;
-        white_ = white;
+        // A quad of the same texture may come without its white (an icon
+        // does not look for one): the untextured quads waiting still need it.
+        if (white.found()) white_ = white;
       }
       return;
     }

@@ -52,28 +52,45 @@ bool loader::exists(const std::string& name) {
   return false;
 }
 
+// While an expansion is set, its world replaces the base game's: world files
+// come from its archive alone.
+bool loader::world_from_dlc_only(const std::string& name) const {
+  return dlc_set_ && name.compare(0, 6, "world/") == 0;
+}
+
 std::string loader::transparent_path(const std::string& name) const {
   if (!transparent_) return "";
   if (dlc_set_) {
     const std::string dlc_name = dlc_prefix_ + name;
-    if (path_exists(dlc_name) || name.compare(0, 6, "world/") == 0) return dlc_name;
+    if (path_exists(dlc_name) || world_from_dlc_only(name)) return dlc_name;
   }
   return name;
 }
 
-int loader::read(std::vector<char>& out, const std::string& name) {
+fileglob* loader::find_serving(const std::string& name, std::string& entry) {
   if (dlc_set_) {
-    std::string dlc_name = dlc_prefix_ + name;
-    if (dlc_glob_->exists(dlc_name)) return dlc_glob_->read(out, dlc_name);
-    // While an expansion is set, its world replaces the base game's.
-    if (name.compare(0, 6, "world/") == 0) {
-      log_line('*', "loader read fatal: dlc is set, but couldn't find ``", dlc_name, "'' which is in world/");
-      return -1;
-    }
+    entry = dlc_prefix_ + name;
+    if (dlc_glob_->exists(entry)) return dlc_glob_.get();
+    if (world_from_dlc_only(name)) return nullptr;
   }
+  entry = name;
   for (ref<fileglob>& glob : globs_)
-    if (glob->exists(name)) return glob->read(out, name);
-  log_line('*', "loader read fatal: couldn't find ``", name, "'' in any glob");
+    if (glob->exists(name)) return glob.get();
+  return nullptr;
+}
+
+bool loader::serves(const std::string& name) {
+  std::string entry;
+  return find_serving(name, entry) != nullptr;
+}
+
+int loader::read(std::vector<char>& out, const std::string& name) {
+  std::string entry;
+  if (fileglob* glob = find_serving(name, entry)) return glob->read(out, entry);
+  if (world_from_dlc_only(name))
+    log_line('*', "loader read fatal: dlc is set, but couldn't find ``", entry, "'' which is in world/");
+  else
+    log_line('*', "loader read fatal: couldn't find ``", name, "'' in any glob");
   return -1;
 }
 

@@ -21,6 +21,10 @@ class loader {
   int add_glob(const std::string& archive_path);
 
   bool exists(const std::string& name);
+  // Whether `read` takes the name from an archive that holds it. Unlike
+  // `exists` it keeps the expansion's rule for "world/" names, so a name it
+  // denies is missing to `read`, however many base archives hold it.
+  bool serves(const std::string& name);
   // In transparent mode, the loose file that a read of `name` opens (the
   // expansion's, while one is set); "" when reads come from archives.
   std::string transparent_path(const std::string& name) const;
@@ -46,6 +50,10 @@ class loader {
  private:
   // Opens an archive with the transparent flag; empty when it cannot be opened.
   ref<fileglob> open_glob(const std::string& archive_path);
+  // The archive `read` takes the name from, with the entry name it has there;
+  // null when none serves it.
+  fileglob* find_serving(const std::string& name, std::string& entry);
+  bool world_from_dlc_only(const std::string& name) const;
 
   bool transparent_ = false;
   bool dlc_set_ = false;

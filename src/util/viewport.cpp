@@ -12,6 +12,11 @@ int view_height = 0;
 
 int view_top() { return window_height - view_y - view_height; }
 
+void window_to_view(int& x, int& y) {
+  x -= view_x;
+  y -= view_top();
+}
+
 void push_pixel_projection() {
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();

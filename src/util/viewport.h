@@ -12,6 +12,11 @@ extern int view_height;
 // Rows of the window above the viewport: where the viewport starts for
 // mouse positions, which count from the top.
 int view_top();
+// A window pixel as SDL gives the mouse (from the window's top-left corner)
+// in viewport pixels from the viewport's top-left corner. Every reader of
+// the mouse maps through it: the bars above and below the viewport differ
+// when the window is larger than the screen.
+void window_to_view(int& x, int& y);
 
 // An orthographic projection of viewport pixels, x from 0 to view_width and
 // y from 0 at the top to view_height, for full-screen overlays: pushes the

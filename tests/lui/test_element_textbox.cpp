@@ -387,6 +387,10 @@ TEST_F(UiTextbox, RevealDrawsTheFirstCharacters) {
 }
 
 TEST_F(UiTextbox, DrawsLinesColouredAndScrolled) {
+  // A green bar along the top, drawn just before the text box and not
+  // moved by its scroll.
+  ui->run(R"(gl_dt.add_element('bar', 64, 4, {type = 'icon', renderable = {type = 'box', color = '00ff00ff'}})
+    gl_dt.hang_desktop(ui.a_ul, ui.f_none, 'bar'))");
   // Characters 8 x 8, lines 16 apart, two lines to a page.
   lui::element_textbox* box =
       add(64, 32, "text_scale_x = 8, text_scale_y = 8, line_height = 16, default_delay = 0, text_color = '0000ff'");
@@ -399,6 +403,8 @@ TEST_F(UiTextbox, DrawsLinesColouredAndScrolled) {
   };
   draw();
   const std::array<int, 4> blue{0, 0, 255, 255}, red{255, 0, 0, 255}, white{255, 255, 255, 255};
+  const std::array<int, 4> green{0, 255, 0, 255};
+  EXPECT_EQ(ui_pixel(40, 2), green);
   EXPECT_EQ(ui_pixel(4, 12), blue);    // "a", standing on the line at 16
   EXPECT_EQ(ui_pixel(28, 12), red);    // "c"
   EXPECT_EQ(ui_pixel(4, 28), red);     // "e" on the second line
@@ -409,6 +415,7 @@ TEST_F(UiTextbox, DrawsLinesColouredAndScrolled) {
   box->reveal = 1;
   draw();
   EXPECT_EQ(ui_pixel(4, 12), red);  // "f" moved up to the top
+  EXPECT_EQ(ui_pixel(40, 2), green);
   EXPECT_EQ(ui_pixel(4, 28), white);
   GLdouble modelview[16];
   glGetDoublev(GL_MODELVIEW_MATRIX, modelview);

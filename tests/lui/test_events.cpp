@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "log_capture.h"
+#include "playcontroller_live.h"
 #include "ui_env.h"
 
 namespace {
@@ -139,11 +140,14 @@ TEST_F(UiDrag, InactiveElementsGetNoEventsAndKeepTheirMouseover) {
   EXPECT_FALSE(btn->mouseover);
 }
 
-TEST(UiEvent, MotionIsTakenIntoUiUnitsFromTheViewportCorner) {
+// Every reader of the mouse counts from the viewport's top-left corner:
+// motion events, the contexts' own reading of SDL's mouse and the play
+// controller's. The bars above and below the viewport differ, as a window
+// larger than the screen leaves them: 20 rows below it (GL counts from
+// there), 10 above it, where the mouse counts from.
+TEST(UiEvent, EveryMouseReaderCountsFromTheViewportsTopLeftCorner) {
   ui_env ui;
   const int old_x = view_x, old_y = view_y, old_height = view_height, old_window = window_height;
-  // Bars of unequal height: 20 rows below the viewport (GL counts from
-  // there), 10 above it, where the mouse counts from.
   view_x = 80;
   view_y = 20;
   view_height = 570;
@@ -161,6 +165,19 @@ TEST(UiEvent, MotionIsTakenIntoUiUnitsFromTheViewportCorner) {
   ui.ctx->handle_event(&e);
   EXPECT_EQ(ui.ctx->mousepos.x, 10);
   EXPECT_EQ(ui.ctx->mousepos.y, 15);
+
+  // SDL's mouse, wherever it stands: no test moves the display's one pointer.
+  int sdl_x = 0, sdl_y = 0;
+  SDL_GetMouseState(&sdl_x, &sdl_y);
+  lui::set_mouse_reader(nullptr);
+  ui.update(0);
+  EXPECT_EQ(ui.ctx->mousepos.x, (sdl_x - 80) / 2.0);
+  EXPECT_EQ(ui.ctx->mousepos.y, (sdl_y - 10) / 2.0);
+  playcontroller_live controller;
+  int x = 0, y = 0;
+  controller.get_mouse_state(&x, &y);
+  EXPECT_EQ(x, sdl_x - 80);
+  EXPECT_EQ(y, sdl_y - 10);
   view_x = old_x;
   view_y = old_y;
   view_height = old_height;

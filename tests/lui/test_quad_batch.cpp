@@ -115,7 +115,7 @@ class UiScene : public UiGl {
 };
 
 // Beside this file in the source tree.
-const std::string golden_folder = (std::filesystem::path(__FILE__).parent_path() / "golden/").string();
+const std::string golden_folder = std::string(TESTS_SOURCE_DIR) + "/lui/golden/";
 
 // A channel may differ by 2 at most: the software rasteriser's rounding of
 // blends and filtered texels can vary by one step with the processor's
@@ -252,6 +252,37 @@ TEST_F(UiGl, QuadsOfOneStateShareARun) {
     glGetFloatv(GL_CURRENT_COLOR, colour);
     EXPECT_EQ(colour[0] + colour[1] + colour[2] + colour[3], 4) << "the text's white";
   }
+}
+
+// An icon of the font atlas's own image joins the text's run without a
+// white texel of its own: the boxes waiting in that run keep the text's
+// white, and the box after it still joins. The atlas is clear along its
+// top row and left column, so a box drawn without its white shows through.
+TEST_F(UiGl, AnIconOfTheAtlasKeepsTheRunsWhite) {
+  std::vector<unsigned char> atlas;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      atlas.insert(atlas.end(), {255, 255, 255, static_cast<unsigned char>(x && y ? 255 : 0)});
+  ui->write("edged.png", rgba_png(8, 8, atlas));
+  ui->run("ui.register_font('edged', " + mono_font_definition("edged.png") + ")");
+  ASSERT_TRUE(lui::get_font("edged")->white.found());
+  row_of_looks(R"({
+      {type = 'text', font = 'edged', text = 'o', color = 'ff0000ff', scale_x = 8, scale_y = 8},
+      {type = 'box', color = '00ff00ff'},
+      {type = 'icon', icon_texture = 'edged.png'},
+      {type = 'box', color = '0000ffff'}})",
+               8, 16);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  const uint64_t before = lui::ui_batch().runs();
+  ui->ctx->render();
+  EXPECT_EQ(lui::ui_batch().runs() - before, 1u);
+  const std::array<int, 4> black{0, 0, 0, 255};
+  EXPECT_EQ(ui_pixel(5, 5), (std::array<int, 4>{255, 0, 0, 255}));  // the text's glyph
+  EXPECT_EQ(ui_pixel(1, 0), black);                                 // its clear top row
+  EXPECT_EQ(ui_pixel(20, 4), (std::array<int, 4>{0, 255, 0, 255}));
+  EXPECT_EQ(ui_pixel(37, 5), (std::array<int, 4>{255, 255, 255, 255}));
+  EXPECT_EQ(ui_pixel(52, 4), (std::array<int, 4>{0, 0, 255, 255}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "area.h"
 #include "log_capture.h"
 #include "lui/renderable_sprite.h"
+#include "mono_font.h"
 #include "play_explore.h"
 #include "renderable.h"
 #include "sprite.h"
@@ -166,6 +167,36 @@ TEST_F(UiSpriteLook, DrawsInTheExploreModesPass) {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glMatrixMode(GL_MODELVIEW);
+}
+
+// A model between two texts in one frame binds its own texture and turns
+// texturing and blending off: the model draws without the UI's state, and
+// the text after it binds its atlas again. The atlas is clear on its right
+// half, which the texts must show through.
+TEST_F(UiSpriteLook, TextAfterAModelIsDrawnWithItsOwnState) {
+  std::vector<unsigned char> halves;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      halves.insert(halves.end(), {255, 255, 255, static_cast<unsigned char>(x < 4 ? 255 : 0)});
+  ui->write("halves.png", rgba_png(8, 8, halves));
+  std::vector<unsigned char> blue;
+  for (int i = 0; i < 4; ++i) blue.insert(blue.end(), {0, 0, 255, 255});
+  ui->write("model.png", rgba_png(2, 2, blue));
+  ui->run("ui.register_font('halves', " + mono_font_definition("halves.png") + ")");
+  ui->run("text = {type = 'text', font = 'halves', text = 'o', color = 'ff0000ff', scale_x = 16, scale_y = 16}");
+  row_of_looks(R"({text, {type = 'sprite', raw_flag = true, view_type = 2,
+                          raw_renderable = {type = 'cube', disable_lighting_flag = true, texture = 'model.png'}}, text})",
+               16, 24);
+  explore_.render_state.pass = 8;
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  ui->ctx->render();
+  const std::array<int, 4> red{255, 0, 0, 255}, black{0, 0, 0, 255};
+  for (int x : {0, 48}) {
+    EXPECT_TRUE(near(ui_pixel(x + 3, 8), red)) << "the text at " << x;
+    EXPECT_TRUE(near(ui_pixel(x + 12, 8), black)) << "the text's clear half at " << x;
+  }
+  EXPECT_TRUE(near(ui_pixel(32, 8), {0, 0, 255, 255}));  // the model in its texture
 }
 
 // A world sprite's look: the renderable the sprite holds at each render,

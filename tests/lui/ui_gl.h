@@ -131,6 +131,17 @@ class UiGl : public GlTest {
       size = {w, h, 0};
     }
   };
+  // Elements "e1", "e2", ... of side x side along the top edge, `step`
+  // apart, each showing one look of the Lua list `looks`, drawn in order.
+  void row_of_looks(const std::string& looks, double side, double step) {
+    const std::string s = std::to_string(side);
+    ui->run("for i, look in ipairs(" + looks + ") do gl_dt.add_element('e' .. i, " + s + ", " + s +
+            ", {type = 'icon', renderable = look}) gl_dt.hang_desktop(ui.a_ul, ui.f_none, 'e' .. i) end");
+    ui->update(0);
+    for (int i = 1; ref<lui::element> e = ui->element("e" + std::to_string(i)); ++i) e->offset = {step * (i - 1), 0, 0};
+    ui->update(0);
+  }
+
   // A UI renderable built from a Lua expression, with the owner given.
   ref<lui::renderable> make(const std::string& definition, lui::element* owner = nullptr) {
     ui->run("definition = " + definition);

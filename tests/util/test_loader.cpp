@@ -6,30 +6,20 @@
 #include "log_capture.h"
 #include "temp_folder.h"
 #include "util/filesys.h"
+#include "util/glob_fixture.h"
 #include "util/loader.h"
 
 namespace {
 
 std::string text_of(const std::vector<char>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// Packs small archives in a temporary working folder: each archive holds the
-// given names with the given contents.
+// Small archives packed in a temporary working folder.
 class Loader : public testing::Test {
  protected:
   temp_folder tmp_;
   scoped_working_folder working_{tmp_.path()};
   const std::string dir_ = tmp_.path();
 
-  void pack(const std::string& archive, const std::vector<std::pair<std::string, std::string>>& files) {
-    std::vector<std::string> names;
-    for (const auto& [name, bytes] : files) {
-      mkdir_for_file(name);
-      std::ofstream(name, std::ios::binary) << bytes;
-      names.push_back(name);
-    }
-    ASSERT_EQ(fileglob::create(archive, names), 0);
-    for (const auto& f : files) std::remove(f.first.c_str());
-  }
   std::string read(loader& l, const std::string& name, int expected_status = 0) {
     std::vector<char> out;
     EXPECT_EQ(l.read(out, name), expected_status) << name;
@@ -38,9 +28,9 @@ class Loader : public testing::Test {
 };
 
 TEST_F(Loader, ResolvesAcrossArchivesInOrder) {
-  pack("expansion.glob", {{"duskwend_i/game/game.lua", "dlc game"}, {"duskwend_i/world/a.dat", "dlc world"}});
-  pack("data.glob", {{"game/game.lua", "base game"}, {"game/lib/std.lua", "std"}, {"shared.txt", "from data"}});
-  pack("world.glob", {{"world/b.dat", "base world"}, {"shared.txt", "from world"}});
+  pack_glob("expansion.glob", {{"duskwend_i/game/game.lua", "dlc game"}, {"duskwend_i/world/a.dat", "dlc world"}});
+  pack_glob("data.glob", {{"game/game.lua", "base game"}, {"game/lib/std.lua", "std"}, {"shared.txt", "from data"}});
+  pack_glob("world.glob", {{"world/b.dat", "base world"}, {"shared.txt", "from world"}});
 
   loader base;
   ASSERT_EQ(base.add_glob("data.glob"), 0);
@@ -59,6 +49,12 @@ TEST_F(Loader, ResolvesAcrossArchivesInOrder) {
 
   // The base world is hidden behind the expansion's, though it exists.
   EXPECT_TRUE(dlc.exists("world/b.dat"));
+  // What `read` would take, by the same rule.
+  EXPECT_FALSE(dlc.serves("world/b.dat"));
+  EXPECT_TRUE(dlc.serves("world/a.dat"));
+  EXPECT_TRUE(dlc.serves("game/lib/std.lua"));
+  EXPECT_FALSE(dlc.serves("game/none.lua"));
+  EXPECT_TRUE(base.serves("world/b.dat"));
   log_capture captured;
   read(dlc, "world/b.dat", -1);
   EXPECT_EQ(captured.take(),
@@ -83,7 +79,7 @@ TEST_F(Loader, MissingArchivesAreRefused) {
 }
 
 TEST_F(Loader, TextfileLines) {
-  pack("data.glob", {{"crlf.txt", "a\r\n\nb"}, {"one.txt", "a\n"}, {"empty.txt", ""}});
+  pack_glob("data.glob", {{"crlf.txt", "a\r\n\nb"}, {"one.txt", "a\n"}, {"empty.txt", ""}});
   loader l;
   log_capture captured;
   l.add_glob("data.glob");
