@@ -17,13 +17,14 @@
 // and (d) must draw the picture (b) draws and (e) the picture (a) draws.
 // Prints a/b (target at most 1.3), c/b, d/b and e/a, measured in paired runs.
 //
-// Measured with Mesa's llvmpipe on 15 threads, on a machine busy with other
-// builds (108 paired runs in three sessions): a/b 1.41 (1.24 to 1.64 by
-// session), c/b 1.15, d/b 1.19, e/a 1.06. So of the 0.41, about 0.22 is the
-// comparison with the map, a second texture fetched on every lit fragment;
-// 0.15 the pass's fixed part, the copy and the driver finishing the pass
-// before it; 0.04 drawing the house and the sprites again from the sun. The
-// clear over the whole window cost another 0.08 before it kept to the map.
+// Measured with Mesa's llvmpipe on 15 threads (36 paired runs on a quiet
+// machine): a/b 1.47, c/b 1.14, d/b 1.16, e/a 1.025; on a machine busy with
+// other builds a/b ranged from 1.24 to 1.68 by session. So of the 0.47,
+// about 0.3 is the comparison with the map, a second texture fetched on
+// every lit fragment; 0.14 the pass's fixed part, the copy and the driver
+// finishing the pass before it; 0.02 drawing the house and the sprites
+// again from the sun. The clear over the whole window cost another 0.04
+// before it kept to the map.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
