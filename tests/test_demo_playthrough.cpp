@@ -245,9 +245,16 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   // The scene starts in the doorway, and the walk's last press waits for it.
   ASSERT_TRUE(walk_to(33.5, 14.5, 24.5, 15.5));
   ASSERT_TRUE(press_until("Up", "story: the house speaks"));
+  // Closed on its first page, the scene waits for the next visit.
+  ASSERT_TRUE(wait_for("dialogue: house waits on page 1 of 2"));
+  ASSERT_TRUE(press_until("Escape", "story: closed before its end; the story stays at house"));
+  ASSERT_TRUE(wait_for("explore: the vale takes input", 3));
+  ASSERT_TRUE(step("Down"));
+  EXPECT_EQ(count("story: the house speaks"), 1);
+  ASSERT_TRUE(press_until("Up", "story: the house speaks"));
   ASSERT_TRUE(read_dialogue("house", 2));
   ASSERT_TRUE(wait_for("story: return"));
-  ASSERT_TRUE(wait_for("explore: the vale takes input", 3));
+  ASSERT_TRUE(wait_for("explore: the vale takes input", 4));
 
   // One tile inside the door the player shows through the glazed front.
   ASSERT_TRUE(walk_to(33.5, 12.5, 33.5, 13.5));
@@ -375,6 +382,33 @@ TEST_F(DemoPlayThrough, AHeldKeyWalksAtItsOwnPaceAndATapWalksOneTile) {
   const walk_taken north = walk("Up", "explore: player at 25.5 4.5");
   ASSERT_GT(north.seconds, 0);
   EXPECT_NEAR(north.tiles - 1, north.seconds / 0.3, 1.0) << north.seconds << " s";
+}
+
+TEST_F(DemoPlayThrough, EscapeOnAFirstPageClosesTheTalkAndTheStoryWaitsForItsLastPage) {
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(wait_for("title: the menu takes keys"));
+  ASSERT_TRUE(press_until("n", "title: the name panel takes keys"));
+  ASSERT_TRUE(press_until("Return", "explore: the vale takes input"));
+  ASSERT_TRUE(walk_to(24.5, 4.5, 24.5, 2.5));
+  ASSERT_TRUE(talk_to_guide());
+  ASSERT_TRUE(wait_for("dialogue: guide waits on page 1 of 2"));
+  ASSERT_TRUE(press_until("Escape", "story: the scene is over"));
+  ASSERT_TRUE(wait_for("explore: the vale takes input", 2));
+  // The guide starts over, and its last page read moves the story on.
+  ASSERT_TRUE(talk_to_guide());
+  ASSERT_TRUE(wait_for("story: the guide speaks", 2));
+  ASSERT_TRUE(read_dialogue("guide", 2, "story: well"));
+  ASSERT_TRUE(wait_for("explore: the vale takes input", 3));
+  EXPECT_EQ(count("story: well"), 1);
+  EXPECT_EQ(count("save: saved at step well (story step)"), 1);
+  const int closed = game_->find_line(trace("dialogue: guide closed by the player"));
+  ASSERT_GE(closed, 0);
+  EXPECT_GT(game_->find_line(trace("story: well")), game_->find_line(trace("story: the guide speaks"), closed));
+  ASSERT_TRUE(press_until("Escape", "menu: open"));
+  ASSERT_TRUE(press_until("q", "menu: back to the title"));
+  ASSERT_TRUE(wait_for("title: the menu takes keys", 2));
+  ASSERT_TRUE(press_until("q", "title: quitting"));
+  EXPECT_EQ(game_->finish(), 0);
 }
 
 }  // namespace

@@ -170,6 +170,7 @@ function explore.open()
   -- A game fresh from the title has fresh elements and shows the controls.
   if demo_explore.session ~= session_data then
     demo_explore.session = session_data
+    demo_explore.was_inside = nil
     demo_menu.reset()
     demo_menu.say(demo_menu.controls, 12)
   end
@@ -206,8 +207,13 @@ explore.update = function(dt)
   end
   demo_menu.update(dt)
   keep_walking(dt)
-  -- The house's scene plays once the player is inside it.
-  if explore.is_player_inside and not demo_menu.is_open() then demo_story.reached("house") end
+  -- The house's scene plays as the player comes inside; closed before its
+  -- end, it plays again on the next visit.
+  local inside = explore.is_player_inside and true or false
+  if inside ~= demo_explore.was_inside and not demo_menu.is_open() then
+    demo_explore.was_inside = inside
+    if inside then demo_story.reached("house") end
+  end
 end
 
 -- The windmill's scene plays when the player comes up to it.
