@@ -3,11 +3,13 @@
 // against a floor that does the same work by hand: serialises the same
 // table, computes the word checksum, writes, fsyncs the file, renames and
 // fsyncs the folder, in the same folder. The other two slots hold saves of
-// their own, as in a game played a while: a save has no need to read them.
+// their own, made long before, as in a game played a while: a save lists all
+// three and reads again only the slot it wrote the last time.
 // Prints the median of paired ratios at the end; each save logs its line
 // (filter lines starting "- ").
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -35,6 +37,8 @@ struct fixture {
     luaL_dostring(L, "session_data = {} for i = 1, 1024 do session_data['key' .. i] = string.rep('v', 1000) end");
     save_saveslot_file(folder, 1, L);
     save_saveslot_file(folder, 2, L);
+    const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+    for (int index : {1, 2}) utimensat(AT_FDCWD, (folder + saveslot_filename(index)).c_str(), long_ago, 0);
   }
   ~fixture() {
     lua_close(L);

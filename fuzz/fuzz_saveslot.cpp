@@ -1,13 +1,14 @@
-// A save slot file from arbitrary bytes: validation and the value reader
-// both take it whole, push exactly one value and raise no Lua error.
+// A save slot file from arbitrary bytes: listing validates it and the value
+// reader takes it whole, pushes exactly one value and raises no Lua error.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <lua.hpp>
-#include <sstream>
 #include <string>
 
 #include "saveslot.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -19,14 +20,14 @@ int escaped_error(lua_State* L) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
-  std::istringstream checked(bytes);
-  validate_saveslot(checked, "fuzz.dat");
+  static const std::string folder = scratch_folder("saveslot");
+  const std::string path = folder + saveslot_filename(0);
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), size);
+  list_saveslots(folder);
 
   lua_State* L = luaL_newstate();
   lua_atpanic(L, escaped_error);
-  std::istringstream in(bytes);
-  read_saveslot_value(L, in);
+  push_saveslot_file_value(L, path);
   if (lua_gettop(L) != 1) {
     std::fprintf(stderr, "stack holds %d values, not 1\n", lua_gettop(L));
     std::abort();

@@ -22,9 +22,9 @@
 namespace {
 
 // A pair whose subsets need more searches than this is given up with a
-// warning: past about sixteen names that matter to it, trying them all
+// warning: past about twenty names that matter to it, trying them all
 // would not end in any useful time.
-constexpr size_t max_searches_per_pair = size_t(1) << 16;
+constexpr size_t max_searches_per_pair = size_t(1) << 20;
 
 // Pairs searched between two merges: bounds what waits to be merged.
 constexpr size_t pairs_per_batch = 4096;
@@ -65,15 +65,14 @@ struct pair_outcome {
   std::vector<vecco<double, 3>> path;
 };
 
-// Tries a pair's barrier subsets in size order, then set order, and stops at
-// the first that gives a path. A search reads the barriers only on the tiles
-// it touches, so a failed search with S that touched names N also fails for
-// every S' agreeing with S on N: such subsets are skipped unsearched. Every
-// subset tried earlier either failed or was skipped for that reason, so the
-// first subset found is the one the plain order would find. A subset holding
-// a name no failed search touched agrees, on every failure's names, with its
-// part made of touched names, which is smaller and so came earlier: such a
-// subset is skipped too, and the combinations walk only touched names.
+// Tries a pair's barrier subsets from the fewest names to the most, in set
+// order among subsets of one size, and stops at the first that gives a path.
+// The subsets are made one at a time as the walk goes, never all at once. A
+// search reads the barriers only on the tiles it looks at, so a subset
+// holding a name that no failed search has seen searches exactly as the
+// subset without that name, which is smaller, came earlier and failed: the
+// walk combines only the names seen so far (the set only grows), and such
+// subsets cost nothing.
 class subset_search {
  public:
   subset_search(const area& a, const std::vector<std::string>& names, std::vector<unsigned char>& touched)
@@ -83,86 +82,66 @@ class subset_search {
     from_ = from;
     to_ = to;
     outcome_ = pair_outcome();
-    failures_.clear();
+    allowed_.clear();
     std::fill(seen_.begin(), seen_.end(), 0);
     seen_count_ = 0;
     searches_ = 0;
-    std::vector<size_t> chosen;
-    for (size_t k = 0; k <= names_.size() && k <= seen_count_; ++k) {
-      chosen.clear();
-      if (walk(0, k, chosen)) break;
-    }
+    for (size_t k = 0; k <= seen_count_; ++k)
+      if (walk(0, k)) break;
     return std::move(outcome_);
   }
 
  private:
-  struct failure {
-    std::vector<unsigned char> subset;   // per name: in the subset tried
-    std::vector<size_t> touched;         // indices of the names its search saw
-  };
-
-  // Combinations of `left` more names after `first`, among names seen so far
-  // (read as the walk goes: the set only grows). True when the pair is done.
-  bool walk(size_t first, size_t left, std::vector<size_t>& chosen) {
-    if (left == 0) return try_subset(chosen);
+  // Every subset of `left` more seen names after `first`, added to those
+  // chosen so far, in set order. True when the pair is done.
+  bool walk(size_t first, size_t left) {
+    if (left == 0) return try_subset();
     for (size_t i = first; i + left <= names_.size(); ++i) {
       if (!seen_[i]) continue;
-      chosen.push_back(i);
-      const bool done = walk(i + 1, left - 1, chosen);
-      chosen.pop_back();
+      // The names are in ascending order, so each joins at the end.
+      const auto at = allowed_.insert(allowed_.end(), names_[i]);
+      const bool done = walk(i + 1, left - 1);
+      allowed_.erase(at);
       if (done) return true;
     }
     return false;
   }
 
-  bool try_subset(const std::vector<size_t>& chosen) {
-    std::vector<unsigned char> in(names_.size(), 0);
-    for (size_t i : chosen) in[i] = 1;
-    for (const failure& f : failures_) {
-      bool agrees = true;
-      for (size_t i : f.touched)
-        if (in[i] != f.subset[i]) {
-          agrees = false;
-          break;
-        }
-      if (agrees) return false;
-    }
+  bool try_subset() {
     if (searches_ == max_searches_per_pair) {
       outcome_.gave_up = true;
       return true;
     }
     ++searches_;
-    name_set allowed;
-    for (size_t i : chosen) allowed.insert(names_[i]);
-    std::fill(touched_.begin(), touched_.end(), 0);
-    area_.find_path_marking(from_, to_, outcome_.path, 0, allowed, &touched_);
+    // Once every name is seen, what a search looks at no longer matters.
+    const bool learning = seen_count_ < names_.size();
+    if (learning) std::fill(touched_.begin(), touched_.end(), 0);
+    area_.find_path_marking(from_, to_, outcome_.path, 0, allowed_, learning ? &touched_ : nullptr);
     if (!outcome_.path.empty()) {
       outcome_.found = true;
-      outcome_.allowed = std::move(allowed);
+      outcome_.allowed = allowed_;
       return true;
     }
-    failure f;
-    f.subset = std::move(in);
-    std::vector<unsigned char> names_here(names_.size(), 0);
+    if (learning) see_touched_names();
+    return false;
+  }
+
+  void see_touched_names() {
+    if (!area_.blocksurf) return;
     const size_t w = static_cast<size_t>(std::max(area_.size[0], 0));
     for (size_t at = 0; at < touched_.size(); ++at) {
-      if (!touched_[at] || !area_.blocksurf) continue;
+      if (!touched_[at]) continue;
       area_.blocksurf->for_each_barrier_name(static_cast<int>(at % w), static_cast<int>(at / w),
                                              [&](const std::string& n) {
                                                const auto it = std::lower_bound(names_.begin(), names_.end(), n);
-                                               if (it != names_.end() && *it == n) names_here[it - names_.begin()] = 1;
+                                               if (it == names_.end() || *it != n) return;
+                                               unsigned char& seen = seen_[static_cast<size_t>(it - names_.begin())];
+                                               if (!seen) {
+                                                 seen = 1;
+                                                 ++seen_count_;
+                                               }
                                              });
     }
-    for (size_t i = 0; i < names_.size(); ++i)
-      if (names_here[i]) {
-        f.touched.push_back(i);
-        if (!seen_[i]) {
-          seen_[i] = 1;
-          ++seen_count_;
-        }
-      }
-    failures_.push_back(std::move(f));
-    return false;
   }
 
   const area& area_;
@@ -170,7 +149,7 @@ class subset_search {
   std::vector<unsigned char>& touched_;
   vecco<double, 3> from_{{0, 0, 0}}, to_{{0, 0, 0}};
   pair_outcome outcome_;
-  std::vector<failure> failures_;
+  name_set allowed_;
   std::vector<unsigned char> seen_;
   size_t seen_count_ = 0;
   size_t searches_ = 0;

@@ -13,6 +13,7 @@
 #include "aurex_music.h"
 #include "game.h"
 #include "lui/context.h"
+#include "outside_quit.h"
 #include "platform_api.h"
 #include "play.h"
 #include "play_title.h"
@@ -153,6 +154,7 @@ void control_loop::take_screenshot_when_due(double dt) {
 }
 
 void control_loop::handle_events(play* mode) {
+  queue_outside_quit_request();
   SDL_Event event;
   for (;;) {
     SDL_zero(event);

@@ -4,7 +4,9 @@
 #include <SDL.h>
 
 #include "lui/font.h"
+#include "outside_quit.h"
 #include "screen.h"
+#include "shell_flags.h"
 #include "util/log.h"
 #include "util/viewport.h"
 
@@ -71,11 +73,18 @@ void show_serious_error_screen(const std::string& title, std::vector<std::string
     glDisable(GL_BLEND);
     glEnable(GL_LIGHTING);
     pop_viewport_projection();
-    // Only a key press of Space or Escape ends the screen; everything else is dropped.
+    // A key press of Space or Escape ends the screen; a quit request ends
+    // it and then the program. Everything else is dropped.
+    queue_outside_quit_request();
     SDL_Event event;
     while (SDL_PollEvent(&event))
       if (event.type == SDL_KEYDOWN &&
-          (event.key.keysym.scancode == SDL_SCANCODE_SPACE || event.key.keysym.scancode == SDL_SCANCODE_ESCAPE))
+          (event.key.keysym.scancode == SDL_SCANCODE_SPACE || event.key.keysym.scancode == SDL_SCANCODE_ESCAPE)) {
         done = true;
+      } else if (event.type == SDL_QUIT) {
+        log_line('-', "main: got sdl quit command, exiting...");
+        quit_flag = true;
+        done = true;
+      }
   }
 }

@@ -14,7 +14,8 @@ class playcontroller {
   virtual ~playcontroller() = default;
   virtual std::vector<saveslot_entry> get_saveslots() { return {}; }
   virtual void load_saveslot(int, lua_State*) {}
-  virtual void save_saveslot(int, lua_State*) {}
+  // True when the slot's file was replaced.
+  virtual bool save_saveslot(int, lua_State*) { return false; }
   virtual void del_saveslot(int) {}
   virtual int seed_random() { return 0; }
   virtual void start_timer() {}

@@ -31,7 +31,9 @@ std::vector<saveslot_entry> playcontroller_live::get_saveslots() { return list_s
 
 void playcontroller_live::load_saveslot(int index, lua_State* L) { load_saveslot_file(get_user_folder(), index, L); }
 
-void playcontroller_live::save_saveslot(int index, lua_State* L) { save_saveslot_file(get_user_folder(), index, L); }
+bool playcontroller_live::save_saveslot(int index, lua_State* L) {
+  return save_saveslot_file(get_user_folder(), index, L);
+}
 
 void playcontroller_live::del_saveslot(int index) { del_saveslot_file(get_user_folder(), index); }
 

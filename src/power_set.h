@@ -1,5 +1,7 @@
 #pragma once
-// The subsets of a set of names, for trying barrier combinations.
+// The subsets of a set of names in the order gateway extraction tries them.
+// Extraction makes them one at a time instead; these give the whole order at
+// once, for a handful of names.
 #include <set>
 #include <string>
 #include <vector>

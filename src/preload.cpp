@@ -10,6 +10,7 @@
 #include "options_struct.h"
 #include "playcontroller.h"
 #include "screen.h"
+#include "shell_flags.h"
 #include "util/loader.h"
 #include "util/log.h"
 #include "util/viewport.h"
@@ -90,7 +91,8 @@ void warn_about_corrupted_saveslots() {
   log_line('-', "main: checking for corrupted save files");
   if (!playcontroller_instance) return;
   std::vector<saveslot_entry> entries = playcontroller_instance->get_saveslots();
-  for (size_t i = 0; i < entries.size(); ++i)
+  // A quit request on one screen ends the program: no further screen waits.
+  for (size_t i = 0; i < entries.size() && !quit_flag; ++i)
     if (entries[i].invalid)
       show_serious_error_screen(corrupted_save_title,
                                 corrupted_save_lines(static_cast<int>(i) + 1, entries[i].filename, get_user_folder()));

@@ -22,20 +22,23 @@ constexpr int saveslot_header_bytes = 12;
 // "savegame" + (index + 1) + ".dat".
 std::string saveslot_filename(int index);
 
-// Checks a slot file's bytes, logging the '*' line of the first failure.
-bool validate_saveslot(std::istream& in, const std::string& name);
-
-// The three entries, validating every file there (the failures are logged
-// each time); a missing file logs nothing.
+// The three entries, validating every file there; a missing file logs
+// nothing. A failure is logged at every listing, but a file is read again
+// only when its size, modification time or inode changed since its last
+// check (or it changed just before that check, within its time's grain).
 std::vector<saveslot_entry> list_saveslots(const std::string& folder);
 
 // Skips the header without checking it and pushes the one value after it.
 void read_saveslot_value(lua_State* L, std::istream& in);
+// The same from the file at the path, streamed; nil when it is not a
+// regular file that can be opened.
+void push_saveslot_file_value(lua_State* L, const std::string& path);
 
 // `session_data` from the slot, or the new-game script for an empty or
 // corrupted one.
 void load_saveslot_file(const std::string& folder, int index, lua_State* L);
-// `session_data` into the slot; the old file stays whole until the new one is.
-void save_saveslot_file(const std::string& folder, int index, lua_State* L);
+// `session_data` into the slot; the old file stays whole until the new one
+// is. True when the slot file was replaced.
+bool save_saveslot_file(const std::string& folder, int index, lua_State* L);
 // Removes a valid slot's file; a corrupted one stays.
 void del_saveslot_file(const std::string& folder, int index);

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "options_struct.h"
+#include "outside_quit.h"
 #include "util/gl_driver.h"
 #include "util/log.h"
 
@@ -119,6 +120,36 @@ void apply_layout(const window_extent& extent) {
 
 bool fullscreen_window = false;
 
+XErrorHandler previous_x_error_handler = nullptr;
+unsigned long game_window_xid = 0;
+bool game_window_gone = false;
+
+// Without a window manager the window can be destroyed under the game, and
+// every later request on it fails; Xlib's default handler would end the
+// process at the first. That error, and every one after it, is taken as a
+// quit request instead. Other errors go on to the handler there was.
+int on_x_error(Display* display, XErrorEvent* error) {
+  const bool gone_now =
+      (error->error_code == BadWindow || error->error_code == BadDrawable) && error->resourceid == game_window_xid;
+  if (!game_window_gone && !gone_now) return previous_x_error_handler ? previous_x_error_handler(display, error) : 0;
+  if (!game_window_gone)
+    log_line('!', "screen warning: the window is gone (X error ", static_cast<int>(error->error_code),
+             "); taking it as a quit request");
+  game_window_gone = true;
+  request_quit_from_outside();
+  return 0;
+}
+
+void catch_x_errors(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  game_window_xid = info.info.x11.window;
+  game_window_gone = false;
+  XErrorHandler previous = XSetErrorHandler(on_x_error);
+  if (previous != on_x_error) previous_x_error_handler = previous;
+}
+
 }  // namespace
 
 screen_rect visible_part(int width, int height, int x, int y, int screen_width, int screen_height) {
@@ -132,16 +163,19 @@ screen_rect visible_part(int width, int height, int x, int y, int screen_width, 
 }
 
 screen_layout letterbox(int width, int height) {
+  // The viewport's sides and the scale are divided by: a window of one
+  // pixel (or none) still gets a viewport of one pixel.
+  width = std::max(width, 1);
+  height = std::max(height, 1);
   screen_layout out;
   out.view_width = width;
   out.view_height = height;
-  if (height <= 0 || width <= 0) return out;
   double aspect = static_cast<double>(width) / height;
   if (aspect > widest_aspect) {
-    out.view_width = static_cast<int>(widest_aspect * height);
+    out.view_width = std::max(1, static_cast<int>(widest_aspect * height));
     out.view_x = (width - out.view_width) / 2;
   } else if (aspect < tallest_aspect) {
-    out.view_height = static_cast<int>(width / tallest_aspect);
+    out.view_height = std::max(1, static_cast<int>(width / tallest_aspect));
     out.view_y = (height - out.view_height) / 2;
   }
   out.ui_scale = std::min(out.view_height / 600.0, out.view_width / 800.0);
@@ -200,7 +234,7 @@ int screen_open(int display_id, int width, int height, bool fullscreen) {
 
   fullscreen_window = fullscreen;
   screen_fit_window();
-  log_line('-', "screen open: true aspect ", static_cast<double>(view_width) / view_height);
+  log_line('-', "screen open: true aspect ", static_cast<double>(window_width) / window_height);
 
   screen_gl_context = SDL_GL_CreateContext(screen_window);
   if (!screen_gl_context) {
@@ -211,6 +245,7 @@ int screen_open(int display_id, int width, int height, bool fullscreen) {
   // The driver now stays until the process ends, whatever closes the window
   // or quits SDL before that.
   keep_gl_driver_loaded();
+  catch_x_errors(screen_window);
 
   log_line('-', "screen open: querying GL info... ");
   log_line('-', "screen open: vendor: ", gl_text(GL_VENDOR));
@@ -252,6 +287,17 @@ void screen_resized() {
   glLoadIdentity();
   gluPerspective(50.0, static_cast<double>(view_width) / view_height, 1.0, 100.0);
   glMatrixMode(GL_MODELVIEW);
+}
+
+void screen_release_lost_window() {
+  if (!game_window_gone || !screen_window) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  Display* display = SDL_GetWindowWMInfo(screen_window, &info) ? info.info.x11.display : nullptr;
+  SDL_DestroyWindow(screen_window);
+  screen_window = nullptr;
+  // The errors of the destruction arrive here, to the handler above.
+  if (display) XSync(display, False);
 }
 
 void screen_set_clear_color(float red, float green, float blue, float alpha) {

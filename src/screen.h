@@ -36,8 +36,8 @@ struct window_extent {
 // shows, in the window's own coordinates; all of it when none shows.
 screen_rect visible_part(int width, int height, int x, int y, int screen_width, int screen_height);
 
-// The viewport and UI size for a window of that size (a zero height gives
-// the whole window and a zero scale).
+// The viewport and UI size for a window of that size; the viewport is at
+// least one pixel each way, so the scale is above 0.
 screen_layout letterbox(int window_width, int window_height);
 
 // "Auto" or a text without 'x' gives (0, 0); otherwise both sides of the
@@ -55,6 +55,11 @@ void screen_fit_window();
 // After the window changed size: fits it again and gives GL the new
 // viewport and the scene's projection.
 void screen_resized();
+
+// When the window was destroyed from outside: lets SDL forget it while X
+// errors are still caught. SDL_Quit hands errors back to Xlib's default
+// handler, which would end the process on those of a window still known.
+void screen_release_lost_window();
 
 // A stored colour only; the GL clear colour is set by whoever clears.
 void screen_set_clear_color(float red, float green, float blue, float alpha);

@@ -84,10 +84,11 @@ int script_load_saveslot(lua_State* L) {
   return 0;
 }
 
+// True when the slot was replaced, so that a script can tell the player.
 int script_save_saveslot(lua_State* L) {
   int index = slot_argument(L);
-  if (playcontroller_instance) playcontroller_instance->save_saveslot(index, L);
-  return 0;
+  lua_pushboolean(L, playcontroller_instance && playcontroller_instance->save_saveslot(index, L));
+  return 1;
 }
 
 int script_del_saveslot(lua_State* L) {
@@ -105,14 +106,7 @@ int script_get_saveslot_data(lua_State* L) {
     return 0;
   }
   std::string name = index < static_cast<int>(entries.size()) ? entries[index].filename : saveslot_filename(index);
-  // Through the regular-file reader: a FIFO in the slot's place reads as no file.
-  const std::string bytes = read_file_into_string(get_user_folder() + name);
-  if (bytes.empty()) {
-    lua_pushnil(L);
-    return 1;
-  }
-  std::istringstream in(bytes, std::ios::binary);
-  read_saveslot_value(L, in);
+  push_saveslot_file_value(L, get_user_folder() + name);
   return 1;
 }
 

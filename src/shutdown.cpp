@@ -79,6 +79,7 @@ int main_shutdown() {
   SDL_GL_MakeCurrent(screen_window, nullptr);
   if (screen_gl_context) SDL_GL_DeleteContext(screen_gl_context);
   screen_gl_context = nullptr;
+  screen_release_lost_window();
   SDL_Quit();
 
   log_line('-', "main: final tracer dump");

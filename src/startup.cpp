@@ -15,6 +15,7 @@
 #include "game_rn.h"
 #include "keys.h"
 #include "options_struct.h"
+#include "outside_quit.h"
 #include "platform_api.h"
 #include "playcontroller_live.h"
 #include "preload.h"
@@ -128,6 +129,8 @@ int open_sdl_and_screen(const commandline& args) {
   log_line('-', "main: initializing SDL");
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0)
     return fatal(std::string("main fatal: can't initialize SDL: ") + SDL_GetError());
+  // SDL has taken SIGTERM and SIGINT as quit requests from here on.
+  catch_hangup();
 
   log_line('-', "main: setting keyboard");
   init_sdl_keys();
@@ -190,12 +193,17 @@ void set_window_chrome() {
 }  // namespace
 
 int main_startup(int argc, char** argv) {
+  ignore_broken_pipes();
   find_data_and_user_folders();
   // A first run has no user folder yet; without it the trace would be lost.
   make_user_folder_base();
-  open_trace_file(user_folder_base + "trace.txt");
+  const std::string trace_path = user_folder_base + "trace.txt";
+  const trace_file_status trace = open_trace_file(trace_path);
   log_banner();
   log_folder_warnings();
+  if (trace == trace_file_status::not_regular)
+    log_line('!', "open trace file warning: ``", trace_path,
+             "'' is a link or not a regular file; it is left as it is and the log goes to standard output only");
 
   log_line('-', "main: initializing RN");
   game::init_RN();

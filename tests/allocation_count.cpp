@@ -5,16 +5,19 @@
 
 namespace {
 
-thread_local size_t* current_count = nullptr;
-
-void* allocate(std::size_t size) noexcept {
-  if (current_count) ++*current_count;
-  return std::malloc(size ? size : 1);
-}
+thread_local allocation_count* current_count = nullptr;
 
 }  // namespace
 
-allocation_count::allocation_count() : outer_(current_count) { current_count = &count_; }
+void* count_allocation(std::size_t size) noexcept {
+  if (current_count) {
+    ++current_count->count_;
+    current_count->bytes_ += size;
+  }
+  return std::malloc(size ? size : 1);
+}
+
+allocation_count::allocation_count() : outer_(current_count) { current_count = this; }
 
 allocation_count::~allocation_count() { current_count = outer_; }
 
@@ -22,15 +25,15 @@ allocation_count::~allocation_count() { current_count = outer_; }
 // lives. Every form but the aligned ones is replaced, so that whatever one
 // form allocates another form may free.
 void* operator new(std::size_t size) {
-  if (void* block = allocate(size)) return block;
+  if (void* block = count_allocation(size)) return block;
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) {
-  if (void* block = allocate(size)) return block;
+  if (void* block = count_allocation(size)) return block;
   throw std::bad_alloc();
 }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return count_allocation(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return count_allocation(size); }
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }

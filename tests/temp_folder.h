@@ -4,13 +4,33 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+
+// Whether this process is the child a death test starts by running the test
+// program again ("threadsafe" style). The child dies by design, so nothing
+// it makes is ever removed.
+inline bool in_rerun_death_test_child() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  const std::string words((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return words.find("--gtest_internal_run_death_test=") != std::string::npos;
+}
 
 class temp_folder {
  public:
   temp_folder() {
+    // A folder made there would stay behind in /tmp after every run: the
+    // death test must make its fixture's folders before the child starts,
+    // or need none.
+    if (in_rerun_death_test_child()) {
+      std::fprintf(stderr, "temp_folder: made in a death test's child, which never removes it\n");
+      std::abort();
+    }
     char pattern[] = "/tmp/marrowvale-test-XXXXXX";
     if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
     path_ = std::string(pattern) + "/";

@@ -3,6 +3,8 @@
 // outside with real pointer and key events. Each input is given again until
 // the game's log shows it was taken.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -97,7 +99,8 @@ class DemoBlackbox : public testing::Test {
   bool ask_name(std::function<void()> give, window_image& image) {
     return game_.give_until(give, trace("title: asking for the name")) &&
            game_.wait_for_line(trace("title: the name panel takes keys")) &&
-           game_.capture_until(full_window(name_panel_at_rest), image) && game_.press("Shift_L");
+           game_.capture_until(full_window(name_panel_at_rest), image, game_session::shown_seconds) &&
+           game_.press("Shift_L");
   }
   bool ask_name_by_click(window_image& image) {
     return ask_name([&] { game_.click(400, 207); }, image);  // "New game"
@@ -119,6 +122,21 @@ class DemoBlackbox : public testing::Test {
     EXPECT_TRUE(game_.wait_for_line(trace("title: the menu takes keys"), 2));
     EXPECT_TRUE(game_.press_until("q", trace("title: quitting")));
     return game_.finish();
+  }
+
+  // A new game walking the vale, ended from outside by `end` (given again
+  // until the game takes it): saved as at a window close, with status 0.
+  void end_from_outside_in_the_vale(std::function<void()> end) {
+    ASSERT_TRUE(start_demo());
+    window_image image;
+    ASSERT_TRUE(capture_title(image));
+    ASSERT_TRUE(ask_name_by_key(image));
+    ASSERT_TRUE(begin_game());
+    ASSERT_TRUE(game_.give_until(end, trace("main: got sdl quit command, exiting...")));
+    EXPECT_EQ(game_.finish(), 0);
+    EXPECT_GT(find_line("save: saved at step meet_guide (leaving the vale)"),
+              find_line("main: got sdl quit command, exiting..."));
+    EXPECT_EQ(game_.lines().back(), "- main: exiting");
   }
 
   int find_line(const std::string& text) { return game_.find_line(trace(text)); }
@@ -196,6 +214,62 @@ TEST_F(DemoBlackbox, ANewGameAsksForTheName) {
   EXPECT_GT(find_line("save: saved at step meet_guide (save and quit)"), started);
 }
 
+// A full disk while the game is saved: the menu's Save and quit tells the
+// player and stays; with room again, the next press keeps the game, and
+// Continue resumes it.
+TEST_F(DemoBlackbox, ASaveThatFailsIsToldAndTriedAgain) {
+  // The game inherits the ignored signal, so that a write past its file-size
+  // limit fails instead of ending it.
+  struct sigaction ignore = {};
+  struct sigaction old = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  const bool started = start_demo();
+  sigaction(SIGXFSZ, &old, nullptr);
+  ASSERT_TRUE(started);
+  window_image image;
+  ASSERT_TRUE(capture_title(image));
+  ASSERT_TRUE(ask_name_by_key(image));
+  ASSERT_TRUE(begin_game());
+  const rlimit full{0, RLIM_INFINITY};
+  ASSERT_EQ(prlimit(game_.pid(), RLIMIT_FSIZE, &full, nullptr), 0);
+  ASSERT_TRUE(game_.press_until("Escape", trace("menu: open")));
+  ASSERT_TRUE(game_.press_until("q", trace("save: could not save at step meet_guide (save and quit)")));
+  // The foot line's text now is the shorter one of the failure, in place of
+  // the controls, which reach nearer the edges.
+  const auto ink_in = [](const window_image& i, int x0, int x1) {
+    return count_colour(i, x0, 565, x1, 595,
+                        [](uint32_t p) { return red(p) > 215 && green(p) > 205 && blue(p) > 175; });
+  };
+  EXPECT_TRUE(game_.capture_until(full_window([&](const window_image& i) {
+                                    return ink_in(i, 150, 650) > 300 && ink_in(i, 0, 120) + ink_in(i, 680, 800) == 0;
+                                  }),
+                                  image));
+  game_session::keep_screenshot("save-failed", image);
+  EXPECT_FALSE(has_line("menu: back to the title"));
+
+  const rlimit room{RLIM_INFINITY, RLIM_INFINITY};
+  ASSERT_EQ(prlimit(game_.pid(), RLIMIT_FSIZE, &room, nullptr), 0);
+  ASSERT_TRUE(game_.press_until("q", trace("menu: back to the title")));
+  EXPECT_TRUE(has_line("save: saved at step meet_guide (save and quit)"));
+  ASSERT_TRUE(game_.wait_for_line(trace("title: continue resumes saved game 1")));
+  ASSERT_TRUE(game_.wait_for_line(trace("title: the menu takes keys"), 2));
+  ASSERT_TRUE(game_.press_until("c", "^- title: continued at step meet_guide at "));
+  EXPECT_EQ(leave_game(), 0);
+}
+
+TEST_F(DemoBlackbox, AHangupInTheValeSavesTheGame) {
+  end_from_outside_in_the_vale([&] { kill(game_.pid(), SIGHUP); });
+}
+
+// Without a window manager nothing asks first: every later request on the
+// window fails, which used to end the game on the spot.
+TEST_F(DemoBlackbox, AWindowDestroyedFromOutsideSavesTheGame) {
+  end_from_outside_in_the_vale([&] { destroy_window_of(game_.pid(), "Marrowvale", 1000, game_.display()); });
+  EXPECT_GE(game_.find_line("^! screen warning: the window is gone \\(X error [0-9]+\\); taking it as a quit request$"),
+            0);
+}
+
 // The dialogue's text colours through the story's warm tint: its cream ink
 // and the highlight's orange, both far brighter than the panel under them.
 bool text_cream(uint32_t p) { return red(p) > 190 && green(p) > 140 && blue(p) > 60; }
@@ -237,7 +311,8 @@ TEST_F(DemoBlackbox, ANewGameWalksTheValeAndTheGuideTellsItsStory) {
   ASSERT_TRUE(game_.press_until("Down", trace("explore: player at 24.5 4.5")));
   int x = 0, y = 0;
   EXPECT_TRUE(game_.capture_until(
-      full_window([&](const window_image& i) { return find_colour(i, 340, 200, 460, 330, player_red, x, y); }), image))
+      full_window([&](const window_image& i) { return find_colour(i, 340, 200, 460, 330, player_red, x, y); }), image,
+      game_session::shown_seconds))
       << "the player's red figure in the middle of the view";
 
   // The guide stands three tiles east, in magenta: a click on it picks it.
@@ -252,7 +327,7 @@ TEST_F(DemoBlackbox, ANewGameWalksTheValeAndTheGuideTellsItsStory) {
         if (game_.capture_until(full_window([&](const window_image& i) {
                                   return find_colour(i, 0, 0, i.width, i.height, guide_magenta, gx, gy);
                                 }),
-                                now))
+                                now, game_session::shown_seconds))
           game_.click(gx, gy);
       },
       trace("story: the guide speaks")));
@@ -262,7 +337,7 @@ TEST_F(DemoBlackbox, ANewGameWalksTheValeAndTheGuideTellsItsStory) {
                                     const uint32_t sky = i.at(20, 20);
                                     return red(sky) > blue(sky) + 20;
                                   }),
-                                  image))
+                                  image, game_session::shown_seconds))
       << std::hex << image.at(20, 20);
 
   // The guide's lines type out in the dialogue panel at the bottom: cream
@@ -271,7 +346,7 @@ TEST_F(DemoBlackbox, ANewGameWalksTheValeAndTheGuideTellsItsStory) {
                                     return count_colour(i, 40, 400, 760, 560, text_cream) > 300 &&
                                            count_colour(i, 40, 400, 760, 560, name_orange) > 100;
                                   }),
-                                  image))
+                                  image, game_session::shown_seconds))
       << "the dialogue's text on its panel";
   game_session::keep_screenshot("story-dialogue", image);
   EXPECT_LE(sharpest_step_above_panel(image), 12) << "hard edges in the scene's sky";
@@ -282,7 +357,7 @@ TEST_F(DemoBlackbox, ANewGameWalksTheValeAndTheGuideTellsItsStory) {
   const std::string waits = "^- dialogue: the text waits for the player \\((more|done)\\)$";
   for (int pages = 1;; ++pages) {
     ASSERT_TRUE(game_.wait_for_line(waits, pages));
-    ASSERT_TRUE(game_.capture_until(full_window(next_at_rest), image));
+    ASSERT_TRUE(game_.capture_until(full_window(next_at_rest), image, game_session::shown_seconds));
     if (game_.find_line(trace("dialogue: the text waits for the player (done)")) >= 0) break;
     ASSERT_LT(pages, 10);
     ASSERT_TRUE(game_.press_until("Return", waits));
@@ -411,10 +486,11 @@ class DemoTour : public DemoBlackbox {
   }
 
   // Captures until `shows` holds of the window's pixels (the frames after
-  // the last step may not be drawn yet), keeping the last capture.
+  // the last step the trace told of may not be drawn yet), keeping the last
+  // capture.
   template <typename Shows>
   bool capture_showing(window_image& image, const std::string& name, Shows shows) {
-    const bool shown = game_.capture_until(full_window(shows), image);
+    const bool shown = game_.capture_until(full_window(shows), image, game_session::shown_seconds);
     game_session::keep_screenshot("tour-" + name, image);
     return shown;
   }

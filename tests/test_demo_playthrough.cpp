@@ -127,8 +127,9 @@ class DemoPlayThrough : public testing::Test {
     return false;
   }
 
+  // Every picture checked follows a trace line that told of its state.
   bool capture_until(window_image& image, const std::string& name, std::function<bool(const window_image&)> shows) {
-    const bool shown = game_->capture_until(full_window(shows), image);
+    const bool shown = game_->capture_until(full_window(shows), image, game_session::shown_seconds);
     game_session::keep_screenshot("playthrough-" + name, image);
     return shown;
   }

@@ -1,11 +1,17 @@
 // The frame as a player meets it: the real program over a harness script
 // that ends the game through exit().
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
+#include "blackbox/game_session.h"
 #include "blackbox/program_run.h"
 #include "temp_folder.h"
 #include "util/fileglob.h"
@@ -151,9 +157,68 @@ TEST_F(FrameBlackbox, AFailedArchiveReadEndsTheGameAfterItsFrame) {
   EXPECT_EQ(r.lines.back(), "- main: exiting");
 }
 
+// Standard output read through a pipe that closes: the game goes on, with
+// its lines in the trace file, and ends as it would have.
+TEST_F(FrameBlackbox, AClosedStandardOutputDoesNotEndTheGame) {
+  box_.write_work_file("game/game.lua",
+                       "title_ui = {open = function() end, close = function() end}\n"
+                       "function title_ui.update(dt)\n"
+                       "  local go = io.open('go')\n"
+                       "  if go then go:close() TRACE('went on') exit() end\n"
+                       "end\n");
+  int out = -1;
+  pid_t game = box_.start({"-skip", "-transparent"}, box_.exe(), {}, &out);
+  ASSERT_GT(game, 0);
+  FILE* lines = fdopen(out, "r");
+  ASSERT_NE(lines, nullptr);
+  char* line = nullptr;
+  size_t size = 0;
+  bool looping = false;
+  while (!looping && getline(&line, &size, lines) > 0) looping = std::string(line) == "- main: entering control loop\n";
+  std::free(line);
+  std::fclose(lines);
+  ASSERT_TRUE(looping);
+  box_.write_work_file("go", "");
+  EXPECT_EQ(box_.finish(game).status, 0);
+  const std::string trace = box_.read_file(box_.user_folder_base() + "trace.txt");
+  EXPECT_NE(trace.find("\n- went on\n"), std::string::npos);
+  EXPECT_EQ(trace.substr(trace.size() - 16), "- main: exiting\n");
+}
+
 }  // namespace
 
 namespace {
+
+// A quit request while the damaged-save message shows ends the message and
+// then the program, before the game begins; the second damaged slot's
+// message never shows.
+TEST(FrameShutdown, AQuitRequestOnTheDamagedSaveMessageEndsTheProgram) {
+  const struct {
+    const char* name;
+    std::function<void(game_session&)> give;
+  } requests[] = {
+      {"the window closed", [](game_session& g) { close_window_of(g.pid(), "Marrowvale", 1000, g.display()); }},
+      {"a hangup", [](game_session& g) { kill(g.pid(), SIGHUP); }},
+  };
+  for (const auto& request : requests) {
+    SCOPED_TRACE(request.name);
+    game_session game;
+    // The demo's scripts register the font the message is drawn in.
+    game.box().add_demo_archives();
+    const std::string slots = game.box().user_folder_base() + "2002/";
+    mkdir_recurse(slots);
+    std::ofstream(slots + "savegame1.dat") << "garbage";
+    std::ofstream(slots + "savegame3.dat") << "garbage";
+    ASSERT_TRUE(game.start({"-skip", "-windowed", "-res", "320x240"}));
+    ASSERT_TRUE(game.wait_for_line("^- main: showing serious error screen$"));
+    ASSERT_TRUE(game.give_until([&] { request.give(game); }, "^- main: got sdl quit command, exiting...$"));
+    EXPECT_EQ(game.finish(), 0);
+    const std::vector<std::string>& lines = game.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "- main: showing serious error screen"), 1);
+    EXPECT_EQ(game.find_line("^- main: reset flag set"), -1) << "the game never began";
+    EXPECT_EQ(lines.back(), "- main: exiting");
+  }
+}
 
 // Quitting SDL with the GL context still current could hang in the software
 // rasteriser's thread teardown, in about one run of four when several run at once.

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "log_capture.h"
 #include "lui/ui_gl.h"
 #include "message_screen.h"
+#include "outside_quit.h"
 #include "screen.h"
+#include "shell_flags.h"
 
 namespace {
 
@@ -80,10 +85,9 @@ int queued_key_presses() {
   return SDL_PeepEvents(events, 16, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN);
 }
 
-TEST_F(MessageScreen, OnlyAKeyPressOfSpaceOrEscapeEndsIt) {
+TEST_F(MessageScreen, AKeyPressOfSpaceOrEscapeEndsIt) {
   push(SDL_KEYUP, SDL_SCANCODE_SPACE);
   push(SDL_MOUSEBUTTONDOWN);
-  push(SDL_QUIT);
   // The screen outlasts those events: it ends only on the key press pushed
   // after they were taken, and takes that press too.
   LateKey late;
@@ -106,6 +110,32 @@ TEST_F(MessageScreen, OnlyAKeyPressOfSpaceOrEscapeEndsIt) {
   // Escape ends it as well (a screen that ignored it would never return).
   push(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
   show_serious_error_screen("A", {});
+}
+
+// A window closed, or a hangup: the screen ends and the program is asked to quit.
+TEST_F(MessageScreen, AQuitRequestEndsItAndThenTheProgram) {
+  const struct {
+    const char* what;
+    std::function<void()> request;
+  } requests[] = {
+      {"a quit event", [] { push(SDL_QUIT); }},
+      {"a request from outside", [] { request_quit_from_outside(); }},
+  };
+  for (const auto& r : requests) {
+    SCOPED_TRACE(r.what);
+    quit_flag = false;
+    r.request();
+    log_capture captured;
+    // A screen that ignored the request still ends, on the late key.
+    LateKey late;
+    SDL_TimerID timer = SDL_AddTimer(20, LateKey::tick, &late);
+    show_serious_error_screen("A", {});
+    SDL_RemoveTimer(timer);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    EXPECT_TRUE(quit_flag);
+    EXPECT_NE(captured.text().find("- main: got sdl quit command, exiting...\n"), std::string::npos);
+  }
+  quit_flag = false;
 }
 
 TEST(MessageScreenLines, CorruptedSaveAndIoFailure) {

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -7,9 +8,11 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
+#include "allocation_count.h"
 #include "log_capture.h"
 #include "saveslot.h"
 #include "script_test_env.h"
@@ -36,6 +39,32 @@ std::string slot_bytes(const std::string& payload) {
          payload;
 }
 
+timespec mtime_of(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_mtim;
+}
+
+void set_mtime(const std::string& path, timespec when) {
+  const timespec times[2] = {when, when};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+// An hour ago: long enough for a check of the file to be kept.
+timespec an_hour_ago() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  now.tv_sec -= 3600;
+  return now;
+}
+
+// Writes over the file's bytes from `at` without truncating it.
+void overwrite(const std::string& path, long at, const std::string& bytes) {
+  std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
+  out.seekp(at);
+  out << bytes;
+}
+
 class SaveSlots : public script_test_env {
  protected:
   void SetUp() override {
@@ -47,6 +76,7 @@ class SaveSlots : public script_test_env {
     std::ofstream(folder_ + saveslot_filename(index), std::ios::binary) << bytes;
   }
   std::string file(int index) { return read_file_into_string(folder_ + saveslot_filename(index)); }
+  std::string path(int index) { return folder_ + saveslot_filename(index); }
   std::string folder_;
 };
 
@@ -76,6 +106,7 @@ TEST_F(SaveSlots, ValidationNamesTheFirstFailure) {
       {"header only", word(saveslot_magic) + word(12) + word(0), ""},
       {"zero magic", word(0) + word(12) + word(0), "has mismatched magic number 0 vs expected 4465169"},
       {"empty", "", "has mismatched magic number 0 vs expected 4465169"},
+      {"three bytes of the magic", "\x11\x22\x44", "has mismatched magic number 0 vs expected 4465169"},
       {"byte appended", good + "x", "has mismatched size 24 vs expected 23"},
       {"payload changed", changed, "has mismatched checksum"},
       {"uncounted tail changed", tail_changed, ""},
@@ -107,6 +138,136 @@ TEST_F(SaveSlots, AFifoInASlotsPlaceIsAnInvalidSlotNotAWait) {
   EXPECT_FALSE(entries[0].active);
   EXPECT_TRUE(entries[0].invalid);
   EXPECT_NE(log.text().find("could not validate slot 0"), std::string::npos) << log.text();
+}
+
+// Start-up lists the slots with a file of any length in one: the length is
+// checked against the size word before the body is read, and the body is
+// summed as it streams by, never held.
+TEST_F(SaveSlots, AHugeSlotIsCheckedWithoutHoldingIt) {
+  const struct {
+    const char* name;
+    int64_t length;
+    int32_t size_word;
+    bool valid;
+  } cases[] = {
+      {"size word short of the length", 1900000000, 1048576, false},
+      {"size word agrees", 64 << 20, 64 << 20, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Sparse: the body reads as zeros, whose checksum is 0.
+    put(0, word(saveslot_magic) + word(c.size_word) + word(0));
+    ASSERT_EQ(truncate(path(0).c_str(), c.length), 0);
+    log_capture log;
+    std::vector<saveslot_entry> entries;
+    {
+      allocation_count allocations;
+      entries = list_saveslots(folder_);
+      EXPECT_LT(allocations.bytes(), 1u << 20);
+    }
+    EXPECT_EQ(entries[0].active, c.valid);
+    EXPECT_EQ(entries[0].invalid, !c.valid);
+    if (!c.valid) {
+      const std::string line =
+          "* validate file fatal: file " + path(0) + " has mismatched size 1900000000 vs expected 1048576\n";
+      EXPECT_EQ(log.text().rfind(line, 0), 0u) << log.text();
+    }
+  }
+}
+
+// A save lists the slots first, so an invalid one is named again at every
+// save, with the same lines as any other listing.
+TEST_F(SaveSlots, ASaveNamesTheInvalidSlotsFirst) {
+  put(1, "broken");
+  const std::string lines = "* validate file fatal: file " + path(1) +
+                            " has mismatched magic number 1802465890 vs expected 4465169\n"
+                            "! playcontroller live get fileslots: could not validate slot 1, setting inactive\n";
+  set_mtime(path(1), an_hour_ago());
+  log_capture log;
+  for (int save = 0; save < 3; ++save) {
+    save_saveslot_file(folder_, 0, L);
+    EXPECT_EQ(log.take(), lines + "- playcontroller live save saveslot: saving session to ``savegame1.dat''\n")
+        << "save " << save;
+  }
+}
+
+// A slot's check is kept while the file's size, modification time and inode
+// stand as they were: damage put in place behind the kept time is not seen,
+// and the kept lines are logged again.
+TEST_F(SaveSlots, AnUnchangedSlotIsNotReadAgain) {
+  const std::string good = slot_bytes("abcdefgh"), bad_sum = slot_bytes("12345678").substr(0, 12) + "abcdefgh";
+  put(0, good);
+  put(1, bad_sum);
+  for (int i : {0, 1}) set_mtime(path(i), an_hour_ago());
+  log_capture log;
+  list_saveslots(folder_);
+  const std::string first = log.take();
+  EXPECT_NE(first.find("has mismatched checksum"), std::string::npos) << first;
+  for (int i : {0, 1}) {
+    const timespec kept = mtime_of(path(i));
+    overwrite(path(i), 14, "XY");
+    set_mtime(path(i), kept);
+  }
+  std::vector<saveslot_entry> entries = list_saveslots(folder_);
+  EXPECT_TRUE(entries[0].active);
+  EXPECT_TRUE(entries[1].invalid);
+  EXPECT_EQ(log.take(), first);
+}
+
+// Any of the three changed, from a valid slot to a damaged one of the same
+// length: the slot is read again.
+TEST_F(SaveSlots, ASlotIsCheckedAgainWhenItsSizeTimeOrInodeChanged) {
+  const std::string good = slot_bytes("abcdefgh");
+  const timespec settled = an_hour_ago();
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> change;
+    const char* line;
+  } cases[] = {
+      {"size",
+       [&](const std::string& p) {
+         overwrite(p, static_cast<long>(good.size()), "!");
+         set_mtime(p, settled);
+       },
+       "has mismatched size 21 vs expected 20"},
+      {"time",
+       [&](const std::string& p) {
+         overwrite(p, 14, "XY");
+         set_mtime(p, {settled.tv_sec - 60, settled.tv_nsec});
+       },
+       "has mismatched checksum"},
+      {"inode",
+       [&](const std::string& p) {
+         std::string damaged = good;
+         damaged[14] = 'X';
+         std::ofstream(p + ".new", std::ios::binary) << damaged;
+         set_mtime(p + ".new", settled);
+         std::rename((p + ".new").c_str(), p.c_str());
+       },
+       "has mismatched checksum"},
+  };
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(cases[i].name);
+    put(i, good);
+    set_mtime(path(i), settled);
+    ASSERT_TRUE(list_saveslots(folder_)[i].active);
+    cases[i].change(path(i));
+    log_capture log;
+    EXPECT_TRUE(list_saveslots(folder_)[i].invalid);
+    EXPECT_NE(log.text().find(cases[i].line), std::string::npos) << log.text();
+  }
+}
+
+// A file changed again within its time stamp's grain keeps its time: a check
+// made so soon after a change is not kept.
+TEST_F(SaveSlots, ACheckSoonAfterAChangeIsNotKept) {
+  put(0, slot_bytes("abcdefgh"));
+  const timespec written = mtime_of(path(0));
+  ASSERT_TRUE(list_saveslots(folder_)[0].active);
+  overwrite(path(0), 14, "XY");
+  set_mtime(path(0), written);
+  log_capture log;
+  EXPECT_TRUE(list_saveslots(folder_)[0].invalid);
 }
 
 TEST_F(SaveSlots, SavedFilesHaveTheHeaderAndThePayload) {

@@ -41,6 +41,13 @@ TEST(Screen, LetterboxKeepsThePictureBetween4To3And16To9) {
       {1280, 1024, 0, 32, 1280, 960, 1.6, 800, 600},     // taller: bars top and bottom
       {800, 600, 0, 0, 800, 600, 1.0, 800, 600},        {1280, 720, 0, 0, 1280, 720, 1.2, 1066, 600},
       {600, 1000, 0, 275, 600, 450, 0.75, 800, 600},
+      // A window of a pixel, or one pixel wide or high, or none: a viewport
+      // of one pixel, never of none, and a scale above 0.
+      {1, 1, 0, 0, 1, 1, 1 / 800.0, 800, 800},
+      {1, 1000, 0, 499, 1, 1, 1 / 800.0, 800, 800},
+      {1000, 1, 499, 0, 1, 1, 1 / 800.0, 800, 800},
+      {0, 0, 0, 0, 1, 1, 1 / 800.0, 800, 800},
+      {-5, -5, 0, 0, 1, 1, 1 / 800.0, 800, 800},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.window_width << "x" << c.window_height);
@@ -53,9 +60,6 @@ TEST(Screen, LetterboxKeepsThePictureBetween4To3And16To9) {
     EXPECT_EQ(l.ui_width, c.ui_width);
     EXPECT_EQ(l.ui_height, c.ui_height);
   }
-  screen_layout empty = letterbox(0, 0);
-  EXPECT_EQ(empty.view_width, 0);
-  EXPECT_EQ(empty.ui_scale, 0);
 }
 
 // A full-screen window without a window manager keeps the size it was made
@@ -170,6 +174,30 @@ TEST_F(ScreenWindow, ZeroSizeOpensTheDefaultWindow) {
   EXPECT_EQ(window_width, 1280);
   EXPECT_EQ(window_height, 720);
   EXPECT_EQ(ui_height, 600);
+}
+
+// The aspect logged is the window's; the viewport inside it keeps 4:3.
+TEST_F(ScreenWindow, TheTrueAspectIsTheWindows) {
+  log_capture capture;
+  ASSERT_EQ(screen_open(0, 1280, 1024, false), 0);
+  EXPECT_NE(capture.text().find("- screen open: true aspect 1.25\n"), std::string::npos);
+  EXPECT_EQ(view_height, 960);
+}
+
+// A window of a pixel (asked for, or shrunk to it from outside): the view
+// keeps a pixel and the UI its size, where a zero height used to be divided by.
+TEST_F(ScreenWindow, AWindowOfOnePixelKeepsAViewOfOne) {
+  log_capture capture;
+  ASSERT_EQ(screen_open(0, -5, -5, false), 0);
+  std::string log = capture.take();
+  EXPECT_NE(log.find("- screen: window 1x1, view 1x1 at 0,0, ui 800x800\n"), std::string::npos) << log;
+  SDL_SetWindowSize(screen_window, 300, 1);
+  screen_resized();
+  log = capture.take();
+  EXPECT_NE(log.find("- screen: window 300x1, view 1x1 at 149,0, ui 800x800\n"), std::string::npos) << log;
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ((std::vector<int>{viewport[0], viewport[1], viewport[2], viewport[3]}), (std::vector<int>{149, 0, 1, 1}));
 }
 
 // The game quits SDL after GL at shutdown; the driver must outlive that, or

@@ -4,17 +4,14 @@
 // where its buttons are drawn. Each case runs its own X server, so nothing
 // else's window or pointer gets in the way.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "blackbox/program_run.h"
-#include "blackbox/x_server.h"
+#include "blackbox/game_session.h"
 #include "blackbox/window_pixels.h"
-#include "blackbox/x_window.h"
 
 namespace {
 
@@ -95,48 +92,47 @@ struct start_case {
 
 void PrintTo(const start_case& c, std::ostream* out) { *out << c.name; }
 
+// A line of the demo's trace, matched whole.
+std::string trace(const std::string& text) { return "^- " + game_session::literal(text) + "$"; }
+
 class ScreenBlackbox : public testing::TestWithParam<start_case> {
  protected:
-  bool traced(const std::string& line) const {
-    std::string trace = box_.read_file(box_.user_folder_base() + "trace.txt");
-    return trace.find(line + "\n") != std::string::npos;
-  }
-  void SetUp() override { box_.add_demo_archives(); }
-  program_sandbox box_;
+  void SetUp() override { game_.box().add_demo_archives(); }
+  game_session game_;
 };
 
 TEST_P(ScreenBlackbox, TheTitleFitsTheScreenAndNewGameTakesItsClick) {
   const start_case& c = GetParam();
-  x_server display;
-  ASSERT_TRUE(display.start(240, c.screen_width, c.screen_height)) << "no Xvfb";
+  game_.set_screen_size(c.screen_width, c.screen_height);
   std::vector<std::string> args = {"-skip", "-frames", "1000000"};
   args.insert(args.end(), c.args.begin(), c.args.end());
-  box_.use_display();
-  pid_t game = box_.start(args, box_.exe(), {{"DISPLAY", display.name()}});
+  ASSERT_TRUE(game_.start(args));
 
   // The title at rest: the heading whole, well inside the screen, and the
   // first button's label below it (texts fade in, the menu glides in).
   window_image image;
   box heading;
   int button_y = -1, seen_y = -1, seen_left = -1;
-  for (int tries = 0; tries < 300 && button_y < 0; ++tries) {
-    usleep(200 * 1000);
-    if (!capture_screen(image, display.name())) continue;
-    const std::vector<box> bands = cream_bands(image);
+  const auto at_rest = [&](const window_image& now) {
+    const std::vector<box> bands = cream_bands(now);
     // The heading's letters stand more than twice as tall as a label's.
-    if (bands.size() < 2 || bands[0].right - bands[0].left < image.width / 8 ||
+    if (bands.size() < 2 || bands[0].right - bands[0].left < now.width / 8 ||
         bands[0].bottom - bands[0].top < 2 * (bands[1].bottom - bands[1].top))
-      continue;
+      return false;
     // Still when two looks agree.
     const int y = (bands[1].top + bands[1].bottom) / 2;
-    if (y == seen_y && bands[1].left == seen_left) {
+    const bool still = y == seen_y && bands[1].left == seen_left;
+    seen_y = y;
+    seen_left = bands[1].left;
+    if (still) {
       heading = bands[0];
       button_y = y;
     }
-    seen_y = y;
-    seen_left = bands[1].left;
-  }
-  ASSERT_GE(button_y, 0) << "no title with a heading and a button below it";
+    return still;
+  };
+  ASSERT_TRUE(game_.wait_for_line(trace("title: the menu takes keys")));
+  ASSERT_TRUE(game_.capture_screen_until(at_rest, image, game_session::shown_seconds))
+      << "no title with a heading and a button below it";
   EXPECT_GT(heading.top, 4) << "the heading is cut off at the top";
   EXPECT_GT(heading.left, 4);
   EXPECT_LT(heading.right, image.width - 4);
@@ -144,32 +140,28 @@ TEST_P(ScreenBlackbox, TheTitleFitsTheScreenAndNewGameTakesItsClick) {
   EXPECT_LT(heading.bottom, button_y);
   EXPECT_LE(sharpest_sky_step(image, heading), 12) << "hard edges in the sky behind the title";
 
-  // New game, clicked where it is drawn until the name panel shows (the
-  // screen beyond a smaller window is as dark as the field: counted before).
+  // New game, clicked where it is drawn on the screen, until the name panel
+  // shows (the screen beyond a smaller window is as dark as the field:
+  // counted before).
   const int button_x = (heading.left + heading.right) / 2;
   const int dark_before = field_pixels(image);
-  bool asked = false;
-  for (int tries = 0; tries < 8 && !asked; ++tries) {
-    click_on_screen(button_x, button_y, display.name());
-    for (int looks = 0; looks < 25 && !asked; ++looks) {
-      usleep(200 * 1000);
-      asked = capture_screen(image, display.name()) && field_pixels(image) > dark_before + 500;
-    }
-  }
-  ASSERT_TRUE(asked) << "the click at " << button_x << "," << button_y << " was not taken";
+  ASSERT_TRUE(game_.give_until([&] { click_on_screen(button_x, button_y, game_.display()); },
+                               trace("title: asking for the name")))
+      << "the click at " << button_x << "," << button_y << " was not taken";
+  ASSERT_TRUE(game_.wait_for_line(trace("title: the name panel takes keys")));
+  EXPECT_TRUE(game_.capture_screen_until([&](const window_image& now) { return field_pixels(now) > dark_before + 500; },
+                                         image, game_session::shown_seconds))
+      << "the name panel does not show";
 
-  // Return in the name panel starts the game: the click opened it.
-  bool started = false;
-  for (int tries = 0; tries < 5 && !started; ++tries) {
-    press_key_on_screen("Return", display.name());
-    for (int waited = 0; waited < 30 && !started; ++waited) {
-      usleep(100 * 1000);
-      started = traced("- title: starting a new game as Wanderer");
-    }
-  }
-  EXPECT_TRUE(started);
-  press_key_on_screen("Escape", display.name());
-  box_.finish(game, 30);
+  // Return in the name panel starts the game as the default name; Escape's
+  // menu saves it and goes back to the title, whose Q quits.
+  ASSERT_TRUE(game_.press_until("Return", trace("explore: the vale takes input")));
+  EXPECT_GE(game_.find_line(trace("title: starting a new game as Wanderer")), 0);
+  ASSERT_TRUE(game_.press_until("Escape", trace("menu: open")));
+  ASSERT_TRUE(game_.press_until("q", trace("menu: back to the title")));
+  ASSERT_TRUE(game_.wait_for_line(trace("title: the menu takes keys"), 2));
+  ASSERT_TRUE(game_.press_until("q", trace("title: quitting")));
+  EXPECT_EQ(game_.finish(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,3 +1,5 @@
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "bounded_child.h"
@@ -136,6 +138,30 @@ TEST_F(ScriptApiReset, LoadTableStaysInsideTheWorkingFolder) {
     EXPECT_EQ(eval("load_table(" + path + ")"), "nil") << path;
     EXPECT_EQ(log.text().rfind("* script load table fatal: refusing ``", 0), 0u) << path << ": " << log.text();
   }
+}
+
+// save_saveslot answers whether the slot file was replaced; whatever keeps
+// it from being replaced keeps the old one and answers false.
+TEST_F(ScriptApiReset, SaveSaveslotTellsWhetherTheSlotWasReplaced) {
+  run("session_data = {step = 'old'}");
+  EXPECT_EQ(eval("save_saveslot(1)"), "true");
+  run("session_data = {step = 'new'}");
+  // A full disk: files may not grow past the header.
+  EXPECT_TRUE(passes_in_child([this] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{16, 16};
+    return setrlimit(RLIMIT_FSIZE, &small) == 0 && eval("save_saveslot(1)") == "false";
+  }));
+  EXPECT_EQ(eval("get_saveslot_data(1).step"), "old");
+  // A folder where the slot file goes.
+  ASSERT_EQ(mkdir_recurse(user_folder + saveslot_filename(1) + "/"), 0);
+  EXPECT_EQ(eval("save_saveslot(2)"), "false");
+  // A file where the user folder goes.
+  write("user_file", "x");
+  user_folder = tmp_.path() + "user_file/";
+  EXPECT_EQ(eval("save_saveslot(1)"), "false");
+  playcontroller_instance = nullptr;
+  EXPECT_EQ(eval("save_saveslot(1)"), "false");
 }
 
 TEST_F(ScriptApiReset, AFifoInASlotsPlaceReadsAsNoData) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <vector>
@@ -85,6 +87,27 @@ TEST(Startup, SecondRunReplacesTheTrace) {
   program_result r = box.run({});
   std::string trace = box.read_file(box.user_folder_base() + "trace.txt");
   EXPECT_EQ(trace.find("- Marrowvale\n"), trace.rfind("- Marrowvale\n"));
+}
+
+// A link planted at the trace path: its target keeps its bytes, the player
+// is told after the banner, and the run goes on with standard output alone.
+TEST(Startup, ATraceFileLinkIsLeftAlone) {
+  program_sandbox box;
+  run_command({"/bin/mkdir", "-p", box.user_folder_base()});
+  box.write_work_file("elsewhere.txt", "precious");
+  const std::string trace = box.user_folder_base() + "trace.txt";
+  ASSERT_EQ(symlink((box.work() + "elsewhere.txt").c_str(), trace.c_str()), 0);
+  program_result r = box.run({"-validate"});
+  ASSERT_GE(r.lines.size(), 7u);
+  EXPECT_EQ(r.lines[0], "- Marrowvale");
+  EXPECT_EQ(r.lines[5], "! open trace file warning: ``" + trace +
+                            "'' is a link or not a regular file; it is left as it is and the log goes to standard "
+                            "output only");
+  EXPECT_EQ(r.lines[6], "- main: initializing RN");
+  EXPECT_EQ(box.read_file(box.work() + "elsewhere.txt"), "precious");
+  struct stat link {};
+  ASSERT_EQ(lstat(trace.c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
 }
 
 TEST(Startup, InstalledLayoutFindsTheSharedArchives) {

@@ -119,7 +119,9 @@ TEST_F(World, ConstructedEmptyInitialisedAtNoon) {
   EXPECT_FALSE(w.shadowmap);
 }
 
-TEST_F(World, ASecondWorldIsAProgrammingError) {
+// Apart from the fixture: the death test's child runs the test again from
+// its start, and a fixture's folder made there would never be removed.
+TEST(WorldDeathTest, ASecondWorldIsAProgrammingError) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   world first;
   cur_world = &first;

@@ -9,7 +9,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-tsan"
 "$top/tools/install-packages.sh"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARROWVALE_TSAN=ON -DMARROWVALE_BENCH=OFF
-cmake --build "$build" -j"$(nproc)" --target marrowvale_tests
+cmake --build "$build" -j"$(nproc)" --target marrowvale_tests marrowvale_blackbox_tests
 export SDL_AUDIODRIVER=dummy
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$top/tools/tsan.supp"
 cd "$build" && xvfb-run -a ctest -j"$(nproc)" --output-on-failure -R '^(Aurex|SoundableGroup|Audio|AreaGateways)'

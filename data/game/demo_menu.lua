@@ -65,8 +65,10 @@ end
 
 function demo_menu.save_and_quit()
   if not demo_menu.open_flag or demo_menu.quitting then return end
+  -- A game that could not be kept stays, with the menu, so that the player
+  -- reads why and may try again.
+  if demo_save and not demo_save.save("save and quit") then return end
   demo_menu.quitting = true
-  if demo_save then demo_save.save("save and quit") end
   TRACE("menu: back to the title")
   reset_game()
 end

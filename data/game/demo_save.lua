@@ -17,11 +17,21 @@ local function gather()
   if rep ~= "" then session_data.map = rep end
 end
 
+demo_save.unsaved_line = "The game could not be saved: is the disk full?"
+
+-- True when the game is kept (or there is nothing to keep). A save that
+-- failed leaves the slot as it was and tells the player; the next save
+-- tries again.
 function demo_save.save(why)
-  if not session_data or not session_data.step or session_data.finished then return end
+  if not session_data or not session_data.step or session_data.finished then return true end
   gather()
-  save_saveslot(demo_save.slot)
-  TRACE("save: saved at step " .. session_data.step .. " (" .. why .. ")")
+  if save_saveslot(demo_save.slot) then
+    TRACE("save: saved at step " .. session_data.step .. " (" .. why .. ")")
+    return true
+  end
+  TRACE("save: could not save at step " .. session_data.step .. " (" .. why .. ")")
+  demo_menu.say(demo_save.unsaved_line, 10)
+  return false
 end
 
 -- Continue: the slot is loaded into session_data; the vale opens with the

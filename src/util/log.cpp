@@ -1,15 +1,21 @@
 #include "util/log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <vector>
 
 bool io_failure_flag = false;
 
 namespace {
-// The trace stream is never closed: the process keeps it to the last line.
-std::ofstream* trace_stream = nullptr;
+// The trace file is never closed: the process keeps it to the last line.
+// Written with write(2) on the descriptor, so each line reaches the file at
+// once, and a launcher child sharing it writes on at the same offset.
+int trace_fd = -1;
 bool trace_flag = false;
 std::string serious_error_message;
 std::vector<log_sink*>& sinks() {
@@ -21,6 +27,44 @@ std::mutex& line_mutex() {
   static std::mutex m;
   return m;
 }
+// Errors are ignored: the log has nowhere to report them.
+void write_all(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+// Opens the path as a regular file, emptied; -1 otherwise. A final link is
+// not followed, and nothing is truncated before it is known to be a file:
+// a link planted there must not let the log empty and fill its target.
+int open_regular_file_emptied(const std::string& path, trace_file_status& status) {
+  // O_NONBLOCK: a FIFO without a reader fails here instead of blocking.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    status = errno == ELOOP || errno == ENXIO || errno == EISDIR ? trace_file_status::not_regular
+                                                                 : trace_file_status::failed;
+    return -1;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    status = trace_file_status::not_regular;
+    return -1;
+  }
+  if (::ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    status = trace_file_status::failed;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  status = trace_file_status::open;
+  return fd;
+}
+
 }  // namespace
 
 void log_text(char severity, const std::string& text) {
@@ -40,10 +84,7 @@ void log_bare_line(const std::string& text) {
   std::lock_guard<std::mutex> lock(line_mutex());
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
-  if (trace_flag && trace_stream) {
-    trace_stream->write(line.data(), static_cast<std::streamsize>(line.size()));
-    trace_stream->flush();
-  }
+  if (trace_flag && trace_fd >= 0) write_all(trace_fd, line);
   for (log_sink* sink : sinks()) sink->write_line(line);
 }
 
@@ -62,14 +103,15 @@ void remove_log_sink(log_sink* sink) {
     }
 }
 
-void open_trace_file(const std::string& path) {
+trace_file_status open_trace_file(const std::string& path) {
   std::lock_guard<std::mutex> lock(line_mutex());
-  if (!trace_stream) trace_stream = new std::ofstream;
-  if (trace_stream->is_open()) trace_stream->close();
-  trace_stream->clear();
-  trace_stream->open(path, std::ios::out | std::ios::trunc);
+  if (trace_fd >= 0) ::close(trace_fd);
+  trace_file_status status = trace_file_status::failed;
+  trace_fd = open_regular_file_emptied(path, status);
+  // Set even without a file: the lines then reach standard output only.
   trace_flag = true;
   io_failure_flag = false;
+  return status;
 }
 
 void stop_trace() {

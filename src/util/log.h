@@ -34,7 +34,12 @@ class log_sink {
 void add_log_sink(log_sink* sink);
 void remove_log_sink(log_sink* sink);
 
-void open_trace_file(const std::string& path);
+// What came of opening the trace file. Anything but a regular file at the
+// path (a link, a FIFO, a folder) is left untouched and not written.
+enum class trace_file_status { open, failed, not_regular };
+// Empties the regular file at the path, or creates it, and writes every
+// line there too from now on; without a file lines go to standard output only.
+trace_file_status open_trace_file(const std::string& path);
 void stop_trace();
 
 // Writes the '&' line, stores the text for the failure screen and sets io_failure_flag.

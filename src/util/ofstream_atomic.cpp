@@ -30,25 +30,6 @@ uint32_t word_of(const unsigned char* w) {
   return uint32_t(w[0]) | uint32_t(w[1]) << 8 | uint32_t(w[2]) << 16 | uint32_t(w[3]) << 24;
 }
 
-// The word checksum of what the descriptor's file holds from `from`.
-int32_t fd_word_checksum(int fd, int64_t from) {
-  uint32_t sum = 0;
-  unsigned char block[65536];
-  size_t held = 0;
-  for (int64_t at = from;;) {
-    ssize_t n = ::pread(fd, block + held, sizeof block - held, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    at += n;
-    held += static_cast<size_t>(n);
-    size_t words = held / 4;
-    for (size_t i = 0; i < words; ++i) sum += word_of(block + 4 * i);
-    std::memmove(block, block + 4 * words, held - 4 * words);
-    held -= 4 * words;
-  }
-  return static_cast<int32_t>(sum);
-}
-
 }  // namespace
 
 // The part buffer.
@@ -297,28 +278,30 @@ void ofstream_atomic::finish(bool ok) {
   log_line('!', "ofstream atomic warning: couldn't write ", target_path_, "; the old file is kept");
 }
 
-int32_t stream_word_checksum(std::istream& in, std::streamoff from) {
-  if (!in || from < 0) return 0;
-  in.seekg(from);
-  // Unsigned, so the sum wraps modulo 2^32 without overflow. Read in blocks:
-  // a save checks a whole slot file more than once.
+// Unsigned, so the sum wraps modulo 2^32 without overflow; read in blocks by
+// position, so that nothing of the file is held but one block.
+int32_t fd_word_checksum(int fd, int64_t from) {
   uint32_t sum = 0;
   unsigned char block[65536];
   size_t held = 0;
-  while (in) {
-    in.read(reinterpret_cast<char*>(block) + held, static_cast<std::streamsize>(sizeof block - held));
-    held += static_cast<size_t>(in.gcount());
+  for (int64_t at = from;;) {
+    ssize_t n = ::pread(fd, block + held, sizeof block - held, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    at += n;
+    held += static_cast<size_t>(n);
     size_t words = held / 4;
     for (size_t i = 0; i < words; ++i) sum += word_of(block + 4 * i);
-    // A last group of 1 to 3 bytes is not counted; within the file it waits for the next block.
-    size_t rest = held - 4 * words;
-    std::memmove(block, block + 4 * words, rest);
-    held = rest;
+    std::memmove(block, block + 4 * words, held - 4 * words);
+    held -= 4 * words;
   }
   return static_cast<int32_t>(sum);
 }
 
 int32_t file_word_checksum(const std::string& path, std::streamoff from) {
-  std::ifstream in(path, std::ios::binary);
-  return stream_word_checksum(in, from);
+  const int fd = open_regular_file(path);
+  if (fd < 0) return 0;
+  const int32_t sum = fd_word_checksum(fd, from);
+  ::close(fd);
+  return sum;
 }

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <fstream>
 #include <ios>
-#include <memory>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -108,7 +108,8 @@ class ofstream_atomic : public std::ostream {
 };
 
 // The wrapping 32-bit sum of the little-endian words from byte `from` to the
-// last complete word; 0 for a file that cannot be opened.
+// last complete word; 0 for a file that cannot be opened as a regular file.
 int32_t file_word_checksum(const std::string& path, std::streamoff from);
-// The same sum over a stream's bytes from `from` to its end; 0 for a stream in the fail state.
-int32_t stream_word_checksum(std::istream& in, std::streamoff from);
+// The same sum over what an open descriptor's file holds from `from`; the
+// descriptor's position is not used.
+int32_t fd_word_checksum(int fd, int64_t from);

@@ -46,7 +46,7 @@ bool game_session::start(const std::vector<std::string>& args,
     std::fprintf(stderr, "game_session: started twice\n");
     return false;
   }
-  if (!server_.start(patience_seconds)) return false;
+  if (!server_.start(patience_seconds, screen_width_, screen_height_)) return false;
   std::vector<std::pair<std::string, std::string>> all_env{{"DISPLAY", server_.name()}};
   all_env.insert(all_env.end(), env.begin(), env.end());
   box_.use_display();
@@ -144,12 +144,28 @@ bool game_session::click_until(int x, int y, const std::string& regex) {
   return give_until([&] { click(x, y); }, regex);
 }
 
-bool game_session::capture_until(std::function<bool(const window_image&)> ok, window_image& out) {
+bool game_session::capture_until(std::function<bool(const window_image&)> ok, window_image& out, int seconds) {
+  return capture_with(
+      [this](int wait_ms, window_image& image) {
+        return capture_window_of(pid_, title_, wait_ms, image, server_.name());
+      },
+      ok, out, seconds);
+}
+
+bool game_session::capture_screen_until(std::function<bool(const window_image&)> ok, window_image& out, int seconds) {
+  return capture_with([this](int, window_image& image) { return capture_screen(image, server_.name()); }, ok, out,
+                      seconds);
+}
+
+bool game_session::capture_with(std::function<bool(int, window_image&)> capture,
+                                std::function<bool(const window_image&)> ok, window_image& out, int seconds) {
   if (pid_ <= 0) return false;
-  const auto give_up = clock_type::now() + std::chrono::seconds(patience_seconds);
+  const auto give_up = clock_type::now() + std::chrono::seconds(seconds);
   while (clock_type::now() < give_up) {
+    // The wait for the window to appear ends by this capture's deadline.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - clock_type::now()).count();
     window_image image;
-    if (capture_window_of(pid_, title_, regive_seconds_ * 1000, image, server_.name())) {
+    if (capture(static_cast<int>(std::clamp<long long>(left, 1, regive_seconds_ * 1000LL)), image)) {
       out = std::move(image);
       if (ok(out)) return true;
     }

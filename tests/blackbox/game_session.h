@@ -22,6 +22,11 @@ class game_session {
   static constexpr int patience_seconds = 240;
   // How long an input may go unanswered before it is given again, by default.
   static constexpr int default_regive_seconds = 20;
+  // How long a picture may take to show once a trace line has told of it:
+  // a few frames, even on a slow machine. A check that fails gives up after
+  // this instead of the whole patience, so the checks after it report too
+  // before the test's limit.
+  static constexpr int shown_seconds = 30;
 
   game_session();
   // Ends a game still running and its display. After a failed expectation in
@@ -37,6 +42,11 @@ class game_session {
   // Another program in place of the game (for the session's own tests).
   void use_program(const std::string& exe) { program_ = exe; }
   void set_regive_seconds(int seconds) { regive_seconds_ = seconds; }
+  // The size of the display's screen (1280 x 1024 unless set before start).
+  void set_screen_size(int width, int height) {
+    screen_width_ = width;
+    screen_height_ = height;
+  }
 
   // Starts the display, then the game on it with `args` (and `env` for this
   // run), collecting its standard output line by line as it comes.
@@ -58,9 +68,14 @@ class game_session {
   // The key's press alone (`down`) or its release alone.
   bool hold(const std::string& key, bool down);
 
-  // Captures the game's window until `ok` holds of it, up to the patience or
-  // the game's end; `out` has the last capture either way.
-  bool capture_until(std::function<bool(const window_image&)> ok, window_image& out);
+  // Captures the game's window until `ok` holds of it, up to `seconds` (for
+  // a state the trace has already shown, shown_seconds) or the game's end;
+  // `out` has the last capture either way.
+  bool capture_until(std::function<bool(const window_image&)> ok, window_image& out, int seconds = patience_seconds);
+  // The same for the whole screen, as the player sees it where no window
+  // manager places windows.
+  bool capture_screen_until(std::function<bool(const window_image&)> ok, window_image& out,
+                            int seconds = patience_seconds);
 
   // Writes the image as a PNG under the build's tests/screenshots/ folder,
   // for a person to look at.
@@ -86,12 +101,16 @@ class game_session {
   // from now; false at the game's end or the deadline.
   bool wait_matching(size_t from, const std::string& regex, int count, int deadline_seconds);
   void read_lines(int fd);
+  // Captures with `capture` (given a wait in milliseconds) until `ok` holds.
+  bool capture_with(std::function<bool(int, window_image&)> capture, std::function<bool(const window_image&)> ok,
+                    window_image& out, int seconds);
 
   x_server server_;
   program_sandbox box_;
   std::string title_ = "Marrowvale";
   std::string program_;
   int regive_seconds_ = default_regive_seconds;
+  int screen_width_ = 1280, screen_height_ = 1024;
   pid_t pid_ = -1;
   bool finished_ = false;
   int status_ = -1;

@@ -102,6 +102,8 @@ pid_t program_sandbox::start(const std::vector<std::string>& args, const std::st
       unsetenv("WAYLAND_DISPLAY");
     }
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    // As a player's shell starts it, whatever a background shell gave the tests.
+    for (int sig : {SIGHUP, SIGINT, SIGTERM, SIGPIPE}) signal(sig, SIG_DFL);
     std::vector<char*> cargv = c_strings(argv);
     execv(cargv[0], cargv.data());
     _exit(127);

@@ -91,3 +91,24 @@ TEST(GameSession, ABadPatternMatchesNothing) {
   EXPECT_TRUE(session.wait_for_line(game_session::literal("(unclosed")));
   EXPECT_EQ(session.finish(), 0);
 }
+
+TEST(GameSession, CapturesItsScreenAndEndsAWaitOfItsOwnWhileTheGameRunsOn) {
+  game_session session;
+  session.set_screen_size(1024, 600);
+  // The script ends by itself long after the waits below: a wait that ran
+  // to the patience instead would see its last line.
+  ASSERT_TRUE(start_script(session,
+                           "echo ready; i=0; while [ ! -e done ] && [ $i -lt 1200 ]; do sleep 0.1; i=$((i+1)); done; "
+                           "echo late"));
+  ASSERT_TRUE(session.wait_for_line("^ready$"));
+  window_image image;
+  ASSERT_TRUE(session.capture_screen_until([](const window_image&) { return true; }, image));
+  EXPECT_EQ(image.width, 1024);
+  EXPECT_EQ(image.height, 600);
+  // No window of the game's shows, and a capture told to wait a second gives up.
+  EXPECT_FALSE(session.capture_until([](const window_image&) { return true; }, image, 1));
+  EXPECT_FALSE(session.capture_screen_until([](const window_image&) { return false; }, image, 1));
+  EXPECT_EQ(session.find_line("^late$"), -1);
+  std::ofstream(session.box().work() + "done").put('\n');
+  EXPECT_EQ(session.finish(), 0);
+}

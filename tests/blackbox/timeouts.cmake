@@ -1,11 +1,7 @@
-# Included by CTest after the discovered tests: the tests that run the real
-# program get a longer limit than the rest. On a slow, busy machine a game
-# that answers every input late still passes; the limit only ends a hang.
-foreach(name IN LISTS marrowvale_tests_TESTS)
-  if(name MATCHES "^(Cases/)?(ScreenBlackbox|ValidateMode|DemoBlackbox|DemoTour|DemoPlayThrough|GameSession|XServer|ProgramSandbox|SpritesBlackbox|FrameBlackbox|FrameShutdown|Startup|StartupHere|StartupArchives|StartupScreen|GlobMode|AudioStartup|DemoArea|DemoTerrainRun|LauncherProtocol|LauncherWindow)\\.")
-    set_tests_properties("${name}" PROPERTIES TIMEOUT 900)
-  endif()
-  # A whole play of the demo gives a few hundred inputs, each answered in turn.
+# Included by CTest after the discovered tests. A whole play of the demo
+# gives a few hundred inputs, each answered in turn: its tests get twice the
+# limit of the other black-box tests.
+foreach(name IN LISTS marrowvale_blackbox_tests_TESTS)
   if(name MATCHES "^DemoPlayThrough\\.")
     set_tests_properties("${name}" PROPERTIES TIMEOUT 1800)
   endif()

@@ -246,6 +246,13 @@ bool close_window_of(pid_t owner, const std::string& title, int timeout_ms, cons
   return window != 0;
 }
 
+bool destroy_window_of(pid_t owner, const std::string& title, int timeout_ms, const std::string& display_name) {
+  return with_window_of(owner, title, timeout_ms, display_name, [](Display* display, Window window) {
+    XDestroyWindow(display, window);
+    return true;
+  });
+}
+
 bool screen_size_of(const std::string& display_name, int& width, int& height) {
   Display* display = XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str());
   if (!display) return false;

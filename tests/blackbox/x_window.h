@@ -14,6 +14,11 @@
 // Returns false when no such window appeared.
 bool close_window_of(pid_t owner, const std::string& title, int timeout_ms, const std::string& display = "");
 
+// Destroys the window from outside, as `xdotool windowclose` does; without
+// a window manager nothing tells its program first. False when no such
+// window appeared.
+bool destroy_window_of(pid_t owner, const std::string& title, int timeout_ms, const std::string& display = "");
+
 // The window's pixels as read back from the display, row by row from the top.
 struct window_image {
   int width = 0;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <clocale>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 #include "log_capture.h"
@@ -32,6 +36,60 @@ TEST(Log, LinesAndSeriousErrors) {
             "& cannot read block for data.glob\n");
   EXPECT_EQ(get_serious_error_message(), "cannot read block for data.glob");
   EXPECT_FALSE(io_failure_flag);  // stop_trace clears it
+}
+
+// Whatever stands at the trace path: a file is emptied and written, nothing
+// else is touched, least of all the target of a link put there.
+TEST(Log, TheTraceFileIsOnlyEverARegularFile) {
+  struct row {
+    const char* what;
+    std::function<void(const temp_folder&, const std::string&)> plant;
+    trace_file_status status;
+    const char* trace;  // what the path holds afterwards, when it is a file
+  };
+  const auto write = [](const std::string& path, const std::string& text) { std::ofstream(path) << text; };
+  const row rows[] = {
+      {"nothing", [](const temp_folder&, const std::string&) {}, trace_file_status::open, "- line\n"},
+      {"an older trace", [&](const temp_folder&, const std::string& p) { write(p, "an older run's lines\n"); },
+       trace_file_status::open, "- line\n"},
+      {"a link to a file",
+       [&](const temp_folder& t, const std::string& p) {
+         write(t / "target", "precious");
+         ASSERT_EQ(symlink((t / "target").c_str(), p.c_str()), 0);
+       },
+       trace_file_status::not_regular, nullptr},
+      {"a link to nothing",
+       [](const temp_folder& t, const std::string& p) { ASSERT_EQ(symlink((t / "target").c_str(), p.c_str()), 0); },
+       trace_file_status::not_regular, nullptr},
+      // With no reader an open for writing would wait for one.
+      {"a FIFO", [](const temp_folder&, const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+       trace_file_status::not_regular, nullptr},
+      {"a folder", [](const temp_folder&, const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0755), 0); },
+       trace_file_status::not_regular, nullptr},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    temp_folder tmp;
+    const std::string trace = tmp / "trace.txt";
+    r.plant(tmp, trace);
+    log_capture captured;
+    EXPECT_EQ(open_trace_file(trace), r.status);
+    log_line('-', "line");
+    stop_trace();
+    EXPECT_EQ(captured.text(), "- line\n") << "standard output has every line all the same";
+    if (r.trace) {
+      EXPECT_EQ(read_file_into_string(trace), r.trace);
+    }
+    // A link's target keeps its bytes, and a link to nothing makes no file.
+    const bool target = path_exists(tmp / "target");
+    EXPECT_EQ(target, std::string(r.what) == "a link to a file");
+    if (target) {
+      EXPECT_EQ(read_file_into_string(tmp / "target"), "precious");
+    }
+  }
+  temp_folder tmp;
+  EXPECT_EQ(open_trace_file(tmp / "no folder/trace.txt"), trace_file_status::failed);
+  stop_trace();
 }
 
 TEST(Log, NumbersIgnoreTheProcessLocale) {

@@ -112,6 +112,23 @@ TEST_F(OfstreamAtomic, LinkAtThePartPathIsRemovedNotFollowed) {
   }
 }
 
+// A link at the file's own path (options.txt, a save slot) is replaced by
+// the new file; whatever it pointed to keeps its bytes.
+TEST_F(OfstreamAtomic, LinkAtTheTargetIsReplacedNotFollowed) {
+  const std::string elsewhere = folder_ + "elsewhere.dat";
+  put(elsewhere, "not ours");
+  ASSERT_EQ(symlink(elsewhere.c_str(), target_.c_str()), 0);
+  {
+    ofstream_atomic out(target_, std::ios::out);
+    out << "x=1\n";
+  }
+  EXPECT_EQ(read_file_into_string(elsewhere), "not ours");
+  struct stat st;
+  ASSERT_EQ(lstat(target_.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(read_file_into_string(target_), "x=1\n");
+}
+
 TEST_F(OfstreamAtomic, FolderAtThePartPathIsNamedAndTheOldFileKept) {
   put(target_, "old");
   ASSERT_EQ(mkdir(part_.c_str(), 0755), 0);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -26,6 +27,22 @@ TEST_F(ProcessRun, ArgumentsArriveWholeAndNoShellSeesThem) {
   EXPECT_EQ(read_file_into_string(folder_ + "args.txt"), "1|" + tricky + "|");
   EXPECT_FALSE(path_exists(folder_ + "pwned"));
   EXPECT_FALSE(path_exists(folder_ + "pwned2"));
+}
+
+// The game ignores SIGPIPE; the folder opener and its pipelines must not.
+TEST_F(ProcessRun, TheProgramGetsTheUsualSigpipe) {
+  struct sigaction ignore {
+  }, old{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &old);
+  std::string failure;
+  EXPECT_TRUE(run_program_and_wait(
+      {"/bin/sh", "-c", "grep '^SigIgn:' /proc/self/status > '" + folder_ + "ignored.txt'"}, failure));
+  sigaction(SIGPIPE, &old, nullptr);
+  std::string line = read_file_into_string(folder_ + "ignored.txt");
+  ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
+  const unsigned long long ignored = std::stoull(line.substr(7), nullptr, 16);
+  EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << line;
 }
 
 TEST_F(ProcessRun, ProgramThatCannotStartIsReported) {
