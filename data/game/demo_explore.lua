@@ -64,9 +64,14 @@ demo_explore.margin = 2
 -- or nil and the ground it stands on there. The area decides, after the
 -- border and the things standing in the vale; the reason only names what is
 -- in the way for the log.
-local function step_blocked(area, x, y, z)
+-- Whether (x, y) lies in the band the player walks, inside the margin.
+function demo_explore.in_band(x, y)
   local size, m = demo_area.size, demo_explore.margin
-  if x < m or y < m or x > size - m or y > size - m then return "the edge of the vale" end
+  return x >= m and y >= m and x <= size - m and y <= size - m
+end
+
+local function step_blocked(area, x, y, z)
+  if not demo_explore.in_band(x, y) then return "the edge of the vale" end
   local what = demo_explore.occupied[math.floor(x) .. " " .. math.floor(y)]
   if what then return "the " .. what end
   local ok, at = area_check_path_step(area, x, y, z)

@@ -17,6 +17,16 @@ demo_story.tasks = {
   ["return"] = "Go back to the guide by the road and tell what you found.",
 }
 
+-- Where each step begins, on the road or by the place the last one ended:
+-- a continued game whose saved place cannot be used starts there.
+demo_story.starts = {
+  meet_guide = {x = 24.5, y = 2.5},
+  well = {x = 24.5, y = 4.5},
+  windmill = {x = 24.5, y = 23.5},
+  house = {x = 24.5, y = 6.5},
+  ["return"] = {x = 33.5, y = 15.5},
+}
+
 local function following(step)
   for i, s in ipairs(demo_story.steps) do
     if s == step then return demo_story.steps[i + 1] end
