@@ -114,12 +114,11 @@ BENCHMARK(BM_Update)->Unit(benchmark::kMillisecond)->Apply(paired);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!benchmark_init(argc, argv)) return 1;
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print("lookup_ratio", "area::find_sprite / std::unordered_map find", "at most 2");
   reporter.print("update_ratio", "area::update of idle sprites / plain loop", "at most 2");
   benchmark::Shutdown();
-  return 0;
+  return reporter.exit_code();
 }

@@ -91,12 +91,11 @@ BENCHMARK(BM_AreaGrowth)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchma
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!benchmark_init(argc, argv)) return 1;
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print("update_us_per_sprite", "area::update per sprite, us", "");
   reporter.print("draw_us_per_sprite", "area::render pass 1 per sprite, us", "");
   benchmark::Shutdown();
-  return 0;
+  return reporter.exit_code();
 }

@@ -258,11 +258,10 @@ BENCHMARK(BM_rebuild)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Apply(paired
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!benchmark_init(argc, argv)) return 1;
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print("a_over_b", "block grid / direct GL (a/b)", "draw at most 1.2, rebuild at most 1.5");
   benchmark::Shutdown();
-  return 0;
+  return reporter.exit_code();
 }

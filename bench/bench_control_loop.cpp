@@ -60,8 +60,7 @@ BENCHMARK(BM_LoopOverBareFrames)->Unit(benchmark::kMillisecond)->MinTime(2.0)->A
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!benchmark_init(argc, argv)) return 1;
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return 1;
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   screen_window = SDL_CreateWindow("bench", 0, 0, 256, 256, SDL_WINDOW_OPENGL);
@@ -89,5 +88,5 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print("loop_over_bare", "control loop frame / SDL_PollEvent + SDL_GL_SwapWindow", "at most 1.10");
   benchmark::Shutdown();
-  return 0;
+  return reporter.exit_code();
 }

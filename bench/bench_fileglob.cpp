@@ -98,8 +98,10 @@ corpus& data() {
     if (!mkdtemp(tmpl)) std::abort();
     c.dir = tmpl;
     std::mt19937 rng(2024);
-    // 8 files of each kind, 2 MB to 3.4 MB: about 64 MB in all.
-    for (int i = 0; i < 24; ++i) {
+    // 8 files of each kind, 2 MB to 3.4 MB: about 64 MB in all; one of
+    // each in a quick run.
+    const int files = quick_run::active() ? 3 : 24;
+    for (int i = 0; i < files; ++i) {
       const size_t n = (2 << 20) + size_t(i % 8) * (200 << 10);
       std::vector<char> content;
       std::string name;
@@ -267,18 +269,17 @@ void BM_cd_paired(benchmark::State& state) {
 
 // The four on their own, for the absolute figures, then the paired runs; the
 // ratios printed at the end come from the paired runs.
-BENCHMARK(BM_a_fileglob_read)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_b_zlib_uncompress)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_c_fileglob_create)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_d_zlib_compress)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_a_fileglob_read)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Apply(unpaired);
+BENCHMARK(BM_b_zlib_uncompress)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Apply(unpaired);
+BENCHMARK(BM_c_fileglob_create)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Apply(unpaired);
+BENCHMARK(BM_d_zlib_compress)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Apply(unpaired);
 BENCHMARK(BM_ab_paired)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Apply(paired);
 BENCHMARK(BM_cd_paired)->Unit(benchmark::kMillisecond)->MinTime(4.0)->Apply(paired);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!benchmark_init(argc, argv)) return 1;
   remove_corpus_at_exit cleanup;
   std::cout << "corpus: " << data().names.size() << " files, " << data().total / (1 << 20) << " MB\n";
   ratio_reporter reporter;
@@ -286,5 +287,5 @@ int main(int argc, char** argv) {
   reporter.print("a_over_b", "read/uncompress (a/b)", "at most 1.10");
   reporter.print("c_over_d", "create/compress (c/d)", "at most 1.10");
   benchmark::Shutdown();
-  return 0;
+  return reporter.exit_code();
 }

@@ -179,14 +179,14 @@ void BM_Paired(benchmark::State& state) {
   state.counters["a_over_b"] = a / b;
 }
 
-BENCHMARK(BM_Frame<scene, the_scene, &scene::fire_frame, count>)->Name("BM_FireFrame")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame<scene, the_scene, &scene::fire_frame, count>)->Name("BM_FireFrame")->Unit(benchmark::kMicrosecond)->Apply(unpaired);
 BENCHMARK(BM_Frame<scene, the_scene, &scene::bare_fire_frame, count>)
     ->Name("BM_BareFlamesFrame")
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Frame<scene, the_scene, &scene::grass_frame, count>)->Name("BM_GrassFrame")->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)->Apply(unpaired);
+BENCHMARK(BM_Frame<scene, the_scene, &scene::grass_frame, count>)->Name("BM_GrassFrame")->Unit(benchmark::kMicrosecond)->Apply(unpaired);
 BENCHMARK(BM_Frame<scene, the_scene, &scene::bare_grass_frame, count>)
     ->Name("BM_BareCardsFrame")
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)->Apply(unpaired);
 BENCHMARK(BM_Paired<&scene::fire_frame, &scene::bare_fire_frame>)
     ->Name("BM_PairedFire")
     ->Unit(benchmark::kMillisecond)
@@ -201,8 +201,7 @@ BENCHMARK(BM_Paired<&scene::grass_frame, &scene::bare_grass_frame>)
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!benchmark_init(argc, argv)) return 1;
   char pattern[] = "/tmp/marrowvale-bench-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const std::string folder = std::string(pattern) + "/";
@@ -215,5 +214,5 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   std::filesystem::current_path(old);
   std::filesystem::remove_all(folder);
-  return 0;
+  return reporter.exit_code();
 }

@@ -204,15 +204,14 @@ void BM_Closets(benchmark::State& state) {
   state.counters["closets_plain_s"] = plain / state.iterations();
 }
 
-BENCHMARK(BM_ExtractionPool)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_ExtractionPool)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->Apply(counted);
 BENCHMARK(BM_TwelveNames)->Unit(benchmark::kMillisecond)->Apply(paired);
-BENCHMARK(BM_Closets)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_Closets)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->Apply(counted);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!benchmark_init(argc, argv)) return 1;
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print("pool_ratio", "area::extract_gateways on the pool / on one thread", "at most 0.5");
@@ -224,5 +223,5 @@ int main(int argc, char** argv) {
   reporter.print("closets_s", "extraction past 24 closets and six doors, seconds", "");
   reporter.print("closets_plain_s", "the plain order past 24 closets and six doors, seconds", "");
   benchmark::Shutdown();
-  return 0;
+  return reporter.exit_code();
 }

@@ -159,20 +159,19 @@ void BM_Paired(benchmark::State& state) {
   state.counters["read_over_walk"] = read / walked;
 }
 
-BENCHMARK(BM_Traverse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Traverse)->Unit(benchmark::kMillisecond)->Apply(unpaired);
+BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond)->Apply(unpaired);
+BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond)->Apply(unpaired);
 BENCHMARK(BM_Paired)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Apply(paired);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!benchmark_init(argc, argv)) return 1;
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print("write_over_walk", "write / lua_next walk", "");
   reporter.print("read_over_walk", "read / lua_next walk", "");
   benchmark::Shutdown();
-  return 0;
+  return reporter.exit_code();
 }

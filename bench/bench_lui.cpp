@@ -272,16 +272,15 @@ void BM_text_width(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
-BENCHMARK(BM_a_context_frame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_b_bare_loop_frame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_a_context_frame)->Unit(benchmark::kMicrosecond)->Apply(unpaired);
+BENCHMARK(BM_b_bare_loop_frame)->Unit(benchmark::kMicrosecond)->Apply(unpaired);
 BENCHMARK(BM_ab_paired)->Unit(benchmark::kMillisecond)->Apply(paired);
-BENCHMARK(BM_text_width)->RangeMultiplier(10)->Range(100, 100000)->Complexity();
+BENCHMARK(BM_text_width)->RangeMultiplier(10)->Range(100, 100000)->Complexity()->Apply(unpaired);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!benchmark_init(argc, argv)) return 1;
   char pattern[] = "/tmp/marrowvale-bench-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   folder = std::string(pattern) + "/";
@@ -302,5 +301,5 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   std::filesystem::current_path(old);
   std::filesystem::remove_all(folder);
-  return 0;
+  return reporter.exit_code();
 }

@@ -252,8 +252,7 @@ int main(int argc, char** argv) {
     std::cout << "bench_mixer: the processor has no AVX2, which the floors and the vector path need\n";
     return 0;
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!benchmark_init(argc, argv)) return 1;
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print("vector_share", "vector path CPU time / audio duration", "at most 1/500", true);
@@ -265,5 +264,5 @@ int main(int argc, char** argv) {
   reporter.print("filtered_over_floor", "filtered path / AVX2 filter loop", "at most 1.5");
   reporter.print("filtered_scalar_over_floor", "filtered scalar path / AVX2 filter loop", "");
   benchmark::Shutdown();
-  return 0;
+  return reporter.exit_code();
 }

@@ -21,7 +21,8 @@
 namespace {
 
 constexpr int bodies = 10000;
-constexpr int frames = 600;
+// 600 frames; 60 in a quick run.
+int frames() { return quick_run::active() ? 60 : 600; }
 constexpr double dt = 1 / 60.0;
 
 struct line_record {
@@ -90,14 +91,14 @@ std::vector<ref<mover>> make_movers(const std::vector<line_record>& lines, area*
 }
 
 void run_movers(const std::vector<ref<mover>>& movers, std::vector<particle>& ps) {
-  for (int f = 0; f < frames; ++f)
+  for (int f = 0, n = frames(); f < n; ++f)
     for (int i = 0; i < bodies; ++i) movers[i]->update(&ps[i], dt);
 }
 
 // The line's step written out: desired velocity, blend, turn, the ground
 // at the step's end (when there is an area), move.
 void run_floor(const std::vector<line_record>& lines, std::vector<particle>& ps, const area* ground) {
-  for (int f = 0; f < frames; ++f)
+  for (int f = 0, n = frames(); f < n; ++f)
     for (int i = 0; i < bodies; ++i) {
       const line_record& l = lines[i];
       particle& b = ps[i];
@@ -179,18 +180,17 @@ void BM_Paired(benchmark::State& state) {
   state.counters["movers_over_plain_loop"] = ours / floor;
 }
 
-BENCHMARK(BM_LineMovers)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainLoop)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineMovers)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Apply(unpaired);
+BENCHMARK(BM_PlainLoop)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Apply(unpaired);
 BENCHMARK(BM_Paired)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Apply(paired);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!benchmark_init(argc, argv)) return 1;
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print("movers_over_plain_loop", "10,000 line movers / plain loop, 600 frames", "at most 2");
   benchmark::Shutdown();
-  return 0;
+  return reporter.exit_code();
 }

@@ -173,19 +173,18 @@ void BM_ab_paired(benchmark::State& state) {
   state.counters["a_over_b"] = a / b;
 }
 
-BENCHMARK(BM_a_player)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_b_ov_read_alone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_a_player)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Apply(unpaired);
+BENCHMARK(BM_b_ov_read_alone)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Apply(unpaired);
 BENCHMARK(BM_ab_paired)->Unit(benchmark::kMillisecond)->MinTime(3.0)->Apply(paired);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!benchmark_init(argc, argv)) return 1;
   std::cout << "song: " << song_frames / 44100 << " s, " << files().bytes.size() / 1024 << " KB\n";
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print("a_over_b", "player/ov_read (a/b)", "at most 1.10");
   benchmark::Shutdown();
-  return 0;
+  return reporter.exit_code();
 }

@@ -262,16 +262,15 @@ void BM_GatewayRoute(benchmark::State& state) {
 }
 
 BENCHMARK(BM_TilePath)->Unit(benchmark::kMillisecond)->Apply(paired);
-BENCHMARK(BM_GatewayRoute)->Arg(10)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GatewayRoute)->Arg(10)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMicrosecond)->Apply(unpaired);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!benchmark_init(argc, argv)) return 1;
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print("tile_path_ratio", "area::find_path / Boost.Graph astar_search_no_init", "at most 1.5");
   benchmark::Shutdown();
-  return 0;
+  return reporter.exit_code();
 }

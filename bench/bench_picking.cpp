@@ -143,20 +143,19 @@ void BM_b_floor(benchmark::State& state) { time_each(state, &scene::floor); }
 // Paired: the two sides alternate every 20 picks.
 void BM_ab_paired(benchmark::State& state) { time_paired(state, picks_per_stretch, &scene::ours, &scene::floor); }
 
-BENCHMARK(BM_a_pick_sprite)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-BENCHMARK(BM_b_floor)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_a_pick_sprite)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Apply(unpaired);
+BENCHMARK(BM_b_floor)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Apply(unpaired);
 BENCHMARK(BM_ab_paired)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Apply(paired);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!benchmark_init(argc, argv)) return 1;
   game::init_RN();
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print("a_over_b", "pick sprite by colour id / swap, clear, the same pick colours by plain display lists and one-pixel read (a/b)",
                  "at most 1.3");
   benchmark::Shutdown();
-  return 0;
+  return reporter.exit_code();
 }

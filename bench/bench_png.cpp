@@ -154,20 +154,19 @@ void BM_ab_paired(benchmark::State& state) {
   state.counters["a_over_b"] = a / b;
 }
 
-BENCHMARK(BM_a_png_to_image)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_b_libpng_to_buffer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_a_png_to_image)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Apply(unpaired);
+BENCHMARK(BM_b_libpng_to_buffer)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Apply(unpaired);
 BENCHMARK(BM_ab_paired)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Apply(paired);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!benchmark_init(argc, argv)) return 1;
   std::cout << "corpus: " << data().files.size() << " files, " << data().pixel_bytes / (1 << 20)
             << " MB of pixels as stored\n";
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print("a_over_b", "png to image / libpng to buffer (a/b)", "at most 1.3");
   benchmark::Shutdown();
-  return 0;
+  return reporter.exit_code();
 }

@@ -133,25 +133,24 @@ void BM_Paired(benchmark::State& state) {
 
 BENCHMARK(BM_Frame<scene, the_scene, &scene::framework_frame, cubes>)
     ->Name("BM_a_FrameworkFrame")
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)->Apply(unpaired);
 BENCHMARK(BM_Frame<scene, the_scene, &scene::direct_frame, cubes>)
     ->Name("BM_b_DirectFrame")
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)->Apply(unpaired);
 BENCHMARK(BM_Frame<scene, the_scene, &scene::bare_frame, cubes>)
     ->Name("BM_c_BareListsFrame")
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)->Apply(unpaired);
 BENCHMARK(BM_Paired)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Apply(paired);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!benchmark_init(argc, argv)) return 1;
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print("a_over_b", "1000 cubes through the framework / the same lists, matrices and state calls (a/b)",
                  "at most 1.2");
   reporter.print("a_over_c", "1000 cubes through the framework / the same lists and matrices alone (a/c)", "");
   benchmark::Shutdown();
-  return 0;
+  return reporter.exit_code();
 }

@@ -56,18 +56,17 @@ void BM_Paired(benchmark::State& state) {
   state.counters["rngen_over_mt19937"] = ours / standard;
 }
 
-BENCHMARK(BM_RngenUniform);
-BENCHMARK(BM_Mt19937Uniform);
+BENCHMARK(BM_RngenUniform)->Apply(unpaired);
+BENCHMARK(BM_Mt19937Uniform)->Apply(unpaired);
 BENCHMARK(BM_Paired)->Unit(benchmark::kMillisecond)->Apply(paired);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!benchmark_init(argc, argv)) return 1;
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print("rngen_over_mt19937", "rngen / std::mt19937", "");
   benchmark::Shutdown();
-  return 0;
+  return reporter.exit_code();
 }

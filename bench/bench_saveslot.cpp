@@ -93,12 +93,11 @@ BENCHMARK(BM_SaveSlotOverFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Ap
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!benchmark_init(argc, argv)) return 1;
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print("save_over_floor",
                  "1 MB slot save / serialise, checksum, write, fsync, rename, folder fsync (on /tmp)", "at most 1.1");
   benchmark::Shutdown();
-  return 0;
+  return reporter.exit_code();
 }

@@ -83,20 +83,19 @@ void BM_Paired(benchmark::State& state) {
   lua_close(L);
 }
 
-BENCHMARK(BM_Calls<protocol_calls>)->Name("BM_CallProtocol");
-BENCHMARK(BM_Calls<bare_calls_by_name>)->Name("BM_BarePcallByName");
-BENCHMARK(BM_Calls<bare_calls_kept>)->Name("BM_BarePcallKept");
+BENCHMARK(BM_Calls<protocol_calls>)->Name("BM_CallProtocol")->Apply(unpaired);
+BENCHMARK(BM_Calls<bare_calls_by_name>)->Name("BM_BarePcallByName")->Apply(unpaired);
+BENCHMARK(BM_Calls<bare_calls_kept>)->Name("BM_BarePcallKept")->Apply(unpaired);
 BENCHMARK(BM_Paired)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Apply(paired);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!benchmark_init(argc, argv)) return 1;
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print("protocol_over_by_name", "call protocol / bare pcall by name", "at most 1.3");
   reporter.print("protocol_over_kept", "call protocol / bare pcall of a kept function", "");
   benchmark::Shutdown();
-  return 0;
+  return reporter.exit_code();
 }

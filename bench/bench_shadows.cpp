@@ -75,21 +75,20 @@ void BM_ab_paired(benchmark::State& state) {
   time_paired(state, frames_per_stretch, &scene::shadowed, &scene::unshadowed);
 }
 
-BENCHMARK(BM_a_with_shadows)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_b_without_shadow_pass)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_c_shadow_pass_alone)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_d_with_shadows_and_a_mip_chain)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_a_with_shadows)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0)->Apply(unpaired);
+BENCHMARK(BM_b_without_shadow_pass)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0)->Apply(unpaired);
+BENCHMARK(BM_c_shadow_pass_alone)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0)->Apply(unpaired);
+BENCHMARK(BM_d_with_shadows_and_a_mip_chain)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0)->Apply(unpaired);
 BENCHMARK(BM_ab_paired)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Apply(paired);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!benchmark_init(argc, argv)) return 1;
   game::init_RN();
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print("a_over_b", "vale frame with shadows / the same frame without the shadow pass (a/b)", "at most 1.15");
   benchmark::Shutdown();
-  return 0;
+  return reporter.exit_code();
 }

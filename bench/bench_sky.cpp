@@ -258,19 +258,18 @@ void BM_ab_paired(benchmark::State& state) {
   state.counters["a_over_b"] = a / b;
 }
 
-BENCHMARK(BM_a_sky_frame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-BENCHMARK(BM_b_plain_frame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_a_sky_frame)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Apply(unpaired);
+BENCHMARK(BM_b_plain_frame)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Apply(unpaired);
 BENCHMARK(BM_ab_paired)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Apply(paired);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!benchmark_init(argc, argv)) return 1;
   game::init_RN();
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print("a_over_b", "sky update and render / plain floor (a/b)", "at most 1.5");
   benchmark::Shutdown();
-  return 0;
+  return reporter.exit_code();
 }

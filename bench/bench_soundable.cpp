@@ -195,11 +195,10 @@ BENCHMARK(BM_Update)->Unit(benchmark::kMicrosecond)->Apply(paired);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!benchmark_init(argc, argv)) return 1;
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print("update_ratio", "200 soundables, sound off / plain records", "at most 2");
   benchmark::Shutdown();
-  return 0;
+  return reporter.exit_code();
 }

@@ -110,18 +110,17 @@ void BM_Paired(benchmark::State& state) {
   state.counters["startup_over_floor"] = game / floor;
 }
 
-BENCHMARK(BM_StartupOnTheDemoData)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MinimalWindowAndAudio)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupOnTheDemoData)->UseRealTime()->Unit(benchmark::kMillisecond)->Apply(unpaired);
+BENCHMARK(BM_MinimalWindowAndAudio)->UseRealTime()->Unit(benchmark::kMillisecond)->Apply(unpaired);
 BENCHMARK(BM_Paired)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0)->Apply(paired);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!benchmark_init(argc, argv)) return 1;
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print("startup_over_floor", "start-up to the first frame shown / minimal window, GL, audio and one textured frame", "at most 1.5");
   benchmark::Shutdown();
-  return 0;
+  return reporter.exit_code();
 }

@@ -277,22 +277,21 @@ void BM_cd_draw_paired(benchmark::State& state) {
   state.counters["draw_a_over_b"] = a / b;
 }
 
-BENCHMARK(BM_a_refresh)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
-BENCHMARK(BM_b_plain_refresh)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_a_refresh)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Apply(unpaired);
+BENCHMARK(BM_b_plain_refresh)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Apply(unpaired);
 BENCHMARK(BM_ab_refresh_paired)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Apply(paired);
-BENCHMARK(BM_c_draw)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
-BENCHMARK(BM_d_call_lists)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_c_draw)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Apply(unpaired);
+BENCHMARK(BM_d_call_lists)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Apply(unpaired);
 BENCHMARK(BM_cd_draw_paired)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Apply(paired);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!benchmark_init(argc, argv)) return 1;
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print("refresh_a_over_b", "terrain refresh_points + refresh_mesh / plain loop (a/b)", "at most 2");
   reporter.print("draw_a_over_b", "terrain render pass 1 / its main list called directly (a/b)", "at most 1.1");
   benchmark::Shutdown();
-  return 0;
+  return reporter.exit_code();
 }

@@ -137,19 +137,18 @@ void BM_paired(benchmark::State& state) {
   state.counters["parse_over_measure"] = a / b;
 }
 
-BENCHMARK(BM_parse)->RangeMultiplier(10)->Range(10000, 1000000)->UseManualTime()->Complexity(benchmark::oN);
-BENCHMARK(BM_measure_words)->RangeMultiplier(10)->Range(10000, 1000000)->Complexity(benchmark::oN);
+BENCHMARK(BM_parse)->RangeMultiplier(10)->Range(10000, 1000000)->UseManualTime()->Complexity(benchmark::oN)->Apply(unpaired);
+BENCHMARK(BM_measure_words)->RangeMultiplier(10)->Range(10000, 1000000)->Complexity(benchmark::oN)->Apply(unpaired);
 BENCHMARK(BM_paired)->Unit(benchmark::kMillisecond)->Apply(paired);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!benchmark_init(argc, argv)) return 1;
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print("parse_over_measure", "text box parse and layout of 100 KB / text width of its words (a/b)",
                  "at most 2");
   benchmark::Shutdown();
-  return 0;
+  return reporter.exit_code();
 }

@@ -16,7 +16,73 @@
 
 constexpr int paired_runs = 9;
 
-inline void paired(benchmark::internal::Benchmark* b) { b->Repetitions(paired_runs); }
+// A quick run, asked for with --quick (the benchmarks' tests run so): every
+// benchmark runs a handful of iterations, at most twice, to show that it
+// starts, passes its own checks and ends. Its figures mean nothing. A
+// benchmark takes part when it is registered with ->Apply(paired), or with
+// ->Apply(unpaired), or, when it fixes its iterations, ->Apply(counted).
+// A benchmark may also make a smaller scene (quick_run::active()).
+namespace quick_run {
+
+enum class kind { paired, unpaired, counted };
+struct registration {
+  benchmark::internal::Benchmark* benchmark;
+  kind how;
+};
+// Filled while the benchmarks register, before main runs.
+inline std::vector<registration>& registered() {
+  static std::vector<registration> list;
+  return list;
+}
+// Long enough for the first iteration of each, short enough for a test.
+constexpr double min_time = 0.01;
+// Set by benchmark_init: a benchmark whose scene takes long to make may make
+// a smaller one.
+inline bool& active() {
+  static bool on = false;
+  return on;
+}
+
+}  // namespace quick_run
+
+inline void paired(benchmark::internal::Benchmark* b) {
+  b->Repetitions(paired_runs);
+  quick_run::registered().push_back({b, quick_run::kind::paired});
+}
+inline void unpaired(benchmark::internal::Benchmark* b) {
+  quick_run::registered().push_back({b, quick_run::kind::unpaired});
+}
+inline void counted(benchmark::internal::Benchmark* b) {
+  quick_run::registered().push_back({b, quick_run::kind::counted});
+}
+
+// Takes the benchmark's own switch --quick out of the arguments, then hands
+// the rest to Google Benchmark; false when an argument is not understood.
+inline bool benchmark_init(int& argc, char** argv) {
+  bool quick = false;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--quick")
+      quick = true;
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
+  quick_run::active() = quick;
+  if (quick) {
+    std::cout << "quick run: a handful of iterations of each benchmark; no figure below is a measurement\n";
+    for (const quick_run::registration& r : quick_run::registered()) {
+      if (r.how == quick_run::kind::counted) {
+        r.benchmark->Repetitions(1);
+        continue;
+      }
+      r.benchmark->MinTime(quick_run::min_time);
+      if (r.how == quick_run::kind::paired) r.benchmark->Repetitions(2);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  return !benchmark::ReportUnrecognizedArguments(argc, argv);
+}
 
 // One stretch of a paired run: `times` calls of a, then as many of b, each
 // side timed on the wall clock (a GL driver draws on threads of its own) and
@@ -77,6 +143,7 @@ class ratio_reporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     std::vector<Run> shown;
     for (const Run& run : runs) {
+      if (run.error_occurred) failed_ = true;
       // A run that failed has no aggregate to show it: it shows itself.
       if (run.run_type == Run::RT_Iteration && run.repetitions > 1 && !run.error_occurred) {
         std::string name = run.run_name.function_name;
@@ -88,6 +155,10 @@ class ratio_reporter : public benchmark::ConsoleReporter {
     }
     if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
   }
+
+  // Whether a benchmark stopped with an error, as one that found its
+  // scene or its result wrong does: the program then exits with 1.
+  int exit_code() const { return failed_ ? 1 : 0; }
 
   // The counter's runs; when several benchmarks report a counter of that
   // name, each gets its own line, named.
@@ -101,4 +172,5 @@ class ratio_reporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, std::map<std::string, std::vector<double>>> ratios_;
+  bool failed_ = false;
 };

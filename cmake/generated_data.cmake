@@ -47,14 +47,16 @@ add_generated_data(gen_house
           data/blocks/glass.png
   ARGS vale house 49 49 30 8)
 
-# The demo area's ground: hills from noise around a pond basin and a level
-# plot under the house (7 x 6 cells from (30, 8), as above), as the altimap of
-# its terrain "ground", and the ground and water textures. The area and its
-# size are the demo scripts' (data/game/demo_area.lua).
+# The demo area's ground: hills from noise around a pond basin, a level plot
+# under the house (7 x 6 cells from (30, 8), as above), the windmill's hill
+# (data/game/demo_props.lua) and the bed of the road (columns 23 to 26 down
+# to row 23, data/game/terrain.lua), as the altimap of its terrain "ground",
+# and the ground and water textures. The area and its size are the demo
+# scripts' (data/game/demo_area.lua).
 add_generated_data(gen_terrain
   SOURCES ${CMAKE_SOURCE_DIR}/tools/gen/gen_terrain.cpp
   OUTPUTS world/vale/ground.altimap data/terrain/grass.png data/terrain/water.png
-  ARGS vale 49 49 36.5 34.5 5 30 8 7 6)
+  ARGS vale 49 49 36.5 34.5 5 30 8 7 6 16.5 24.5 5.5 2.5 23 4 23)
 
 # The demo's sounds: footstep layers and bird calls as WAV files, and its
 # song, encoded with libvorbisenc (the tests' song maker).

@@ -210,7 +210,7 @@ void area::del_sprite(const ref<sprite>& s) {
 ref<sprite> area::find_sprite(const std::string& sprite_name) const {
   const sprite_hash::entry* found = sprite_index.find(sprite_name);
   if (!found || !found->object || found->object->deleted) return ref<sprite>();
-  if (found->object->name != sprite_name) log_line('!', "area find sprite fatal: mis-named sprite");
+  if (sprite_hash::misnamed(*found)) log_line('!', "area find sprite fatal: mis-named sprite");
   return found->value;
 }
 

@@ -23,6 +23,7 @@ ref<sprite> sprite::create(area* parent, const std::string& name, const vecco<do
 
 void sprite::open(area* a, const std::string& sprite_name, const vecco<double, 3>& position) {
   parent = a;
+  if (name != sprite_name) ++renames;
   name = sprite_name;
   particle = ref<::particle>(new ::particle);
   particle->p = position;

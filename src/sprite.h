@@ -6,6 +6,7 @@
 //   ref<sprite> s = sprite::create(a, "door", {{3, 4, 0}});
 //   a->add_sprite(s);
 //   ... area update: s->update(listener, dt); area render: s->render(rs) ...
+#include <cstdint>
 #include <string>
 
 #include "mover.h"
@@ -37,6 +38,9 @@ class sprite {
   double radius = 0;                // culling radius
   double sway_timer = 0;            // seconds until the sway force halves again
   bool deleted = false;             // the area drops it at its next clean-up
+  // How often open gave it another name. Beside `deleted`, which every
+  // lookup reads: the area's index tells a rename since an entry by it.
+  uint32_t renames = 0;
 
   sprite() = default;
   virtual ~sprite();
@@ -44,7 +48,8 @@ class sprite {
   sprite& operator=(const sprite&) = delete;
 
   static ref<sprite> create(area* parent, const std::string& name, const vecco<double, 3>& position);
-  // Opens the sprite in the area with a fresh body at the position.
+  // Opens the sprite in the area with a fresh body at the position. The
+  // name changes only here, so that a rename is counted.
   void open(area* parent, const std::string& name, const vecco<double, 3>& position);
   void close();
 

@@ -45,14 +45,18 @@ sprite_hash::hashes sprite_hash::hash_both(const std::string& name) {
 
 void sprite_hash::insert(const std::string& name, const ref<sprite>& value) {
   const hashes k = hash_both(name);
+  const bool misnamed = value && value->name != name;
+  const uint32_t renames = value ? value->renames : 0;
   for (entry& e : buckets_[bucket_of(k.h)])
     if (e.tag == k.tag && e.key == name) {
       e.value = value;
       e.object = value.get();
+      e.misnamed = misnamed;
+      e.renames = renames;
       return;
     }
   if (count_ + 1 > buckets_.size()) grow(count_ + 1);
-  buckets_[bucket_of(k.h)].push_back(entry{k.tag, name, value, value.get()});
+  buckets_[bucket_of(k.h)].push_back(entry{k.tag, name, value, value.get(), misnamed, renames});
   ++count_;
 }
 

@@ -15,9 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "sprite.h"
 #include "util/ref.h"
-
-class sprite;
 
 class sprite_hash {
  public:
@@ -27,6 +26,11 @@ class sprite_hash {
     ref<sprite> value;
     // The same sprite, so that a lookup reaches it and its handle's count at once.
     sprite* object;
+    // Whether the key is not the sprite's name, decided when the entry was
+    // made, and the sprite's rename count then: a lookup compares the names
+    // again only when the sprite was renamed since.
+    bool misnamed;
+    uint32_t renames;
   };
 
   sprite_hash();
@@ -37,6 +41,12 @@ class sprite_hash {
   void insert(const std::string& name, const ref<sprite>& value);
   // The entry of the name; null when there is none.
   const entry* find(const std::string& name) const;
+  // Whether the entry's sprite is no longer named as its key. Inline: every
+  // lookup asks.
+  static bool misnamed(const entry& e) {
+    if (!e.object || e.object->renames == e.renames) return e.misnamed;
+    return e.object->name != e.key;
+  }
   // Drops every entry whose sprite is marked deleted.
   void erase_deleted();
   void clear();

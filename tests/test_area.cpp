@@ -385,12 +385,34 @@ TEST_F(Area, SpritesOfAnotherAreaAreRefused) {
 }
 
 TEST_F(Area, MisnamedSpriteIsFoundWithAWarning) {
+  const std::string warning = "! area find sprite fatal: mis-named sprite\n";
+  // "crab" opened again in its area under each of the names in turn.
+  struct reopening {
+    std::vector<std::string> names;
+    bool misnamed;
+  };
+  for (const reopening& c : std::vector<reopening>{
+           {{"crab"}, false}, {{"lobster"}, true}, {{"lobster", "crab"}, false}, {{"crab", "lobster"}, true}}) {
+    ref<area> a = make();
+    ref<sprite> s = add(*a, "crab");
+    for (const std::string& n : c.names) s->open(a.get(), n, {{0, 0, 0}});
+    log_capture log;
+    // Every lookup says so, not only the first after the rename.
+    EXPECT_EQ(a->find_sprite("crab"), s);
+    EXPECT_EQ(a->find_sprite("crab"), s);
+    EXPECT_EQ(log.take(), c.misnamed ? warning + warning : "") << c.names.back();
+  }
+  // Entered again under its new name, it is found there plainly, and under
+  // the old one still with the warning.
   ref<area> a = make();
   ref<sprite> s = add(*a, "crab");
-  s->name = "lobster";
+  s->open(a.get(), "lobster", {{0, 0, 0}});
+  a->add_sprite(s);
   log_capture log;
+  EXPECT_EQ(a->find_sprite("lobster"), s);
+  EXPECT_EQ(log.take(), "");
   EXPECT_EQ(a->find_sprite("crab"), s);
-  EXPECT_EQ(log.take(), "! area find sprite fatal: mis-named sprite\n");
+  EXPECT_EQ(log.take(), warning);
 }
 
 TEST_F(Area, PickNamesAreFourHundredAndTheIndex) {

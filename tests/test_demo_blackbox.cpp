@@ -516,12 +516,8 @@ TEST_F(DemoTour, ATourOfTheValePastItsPropsIntoTheHouse) {
       }));
   const int known_at_start = known(image);
 
-  // The windmill's pale sails on the western hill, left of the player.
+  // The wanderer walks its line by the sign: a later capture finds it elsewhere.
   ASSERT_TRUE(walk_to(21.5, 6.5));
-  EXPECT_TRUE(capture_showing(image, "sign", [](const window_image& i) {
-    return count_colour(i, 0, 0, 330, 555, sail_pale) > 150;
-  }));
-  // The wanderer walks its line: a later capture finds it elsewhere.
   int x0 = 0, y0 = 0;
   ASSERT_TRUE(capture_showing(image, "sign-wanderer", [&](const window_image& i) {
     return find_colour(i, 0, 180, 800, 540, wanderer_blue, x0, y0);
@@ -548,6 +544,12 @@ TEST_F(DemoTour, ATourOfTheValePastItsPropsIntoTheHouse) {
   ASSERT_TRUE(walk_to(24.5, 14.5));
   EXPECT_TRUE(capture_showing(
       image, "campfire", [](const window_image& i) { return count_colour(i, 0, 0, 400, 600, flame_orange) > 20; }));
+
+  // The windmill's pale sails on the western hill, left of the player at its foot.
+  ASSERT_TRUE(walk_to(19.5, 23.5));
+  EXPECT_TRUE(capture_showing(image, "windmill", [](const window_image& i) {
+    return count_colour(i, 0, 0, 330, 555, sail_pale) > 150;
+  }));
 
   // Once the player is in, the roof over the house cuts away.
   ASSERT_TRUE(walk_to(24.5, 15.5));

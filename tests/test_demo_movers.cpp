@@ -49,16 +49,25 @@ TEST_F(DemoMovers, EverySpriteHasItsLookAndMoves) {
   }
 
   // The wanderer walks its line to the meadow end and turns back, on the
-  // ground all the way; the dog keeps its two units behind it; the crow
+  // ground all the way; the dog keeps the distance it started at behind it; the crow
   // circles the well; the boat bobs on the pond.
   bool reached_far_end = false, turned_back = false;
   double boat_low = 1, boat_high = -1;
+  double behind = -1;  // halfway back along the line, clear of a turn
+  // The dog keeps the distance it started at, measured along the way walked.
+  const double start_gap = std::sqrt(std::pow(body("wanderer").p[0] - body("dog").p[0], 2) +
+                                     std::pow(body("wanderer").p[1] - body("dog").p[1], 2) +
+                                     std::pow(body("wanderer").p[2] - body("dog").p[2], 2));
   for (int i = 0; i < 600; ++i) {
     frame(0.05);
     const particle& w = body("wanderer");
     const double to_far = std::hypot(w.p[0] - 14.5, w.p[1] - 10.5);
     if (to_far < 0.05) reached_far_end = true;
     if (reached_far_end && to_far > 1) turned_back = true;
+    if (turned_back && to_far > 5 && behind < 0) {
+      const particle& dog = body("dog");
+      behind = std::hypot(w.p[0] - dog.p[0], w.p[1] - dog.p[1]);
+    }
     EXPECT_NEAR(w.p[2], vale->get_drop_altitude({{w.p[0], w.p[1], -10}}), 1e-9) << i;
     boat_low = std::min(boat_low, body("boat").p[2]);
     boat_high = std::max(boat_high, body("boat").p[2]);
@@ -68,11 +77,9 @@ TEST_F(DemoMovers, EverySpriteHasItsLookAndMoves) {
   EXPECT_TRUE(turned_back);
 
   const particle& w = body("wanderer");
-  const particle& dog = body("dog");
-  const double behind = std::hypot(w.p[0] - dog.p[0], w.p[1] - dog.p[1]);
   EXPECT_LT(vale->get_drop_altitude({{w.p[0], w.p[1], -10}}), -0.3) << "the walk lies over the hills";
-  EXPECT_GT(behind, 1.0);
-  EXPECT_LT(behind, 2.5);
+  EXPECT_GT(start_gap, 2);
+  EXPECT_NEAR(behind, start_gap, 0.3);
 
   const particle& crow = body("crow");
   EXPECT_NEAR(std::hypot(crow.p[0] - 24.5, crow.p[1] - 24.5), 5, 0.5);

@@ -14,11 +14,13 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "blackbox/game_session.h"
 #include "blackbox/window_pixels.h"
+#include "screen.h"
 
 namespace {
 
@@ -30,23 +32,26 @@ bool highlight(uint32_t p) { return red(p) > 180 && green(p) > 100 && green(p) <
 bool guide_magenta(uint32_t p) { return red(p) > 110 && blue(p) > 110 && green(p) < 80; }
 // The well's blue slate roof.
 bool well_roof(uint32_t p) { return blue(p) > 80 && blue(p) > red(p) + 50 && blue(p) > green(p) + 40 && red(p) < 90; }
+// The letter's paper on the miller's table.
+bool letter_cream(uint32_t p) { return red(p) > 200 && green(p) > 190 && blue(p) > 160 && red(p) - blue(p) < 60; }
+// The road's grey stone, where the ground about it is green.
+bool road_stone(uint32_t p) {
+  return red(p) > 30 && std::abs(red(p) - green(p)) < 15 && std::abs(green(p) - blue(p)) < 15;
+}
 // The player's red coat (the roof's red tiles are cut away inside).
 bool player_red(uint32_t p) { return red(p) > 110 && green(p) < 70 && blue(p) < 70; }
-// The sky under a slab would show its light blue, its clouds' grey-white or
-// the pale blue-white where a cloud lies over the blue.
+// The sky under a slab would show its light blue, its clouds' grey-white,
+// the pale blue-white where a cloud lies over the blue, or the lavender of
+// the blue turning toward the evening (a walk held up waits into it).
 bool sky(uint32_t p) {
   return (blue(p) > 170 && blue(p) > red(p) + 30 && green(p) > red(p)) ||
          (std::abs(red(p) - blue(p)) < 12 && std::abs(red(p) - green(p)) < 12 && red(p) > 150) ||
-         (red(p) > 150 && blue(p) > 200 && blue(p) >= red(p) + 10 && green(p) >= red(p));
+         (red(p) > 150 && blue(p) > 200 && blue(p) >= red(p) + 10 && green(p) >= red(p)) ||
+         (blue(p) > 150 && red(p) > 100 && blue(p) > red(p) + 25 && blue(p) > green(p) + 30);
 }
 
 // A line of the demo's trace, matched whole.
 std::string trace(const std::string& text) { return "^- " + game_session::literal(text) + "$"; }
-
-template <typename Shown>
-std::function<bool(const window_image&)> full_window(Shown shown) {
-  return [shown](const window_image& image) { return image.width == 800 && image.height == 600 && shown(image); };
-}
 
 class DemoPlayThrough : public testing::Test {
  protected:
@@ -54,7 +59,8 @@ class DemoPlayThrough : public testing::Test {
 
   bool start() {
     game_->box().add_demo_archives();
-    return game_->start({"-skip", "-windowed", "-res", "800x600", "-frames", "100000000"});
+    const std::string res = std::to_string(width_) + "x" + std::to_string(height_);
+    return game_->start({"-skip", "-windowed", "-res", res, "-frames", "100000000"});
   }
   // A second run of the game for the same player: a fresh session whose
   // user folder holds what the first one left there, its saved game too.
@@ -114,6 +120,19 @@ class DemoPlayThrough : public testing::Test {
     }
     return false;
   }
+  // The ground's altitude at the first step the trace tells of from line
+  // `from` on, and at the last step so far (z grows downward).
+  double ground_at_step_after(int from) {
+    const std::vector<std::string> lines = game_->lines();
+    for (size_t i = static_cast<size_t>(from); i < lines.size(); ++i)
+      if (double z = 0; std::sscanf(lines[i].c_str(), "- explore: the ground there is at %lf", &z) == 1) return z;
+    return NAN;
+  }
+  double ground_at_last_step() {
+    double z = NAN;
+    for (const std::string& line : game_->lines()) std::sscanf(line.c_str(), "- explore: the ground there is at %lf", &z);
+    return z;
+  }
   // Presses the key until the player stands at `limit` along its way or a
   // step is refused; true when one was refused.
   bool walk_until_refused(const std::string& key, double limit) {
@@ -129,7 +148,10 @@ class DemoPlayThrough : public testing::Test {
 
   // Every picture checked follows a trace line that told of its state.
   bool capture_until(window_image& image, const std::string& name, std::function<bool(const window_image&)> shows) {
-    const bool shown = game_->capture_until(full_window(shows), image, game_session::shown_seconds);
+    const int w = width_, h = height_;
+    const bool shown = game_->capture_until(
+        [&](const window_image& i) { return i.width == w && i.height == h && shows(i); }, image,
+        game_session::shown_seconds);
     game_session::keep_screenshot("playthrough-" + name, image);
     return shown;
   }
@@ -161,6 +183,7 @@ class DemoPlayThrough : public testing::Test {
   }
 
   std::unique_ptr<game_session> game_;
+  int width_ = 800, height_ = 600;
 };
 
 TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
@@ -175,7 +198,12 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   EXPECT_TRUE(capture_until(image, "controls",
                             [](const window_image& i) { return count_colour(i, 10, 560, 790, 600, ink) > 150; }));
 
-  // The guide, three tiles east of the road, starts the story.
+  // The road runs south from the gate under the player's feet.
+  EXPECT_TRUE(capture_until(image, "road", [](const window_image& i) {
+    return count_colour(i, 300, 330, 560, 540, road_stone) > 260 * 210 / 2;
+  }));
+
+  // The guide, beside the road, starts the story.
   ASSERT_TRUE(walk_to(24.5, 4.5, 24.5, 2.5));
   ASSERT_TRUE(talk_to_guide());
   ASSERT_TRUE(wait_for("story: the guide speaks"));
@@ -230,23 +258,30 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   // The travellers set out in a continued game as in a new one.
   EXPECT_EQ(count_matching(carter_sets_out), 1);
 
-  // Up to the windmill on the western hill.
-  ASSERT_TRUE(walk_to(24.5, 6.5, 24.5, 23.5));
-  ASSERT_TRUE(walk_to(21.5, 6.5, 24.5, 6.5));
+  // West of the well, up the hill to the windmill on its top; the scene
+  // starts a little below it, and the walk's last press waits for it.
+  const int on_road = static_cast<int>(game_->lines().size());
+  ASSERT_TRUE(walk_to(19.5, 23.5, 24.5, 23.5));
   ASSERT_TRUE(press_until("Left", "story: the windmill speaks"));
+  EXPECT_LT(ground_at_last_step(), ground_at_step_after(on_road) - 0.5) << "the walk climbs the hill";
   ASSERT_TRUE(read_dialogue("windmill", 2));
   ASSERT_TRUE(wait_for("story: house"));
   EXPECT_TRUE(wait_for("story: the rain stops"));
   ASSERT_TRUE(wait_for("explore: the vale takes input", 2));
 
-  // Into the house by its door on the south side.
-  ASSERT_TRUE(walk_to(24.5, 6.5, 20.5, 6.5));
-  ASSERT_TRUE(walk_to(24.5, 15.5, 24.5, 6.5));
+  // Back down to the road, up it and along the yard to the house's door on
+  // the south side; through the door the room shows, the letter on its table.
+  ASSERT_TRUE(walk_to(24.5, 23.5, 18.5, 23.5));
+  ASSERT_TRUE(walk_to(24.5, 15.5, 24.5, 23.5));
   ASSERT_TRUE(walk_to(33.5, 15.5, 24.5, 15.5));
-  // The scene starts in the doorway, and the walk's last press waits for it.
-  ASSERT_TRUE(walk_to(33.5, 14.5, 24.5, 15.5));
+  ASSERT_TRUE(walk_to(33.5, 11.5, 33.5, 15.5));
+  EXPECT_EQ(count("story: the house speaks"), 0) << "the scene waits for the table";
+  EXPECT_TRUE(capture_until(image, "room", [](const window_image& i) {
+    return count_colour(i, 300, 60, 500, 300, letter_cream) > 40;
+  }));
+  // At the table the scene starts, and the walk's last press waits for it.
   ASSERT_TRUE(press_until("Up", "story: the house speaks"));
-  // Closed on its first page, the scene waits for the next visit.
+  // Closed on its first page, the scene plays again once the player comes back to the table.
   ASSERT_TRUE(wait_for("dialogue: house waits on page 1 of 2"));
   ASSERT_TRUE(press_until("Escape", "story: closed before its end; the story stays at house"));
   ASSERT_TRUE(wait_for("explore: the vale takes input", 3));
@@ -258,7 +293,7 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   ASSERT_TRUE(wait_for("explore: the vale takes input", 4));
 
   // One tile inside the door the player shows through the glazed front.
-  ASSERT_TRUE(walk_to(33.5, 12.5, 33.5, 13.5));
+  ASSERT_TRUE(walk_to(33.5, 12.5, 33.5, 10.5));
   EXPECT_TRUE(capture_until(image, "inside", [](const window_image& i) {
     return count_colour(i, 340, 200, 460, 330, player_red) > 100;
   }));
@@ -288,37 +323,62 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
     }
 }
 
-// Sky-coloured pixels of the view, the automap's corner and the foot line aside.
-int sky_pixels(const window_image& i) {
-  return count_colour(i, 0, 0, 650, 555, sky) + count_colour(i, 650, 150, 800, 555, sky);
-}
+// A walk round the vale on a window of each shape the picture takes: 4:3,
+// the widest (16:9) and one taller than 4:3, which is letterboxed.
+struct screen_shape {
+  int width, height;
+};
+void PrintTo(const screen_shape& s, std::ostream* out) { *out << s.width << "x" << s.height; }
 
-TEST_F(DemoPlayThrough, AtEverySideOfTheValeTheGroundFillsTheViewAndThePlayerStaysOn) {
+class DemoEdgeWalk : public DemoPlayThrough, public testing::WithParamInterface<screen_shape> {
+ protected:
+  DemoEdgeWalk() {
+    width_ = GetParam().width;
+    height_ = GetParam().height;
+  }
+  // Sky-coloured pixels of the view, the automap's corner and the foot line aside.
+  int sky_pixels(const window_image& i) const {
+    const screen_layout view = letterbox(width_, height_);
+    auto px = [&](double ui) { return view.view_x + static_cast<int>(ui * view.ui_scale); };
+    auto py = [&](double ui) { return view.view_y + static_cast<int>(ui * view.ui_scale); };
+    const int right = view.ui_width - 150, foot = 555;
+    return count_colour(i, px(0), py(0), px(right), py(foot), sky) +
+           count_colour(i, px(right), py(150), px(view.ui_width), py(foot), sky);
+  }
+  // No sky shows once the camera has come to rest where the player stands.
+  void expect_closed(const std::string& where) {
+    window_image image;
+    const std::string name = "edge-" + where + "-" + std::to_string(width_) + "x" + std::to_string(height_);
+    double x = -1, y = -1;
+    position(x, y);
+    EXPECT_TRUE(capture_until(image, name, [&](const window_image& i) { return sky_pixels(i) < 10; }))
+        << sky_pixels(image) << " sky pixels at " << x << " " << y << " (" << where << ")";
+  }
+};
+
+TEST_P(DemoEdgeWalk, AtEverySideOfTheValeTheGroundFillsTheViewAndThePlayerStaysOn) {
   ASSERT_TRUE(start());
   ASSERT_TRUE(wait_for("title: the menu takes keys"));
   ASSERT_TRUE(press_until("n", "title: the name panel takes keys"));
   ASSERT_TRUE(press_until("Return", "explore: the vale takes input"));
-  window_image image;
   // The road leaves the vale northward through its gate.
   EXPECT_TRUE(walk_until_refused("Up", -1)) << "a step north of the start";
-  EXPECT_TRUE(capture_until(image, "edge-north", [](const window_image& i) { return sky_pixels(i) < 10; }))
-      << sky_pixels(image);
+  expect_closed("north");
   // West along a row clear of the props, then to the south, the east and back north.
   ASSERT_FALSE(walk_until_refused("Down", 20.5));
   EXPECT_TRUE(walk_until_refused("Left", -1)) << "a step off the west side";
-  EXPECT_TRUE(capture_until(image, "edge-west", [](const window_image& i) { return sky_pixels(i) < 10; }))
-      << sky_pixels(image);
-  walk_until_refused("Right", 16.5);
+  expect_closed("west");
+  walk_until_refused("Right", 10.5);
   EXPECT_TRUE(walk_until_refused("Down", 60)) << "a step off the south side";
-  EXPECT_TRUE(capture_until(image, "edge-south", [](const window_image& i) { return sky_pixels(i) < 10; }))
-      << sky_pixels(image);
+  expect_closed("south");
   EXPECT_TRUE(walk_until_refused("Right", 60)) << "a step off the south-east corner";
-  EXPECT_TRUE(capture_until(image, "edge-south-east", [](const window_image& i) { return sky_pixels(i) < 10; }))
-      << sky_pixels(image);
-  walk_until_refused("Up", 20.5);
-  EXPECT_TRUE(walk_until_refused("Right", 60)) << "a step off the east side";
-  EXPECT_TRUE(capture_until(image, "edge-east", [](const window_image& i) { return sky_pixels(i) < 10; }))
-      << sky_pixels(image);
+  expect_closed("south-east");
+  // Up the east side, looked at from end to end.
+  for (double row : {31.5, 20.5, 15.5, 7.5}) {
+    ASSERT_FALSE(walk_until_refused("Up", row));
+    EXPECT_TRUE(walk_until_refused("Right", 60)) << "a step off the east side at " << row;
+    expect_closed("east-" + std::to_string(static_cast<int>(row)));
+  }
   // Wherever the walk went, the player stood on the area.
   const std::string at = "- explore: player at ";
   for (const std::string& line : game_->lines()) {
@@ -333,6 +393,11 @@ TEST_F(DemoPlayThrough, AtEverySideOfTheValeTheGroundFillsTheViewAndThePlayerSta
   EXPECT_TRUE(game_->find_line(trace("save: saved at step meet_guide (leaving the vale)")) >= 0);
 }
 
+INSTANTIATE_TEST_SUITE_P(Cases, DemoEdgeWalk,
+                         testing::Values(screen_shape{800, 600}, screen_shape{1280, 720}, screen_shape{1280, 1024}),
+                         [](const testing::TestParamInfo<screen_shape>& info) {
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 // The game's time a held walk lasted, from its "the walk stops" line, and
 // the tiles it took: the steps told from `from` up to that line.
 struct walk_taken {

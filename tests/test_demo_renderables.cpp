@@ -5,6 +5,8 @@
 #include <cmath>
 #include <lua.hpp>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "aurex_mixer.h"
 #include "game.h"
@@ -124,6 +126,64 @@ class DemoRenderables : public GlWindow {
     return count;
   }
 
+  // Where a point of the drawn world lands in the window, as the last draw's
+  // matrices put it.
+  static std::pair<int, int> window_point(double x, double y, double z) {
+    GLdouble model[16], projection[16], wx, wy, wz;
+    GLint view[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, model);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, view);
+    gluProject(x, y, z, model, projection, view, &wx, &wy, &wz);
+    return {static_cast<int>(wx), static_cast<int>(wy)};
+  }
+  // How many of the part's pixels a walk over drawn pixels (side by side,
+  // never across the black background) from the seed does not reach; `all`
+  // counts the part's pixels.
+  template <typename Part>
+  int cut_off(std::pair<int, int> seed, Part is_part, int& all) {
+    const std::vector<std::array<int, 4>> pixels = frame();
+    auto drawn = [&](int i) { return pixels[i][0] + pixels[i][1] + pixels[i][2] > 0; };
+    std::vector<char> seen(pixels.size(), 0);
+    std::vector<int> todo;
+    const int start = seed.first + seed.second * size;
+    if (seed.first >= 0 && seed.second >= 0 && seed.first < size && seed.second < size && drawn(start)) {
+      seen[start] = 1;
+      todo.push_back(start);
+    }
+    while (!todo.empty()) {
+      const int at = todo.back();
+      todo.pop_back();
+      const int x = at % size, y = at / size;
+      for (const auto& d : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        const int nx = x + d.first, ny = y + d.second, next = nx + ny * size;
+        if (nx < 0 || ny < 0 || nx >= size || ny >= size || seen[next] || !drawn(next)) continue;
+        seen[next] = 1;
+        todo.push_back(next);
+      }
+    }
+    int missed = 0;
+    all = 0;
+    for (size_t i = 0; i < pixels.size(); ++i)
+      if (is_part(pixels[i])) {
+        ++all;
+        missed += !seen[i];
+      }
+    return missed;
+  }
+  // The explore camera's view (a sixth of a turn from straight above, 8 units
+  // away), narrowed to a close-up of the point.
+  void explore_view(double x, double y, double z, double field) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(field, 1, 0.5, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    rs.set_target({{x, y, z}}, 8);
+    rs.set_pitch(std::acos(-1.0) / 6);
+    rs.apply();
+  }
+
   loader loader_;
   loader* old_loader_ = nullptr;
   lua_State* L = nullptr;
@@ -158,13 +218,53 @@ TEST_F(DemoRenderables, TheLanternFlickersBetweenItsFrames) {
   const int first = lit_pixels();
   std::vector<std::array<int, 4>> before;
   for (int y = 0; y < size; ++y) before.push_back(pixel(size / 2, y));
-  for (int i = 0; i < 3; ++i) lantern->update(&body, 0.1);
-  draw(*lantern);
   int changed = 0;
-  for (int y = 0; y < size; ++y)
-    if (pixel(size / 2, y) != before[y]) ++changed;
+  for (int i = 0; i < 10 && changed == 0; ++i) {  // a second, in which both frames show
+    lantern->update(&body, 0.1);
+    draw(*lantern);
+    for (int y = 0; y < size; ++y)
+      if (pixel(size / 2, y) != before[y]) ++changed;
+  }
   EXPECT_GT(first, 20);
   EXPECT_GT(changed, 0);
+}
+
+// The lamp's pictures turn to face the camera: from the explore camera the
+// lamp must still sit on what carries it, in every frame of its flicker.
+TEST_F(DemoRenderables, LampsSitOnThePostAndTheTableThatCarryThem) {
+  const auto glow = [](const std::array<int, 4>& p) { return p[0] > 180 && p[1] > 110 && p[0] > p[2] + 60; };
+  struct carrier {
+    const char* call;
+    double look_z;                  // the close-up's centre, above the carrier's top
+    double seed_x, seed_y, seed_z;  // a point on the carrier
+  } carriers[] = {
+      {"lantern()", -2.2, 0, 0.06, -1.7},
+      {"table()", -0.85, -0.35, -0.25, -0.75},
+  };
+  for (const carrier& c : carriers) {
+    ref<renderable> r = build(c.call);
+    ASSERT_TRUE(r) << c.call;
+    for (int step = 0; step < 40; ++step) {
+      explore_view(0, 0, c.look_z, 9);
+      draw(*r);
+      int lamp = 0;
+      EXPECT_EQ(cut_off(window_point(c.seed_x, c.seed_y, c.seed_z), glow, lamp), 0)
+          << c.call << ": the lamp floats clear at " << step * 0.15 << " s";
+      EXPECT_GT(lamp, 8) << c.call;
+      r->update(&body, 0.15);
+    }
+  }
+}
+
+TEST_F(DemoRenderables, TheTableCarriesTheLetter) {
+  ref<renderable> table = build("table()");
+  ASSERT_TRUE(table);
+  explore_view(0, 0, -0.75, 12);
+  draw(*table);
+  const int letter = count_pixels([](const std::array<int, 4>& p) { return p[0] > 200 && p[1] > 190 && p[2] > 170; });
+  const int wood = count_pixels([](const std::array<int, 4>& p) { return p[0] > p[2] + 30 && p[0] < 160; });
+  EXPECT_GT(letter, 40);
+  EXPECT_GT(wood, 200);
 }
 
 TEST_F(DemoRenderables, TheSignShowsItsText) {
@@ -216,6 +316,29 @@ TEST_F(DemoRenderables, TheWindmillsSailsTurn) {
   mill->update(&body, 0.5);
   draw(*mill);
   EXPECT_GT(differing(before, frame()), 40);
+  // Culled by its bounds: gone only once its tower is out of view.
+  EXPECT_GT(get_renderable_radius(*mill), 3.6);
+}
+
+// Seen from the west, close up on the tower's top: the weather vane stays
+// joined to the tower as it tips.
+TEST_F(DemoRenderables, TheWindmillsVaneStandsOnTheTower) {
+  ref<renderable> mill = build("windmill()");
+  ASSERT_TRUE(mill);
+  const auto vane = [](const std::array<int, 4>& p) { return p[0] > 30 && p[0] > 2 * p[1]; };
+  for (int step = 0; step < 40; ++step) {  // a whole swing and more
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-0.8, 0.8, -0.8, 0.8, 0.1, 50);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(-10, -0.5, -3.6, 0, -0.5, -3.6, 0, 0, -1);
+    draw(*mill);
+    int fin = 0;
+    EXPECT_EQ(cut_off(window_point(-0.6, 0, -3.2), vane, fin), 0) << "the vane floats clear at " << step * 0.25 << " s";
+    EXPECT_GT(fin, 100);
+    mill->update(&body, 0.25);
+  }
 }
 
 TEST_F(DemoRenderables, TheGrassSwaysOnItsOwn) {

@@ -90,10 +90,11 @@ TEST_F(DemoSound, TheWalkersStepsFollowTheGround) {
     const char* surface;
     std::vector<std::string> heard;
   } walk[] = {
-      {24.5, 2.5, NAN, "grass", {"step/grass"}},
-      {33.5, 15.5, NAN, "stone", {"step/stone", "step/grit"}},
-      {33.5, 10.5, -0.5, "wood", {"step/wood"}},  // on the house's floor
       {20.5, 4.5, NAN, "grass", {"step/grass"}},
+      {24.5, 2.5, NAN, "stone", {"step/stone", "step/grit"}},  // on the road
+      {33.5, 10.5, -0.5, "wood", {"step/wood"}},               // on the house's floor
+      {33.5, 15.5, NAN, "stone", {"step/stone", "step/grit"}},  // in the yard
+      {28.5, 4.5, NAN, "grass", {"step/grass"}},
   };
   for (const place& at : walk) {
     const double z = std::isnan(at.z) ? ground->get_altitude(static_cast<int>(at.x), static_cast<int>(at.y)) : at.z;
@@ -110,49 +111,63 @@ TEST_F(DemoSound, TheWalkersStepsFollowTheGround) {
   }
 }
 
-// The stone yard is drawn where the steps sound of stone: the stone lies over
-// the grass on each of its tiles and under it on every tile around, where
-// the steps are on grass, and the two part near the border between them
-// (z grows downward).
-TEST_F(DemoSound, TheStoneYardIsDrawnWhereTheStepsAreOnStone) {
-  const ref<terrain> ground = vale_->find_terrain("ground"), yard = vale_->find_terrain("yard");
-  ASSERT_TRUE(ground && yard);
-  ASSERT_EQ(yard->mesh.size(), ground->mesh.size());
-  // How far the stone lies over the grass at a mesh vertex, which counts
-  // half tiles (negative: under it).
-  auto over = [&](int j, int i) {
-    const size_t at = static_cast<size_t>(j) + static_cast<size_t>(i) * yard->mesh_columns();
-    return ground->mesh[at].z - yard->mesh[at].z;
+// The road and the stone yard are drawn where the steps sound of stone: the
+// stone lies over the grass on each of its tiles and under it on every tile
+// around, where the steps are on grass, and the two part near the border
+// between them (z grows downward).
+TEST_F(DemoSound, TheRoadAndTheYardAreDrawnWhereTheStepsAreOnStone) {
+  const ref<terrain> ground = vale_->find_terrain("ground");
+  ASSERT_TRUE(ground);
+  struct paving {
+    const char* name;
+    int x0, y0, x1, y1;  // the tiles looked at: the stone and more around it
+    int tiles;
+  } pavings[] = {
+      {"yard", 27, 11, 39, 19, 15},
+      {"road", 19, 0, 30, 27, 92},  // from the gate on the edge down to the well
   };
   auto step_at = [&](int x, int y) { return vale_->get_top_terrain(x, y)->step_sample; };
-  int stone = 0, grass = 0;
-  for (int y = 11; y <= 19; ++y)
-    for (int x = 27; x <= 39; ++x) {
-      const bool in_yard = step_at(x, y) == "stone";
-      if (in_yard) {
-        ++stone;
-      } else {
-        ++grass;
-        EXPECT_EQ(step_at(x, y), "grass") << x << "," << y;
+  for (const paving& pave : pavings) {
+    const ref<terrain> stone_terrain = vale_->find_terrain(pave.name);
+    ASSERT_TRUE(stone_terrain) << pave.name;
+    ASSERT_EQ(stone_terrain->mesh.size(), ground->mesh.size());
+    // How far the stone lies over the grass at a mesh vertex, which counts
+    // half tiles (negative: under it).
+    auto over = [&](int j, int i) {
+      const size_t at = static_cast<size_t>(j) + static_cast<size_t>(i) * stone_terrain->mesh_columns();
+      return ground->mesh[at].z - stone_terrain->mesh[at].z;
+    };
+    int stone = 0, grass = 0;
+    for (int y = pave.y0; y <= pave.y1; ++y)
+      for (int x = pave.x0; x <= pave.x1; ++x) {
+        const bool paved = step_at(x, y) == "stone";
+        if (paved) {
+          ++stone;
+          EXPECT_EQ(vale_->get_top_terrain_name(x, y), pave.name) << x << "," << y;
+        } else {
+          ++grass;
+          EXPECT_EQ(step_at(x, y), "grass") << x << "," << y;
+        }
+        const double on_top = paved ? 1 : -1;  // stone drawn on top, or grass
+        const int j = 2 * x + 1, i = 2 * y + 1;
+        const double centre = over(j, i);
+        EXPECT_GT(on_top * centre, 0.02) << (paved ? "grass" : "stone") << " on top at " << x << "," << y;
+        // From the stone's side: where the surfaces cross between this centre,
+        // the side's middle and the next centre (each piece straight), in
+        // tiles from the border.
+        if (!paved || centre <= 0) continue;
+        for (const auto& d : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+          if (y + d.second < 0 || step_at(x + d.first, y + d.second) == "stone") continue;
+          const double mid = over(j + d.first, i + d.second), next = over(j + 2 * d.first, i + 2 * d.second);
+          const double part = mid > 0 ? 0.5 * mid / (mid - next) : 0.5 * mid / (centre - mid);
+          EXPECT_LT(std::fabs(part), 1.0 / 3) << pave.name << ": stone and grass part " << part
+                                              << " tiles off the border at " << x << "," << y << " toward "
+                                              << d.first << "," << d.second;
+        }
       }
-      const double on_top = in_yard ? 1 : -1;  // stone drawn on top, or grass
-      const int j = 2 * x + 1, i = 2 * y + 1;
-      const double centre = over(j, i);
-      EXPECT_GT(on_top * centre, 0.02) << (in_yard ? "grass" : "stone") << " on top at " << x << "," << y;
-      // From the yard's side: where the surfaces cross between this centre,
-      // the side's middle and the next centre (each piece straight), in
-      // tiles from the border.
-      if (!in_yard || centre <= 0) continue;
-      for (const auto& d : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
-        if (step_at(x + d.first, y + d.second) == "stone") continue;
-        const double mid = over(j + d.first, i + d.second), next = over(j + 2 * d.first, i + 2 * d.second);
-        const double part = mid > 0 ? 0.5 * mid / (mid - next) : 0.5 * mid / (centre - mid);
-        EXPECT_LT(std::fabs(part), 1.0 / 3) << "stone and grass part " << part << " tiles off the border at " << x
-                                            << "," << y << " toward " << d.first << "," << d.second;
-      }
-    }
-  EXPECT_EQ(stone, 15);
-  EXPECT_GT(grass, 60);
+    EXPECT_EQ(stone, pave.tiles) << pave.name;
+    EXPECT_GT(grass, 60) << pave.name;
+  }
 }
 
 TEST_F(DemoSound, TheCrowSingsRunsOfCallsAndThenAgain) {

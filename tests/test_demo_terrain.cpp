@@ -43,19 +43,25 @@ class DemoTerrain : public world_script_env {
 };
 
 TEST_F(DemoTerrain, TheValeHasHillsAroundABlockingPond) {
-  ASSERT_EQ(vale_->terrains.size(), 2u);
+  ASSERT_EQ(vale_->terrains.size(), 3u);
   const ref<terrain> ground = vale_->find_terrain("ground"), pond = vale_->find_terrain("pond");
-  ASSERT_TRUE(ground && pond);
+  ASSERT_TRUE(ground && pond && vale_->find_terrain("road"));
   EXPECT_TRUE(pond->transparent_flag && pond->blocking_flag);
 
   // Hills: the ground follows the generated altitudes, and the solid surface
-  // with them wherever the ground stands above the water.
-  int hills = 0, water = 0;
+  // with them wherever the ground stands above the water; the road, four
+  // tiles wide from the gate down to the well, lies a little above it.
+  int hills = 0, water = 0, road = 0;
   for (int y = 0; y < 49; ++y)
     for (int x = 0; x < 49; ++x) {
       ASSERT_FLOAT_EQ(ground->get_altitude(x, y), static_cast<float>(stored(x, y))) << x << "," << y;
       const double solid = vale_->terrasurfs[0]->get_altitude(x, y);
-      if (stored(x, y) < 0) {
+      if (x >= 23 && x <= 26 && y >= 1 && y <= 23) {
+        ++road;
+        EXPECT_EQ(vale_->get_top_terrain_name(x, y), "road") << x << "," << y;
+        EXPECT_LT(solid, stored(x, y)) << x << "," << y;
+        EXPECT_GT(solid, stored(x, y) - 0.5) << x << "," << y;
+      } else if (stored(x, y) < 0) {
         EXPECT_FLOAT_EQ(solid, static_cast<float>(stored(x, y)));
         EXPECT_EQ(vale_->get_top_terrain_name(x, y), "ground");
         ++hills;
@@ -67,16 +73,17 @@ TEST_F(DemoTerrain, TheValeHasHillsAroundABlockingPond) {
     }
   EXPECT_GT(hills, 49 * 49 * 9 / 10);
   EXPECT_GT(water, 20);
+  EXPECT_EQ(road, 92);
 
-  // The player starts on dry ground; the pond's middle is water, drawn over
-  // the pond's bed, which shows through it.
-  EXPECT_EQ(vale_->get_top_terrain_name(24, 2), "ground");
+  // The player starts on the road over dry ground; the pond's middle is
+  // water, drawn over the pond's bed, which shows through it.
+  EXPECT_EQ(eval("get_top_terrain('vale', 24, 2)"), "road");
   EXPECT_LT(ground->get_altitude(24, 2), -0.3);
   EXPECT_EQ(eval("get_top_terrain('vale', 36, 34)"), "pond");
   EXPECT_TRUE(pond->points[36 + 49 * 34].on_top);
   EXPECT_TRUE(ground->points[36 + 49 * 34].on_top);
-  EXPECT_TRUE(ground->points[24 + 49 * 2].on_top);
-  EXPECT_FALSE(pond->points[24 + 49 * 2].on_top);
+  EXPECT_TRUE(ground->points[20 + 49 * 2].on_top);
+  EXPECT_FALSE(pond->points[20 + 49 * 2].on_top);
 }
 
 // Water is drawn exactly where walking is refused: the ground of a refused

@@ -69,6 +69,19 @@ TEST(SpriteHash, CollidingNamesKeepTheirOwnEntries) {
   EXPECT_EQ(index.find("ab")->object, second.get());
 }
 
+TEST(SpriteHash, AnEntryKnowsWhetherItsKeyNamesItsSprite) {
+  sprite_hash index;
+  index.insert("crab", named("crab"));
+  index.insert("gull", named("tern"));
+  EXPECT_FALSE(sprite_hash::misnamed(*index.find("crab")));
+  EXPECT_TRUE(sprite_hash::misnamed(*index.find("gull")));
+  // Replacing an entry's sprite decides again.
+  index.insert("gull", named("gull"));
+  index.insert("crab", named("lobster"));
+  EXPECT_FALSE(sprite_hash::misnamed(*index.find("gull")));
+  EXPECT_TRUE(sprite_hash::misnamed(*index.find("crab")));
+}
+
 TEST(SpriteHash, GrowsThroughThePrimesAsEntriesOutnumberBuckets) {
   sprite_hash index;
   EXPECT_EQ(index.bucket_count(), 193u);

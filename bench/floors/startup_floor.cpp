@@ -2,7 +2,8 @@
 // game's subsystems, a window of the given size with a GL context made as the
 // game makes it, the audio device opened and started the game's way
 // (silence), and one frame of one textured quad swapped; then the line the
-// game logs at its first frame. Usage: startup_floor <width> <height>.
+// game logs at its first frame. Like the game, it goes on without sound when
+// no device opens. Usage: startup_floor <width> <height>.
 #include <GL/gl.h>
 #include <SDL.h>
 
@@ -42,8 +43,7 @@ int main(int argc, char** argv) {
   wanted.samples = 1024;
   wanted.callback = silence;
   SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (device == 0) return 1;
-  SDL_PauseAudioDevice(device, 0);
+  if (device != 0) SDL_PauseAudioDevice(device, 0);
 
   std::vector<unsigned char> texels(64 * 64 * 4, 200);
   GLuint texture = 0;
@@ -69,7 +69,9 @@ int main(int argc, char** argv) {
   std::puts("- screen: first frame shown");
   std::fflush(stdout);
   // The benchmark stops timing at the line and kills the run; alone it ends here.
-  SDL_PauseAudioDevice(device, 1);
-  SDL_CloseAudioDevice(device);
+  if (device != 0) {
+    SDL_PauseAudioDevice(device, 1);
+    SDL_CloseAudioDevice(device);
+  }
   return 0;
 }

@@ -71,6 +71,8 @@ function demo_area.open()
     for _, s in ipairs(sprites) do add_sprite(area, s.name, s.x, s.y, s.z) end
   end
   set_cur_area(area)
+  -- Laid once the vale is current: the stone reads the ground's altitudes there.
+  if terrain then terrain.pave(area, "road", terrain.road) end
 
   if next(get_places(area)) == nil then
     lay_out_places(area)

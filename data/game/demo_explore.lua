@@ -175,7 +175,6 @@ function explore.open()
   -- A game fresh from the title has fresh elements and shows the controls.
   if demo_explore.session ~= session_data then
     demo_explore.session = session_data
-    demo_explore.was_inside = nil
     demo_menu.reset()
     demo_menu.say(demo_menu.controls, 12)
   end
@@ -212,22 +211,22 @@ explore.update = function(dt)
   end
   demo_menu.update(dt)
   keep_walking(dt)
-  -- The house's scene plays as the player comes inside; closed before its
-  -- end, it plays again on the next visit.
-  local inside = explore.is_player_inside and true or false
-  if inside ~= demo_explore.was_inside and not demo_menu.is_open() then
-    demo_explore.was_inside = inside
-    if inside then demo_story.reached("house") end
-  end
 end
 
--- The windmill's scene plays when the player comes up to it.
-demo_explore.windmill_reach = 2.3
+-- The steps whose scene plays when the player comes up to a thing, and how
+-- near: the windmill, and the table in the house with the letter on it (on
+-- a tile beside it, the diagonal ones too).
+demo_explore.reach = {
+  windmill = {sprite = "windmill", distance = 2.3},
+  house = {sprite = "table", distance = 1.5},
+}
 table.insert(demo_explore.on_step, function(area)
-  if demo_story.step() ~= "windmill" or not has_sprite(area, "windmill") then return end
-  local p, w = get_sprite_particle(area, "player"), get_sprite_particle(area, "windmill")
-  local d = math.sqrt((p.p_x - w.p_x) ^ 2 + (p.p_y - w.p_y) ^ 2)
-  if d <= demo_explore.windmill_reach then demo_story.reached("windmill") end
+  local step = demo_story.step()
+  local reach = demo_explore.reach[step or ""]
+  if not reach or not has_sprite(area, reach.sprite) then return end
+  local p, t = get_sprite_particle(area, "player"), get_sprite_particle(area, reach.sprite)
+  local d = math.sqrt((p.p_x - t.p_x) ^ 2 + (p.p_y - t.p_y) ^ 2)
+  if d <= reach.distance then demo_story.reached(step) end
 end)
 
 function explore.close()

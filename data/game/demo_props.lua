@@ -1,9 +1,9 @@
 -- demo_props: the vale's props, each a sprite standing on the ground with a
 -- look from demo_renderables: a sign by the road, a lantern flickering in
 -- its two frames, a campfire with its smoke, a windmill on the western
--- hill, patches of swaying grass, a babbling brook across the road with a
--- rope bridge over it east of the road, and ripples behind the player while
--- it wades through the brook.
+-- hill, the miller's table in the house, patches of swaying grass, a
+-- babbling brook across the road with a rope bridge over it east of the
+-- road, and ripples behind the player while it wades through the brook.
 include("demo_renderables")
 demo_props = demo_props or {}
 
@@ -13,11 +13,14 @@ demo_props.brook = {x = 22.5, y = 11.5, length = 6}
 demo_props.sprites = {
   {name = "well", x = 25.0, y = 25.0, look = demo_renderables.well, takes = {{24, 24}, {25, 24}, {24, 25}, {25, 25}}},
   {name = "sign", x = 22.6, y = 5.5, look = function() return demo_renderables.sign("Marrowvale") end},
-  {name = "lantern", x = 25.8, y = 8.5, look = demo_renderables.lantern},
+  {name = "lantern", x = 27.3, y = 8.5, look = demo_renderables.lantern},
   {name = "campfire", x = 20.5, y = 14.5, look = demo_renderables.campfire},
   -- Across the road's cut through the northern hills.
   {name = "north_gate", x = 25.0, y = 0.7, look = function() return demo_renderables.north_gate(6) end},
-  {name = "windmill", x = 18.5, y = 6.5, look = demo_renderables.windmill, takes = {{18, 6}}},
+  -- On the top of the western hill (tools/gen/gen_terrain.cpp raises it).
+  {name = "windmill", x = 16.5, y = 24.5, look = demo_renderables.windmill, takes = {{16, 24}}},
+  -- In the house, by its north wall: set down on the floor, under the roof.
+  {name = "table", x = 33.5, y = 9.5, from = -1.5, look = demo_renderables.table, takes = {{33, 9}}},
   {name = "grass_1", x = 26.8, y = 11.2, look = function() return demo_renderables.grass(1) end},
   {name = "grass_2", x = 22.2, y = 16.2, look = function() return demo_renderables.grass(2) end},
   {name = "grass_3", x = 29.5, y = 17.0, look = function() return demo_renderables.grass(3, 40, 1.2) end},
@@ -31,7 +34,8 @@ demo_props.sprites = {
   end},
 }
 
-local function ground(area, x, y) return get_drop_altitude(area, x, y, -10) end
+-- What a prop stands on: dropped from `from`, or from well above the hills.
+local function ground(area, x, y, from) return get_drop_altitude(area, x, y, from or -10) end
 
 -- The brook's surface, a little above the ground where it lies.
 local water_z
@@ -49,7 +53,7 @@ function demo_props.place(area)
   for x = b.x - b.length / 2, b.x + b.length / 2, 0.5 do water_z = math.min(water_z, ground(area, x, b.y)) end
   water_z = water_z - 0.03
   for _, s in ipairs(demo_props.sprites) do
-    local z = s.name == "brook" and water_z + 0.01 or ground(area, s.x, s.y)
+    local z = s.name == "brook" and water_z + 0.01 or ground(area, s.x, s.y, s.from)
     if not has_sprite(area, s.name) then add_sprite(area, s.name, s.x, s.y, z) end
     set_renderable(area, s.name, s.look())
     -- A click on a prop says what it is (game/demo_explore.lua).

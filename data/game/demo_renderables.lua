@@ -8,9 +8,9 @@ demo_renderables = demo_renderables or {}
 local half_turn = math.pi
 
 -- A translation as a transform's four columns.
-local function lifted(z, base)
+local function moved(x, y, z, base)
   return {type = "transform", base = base,
-          transform = {data = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, z, 1}}}}
+          transform = {data = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {x, y, z, 1}}}}
 end
 
 local function facing_south(base)
@@ -36,18 +36,45 @@ function demo_renderables.house()
   }}})
 end
 
--- A lantern on a post: its two frames flicker in turn and it bobs gently.
--- The pictures face the camera of themselves, so the post is not turned.
-function demo_renderables.lantern()
+-- A lamp whose two frames flicker in turn, `scale` units to a texture pixel
+-- (the frames are 16 x 24 pixels, with two clear rows at the foot), its foot
+-- at (x, y, z) (z grows downward). The pictures face the camera of
+-- themselves, so what carries the lamp runs up past its foot and into its
+-- frame: from the explore camera the lamp then sits on it.
+local function lamp(x, y, z, scale)
   local function frame(n)
     return {type = "picture", texture = "data/demo/lantern_" .. n .. ".png", billboard_flag = true,
-            scale_x = 0.04, scale_y = 0.04, loft = 0, nocull_flag = true}
+            scale_x = scale, scale_y = scale, loft = 0, nocull_flag = true}
   end
+  return moved(x, y, z, {type = "sequence", steps = {frame(0), 0.3, frame(1), 0.2}})
+end
+
+-- A lantern on a post, its lamp on the post's top.
+function demo_renderables.lantern()
   return {type = "physics", shadow_alpha = 1, ignore_rotation_flag = true, base = {type = "union", renderables = {
-    {type = "cube", color = "333338", center_z = -1, radius_x = 0.06, radius_y = 0.06, radius_z = 1},
-    lifted(-2.05, {type = "animate", mode = "hover", hover_rate = 0.5, hover_range = 0.08,
-                   base = {type = "sequence", steps = {frame(0), 0.3, frame(1), 0.2}}}),
+    {type = "cube", color = "333338", center_z = -1.05, radius_x = 0.06, radius_y = 0.06, radius_z = 1.05},
+    lamp(0, 0, -1.95, 0.04),
   }}}
+end
+
+-- The miller's table in the house: a plank top on four legs, her letter on
+-- it and her lantern still burning beside the letter, whose light keeps the
+-- letter bright in the dim room.
+function demo_renderables.table()
+  local top = 0.75
+  local parts = {
+    {type = "cube", color = "7a5632", center_z = -top + 0.03, radius_x = 0.55, radius_y = 0.4, radius_z = 0.03},
+    {type = "cube", color = "f0e8d0", disable_lighting_flag = true, center_x = -0.2, center_y = 0.08,
+     center_z = -top - 0.005, radius_x = 0.18, radius_y = 0.13, radius_z = 0.005},
+    lamp(0.25, -0.05, -top + 0.03, 0.022),
+  }
+  for _, x in ipairs({-0.5, 0.5}) do
+    for _, y in ipairs({-0.35, 0.35}) do
+      parts[#parts + 1] = {type = "cube", color = "5a3c22", center_x = x, center_y = y, center_z = -top / 2,
+                           radius_x = 0.035, radius_y = 0.035, radius_z = top / 2}
+    end
+  end
+  return {type = "physics", shadow_alpha = 1, ignore_rotation_flag = true, base = {type = "union", renderables = parts}}
 end
 
 -- A board on two posts with a line of text on its south face.
@@ -123,31 +150,40 @@ function demo_renderables.rope_bridge(span)
 end
 
 -- A windmill: a timber tower, four sails turning on a hub on its south
--- face, a weather vane tipping in the wind at the back, and a pump rod
--- driven by a crank pin on the hub.
+-- face, a weather vane tipping in the wind on top at the back, and a pump
+-- rod driven by a crank pin on the hub.
 function demo_renderables.windmill()
   local function sail(x, z, rx, rz)
     return {type = "cube", texture = "data/demo/windmill_sail.png", center_x = x, center_z = z, radius_x = rx,
             radius_y = 0.03, radius_z = rz}
   end
-  return {type = "physics", shadow_alpha = 1, ignore_rotation_flag = true, base = {type = "linkage",
+  -- The tower stands beside the mechanism, not in it: a linkage has no
+  -- bounds, and the tower's give the sprite its cull radius.
+  local tower = {type = "cube", texture = "data/demo/windmill_wood.png", cube_texture_mode = "random", seed = 8,
+                 center_z = -1.8, radius_x = 0.6, radius_y = 0.6, radius_z = 1.8}
+  local mechanism = {type = "linkage",
     drives = {
-      {name = "tower", base = {type = "cube", texture = "data/demo/windmill_wood.png", cube_texture_mode = "random",
-                               seed = 8, center_z = -1.8, radius_x = 0.6, radius_y = 0.6, radius_z = 1.8}},
       {name = "hub", drive_type = "spin", rate = 1.1, center_y = 0.72, center_z = -3.2, base = {type = "union",
         renderables = {
           {type = "cube", color = "3a2a1a", radius_x = 0.15, radius_y = 0.1, radius_z = 0.15},
           sail(1.05, 0, 0.9, 0.22), sail(-1.05, 0, 0.9, 0.22), sail(0, 1.05, 0.22, 0.9), sail(0, -1.05, 0.22, 0.9),
         }}},
-      {name = "vane", drive_type = "tip", rate = 0.7, range = 0.35, center_y = -0.7, center_z = -3.7,
-       base = {type = "cube", color = "8a2a20", center_y = -0.25, center_z = -0.15, radius_x = 0.02,
-               radius_y = 0.25, radius_z = 0.15}},
+      -- The vane tips on a spindle standing on the tower's top by its back
+      -- edge; the fin reaches back from the spindle's head.
+      {name = "vane", drive_type = "tip", rate = 0.7, range = 0.35, center_y = -0.45, center_z = -3.6,
+       base = {type = "union", renderables = {
+         {type = "cube", color = "3a2a1a", center_z = -0.2, radius_x = 0.025, radius_y = 0.025, radius_z = 0.3},
+         {type = "cube", color = "8a2a20", center_y = -0.25, center_z = -0.38, radius_x = 0.02, radius_y = 0.25,
+          radius_z = 0.12},
+       }}},
       {name = "pump", center_x = 0.9, center_y = 0.72, center_z = -0.3},
     },
     linkages = {
       {drive0 = "hub", point0_x = 0.12, drive1 = "pump",
        base = {type = "cube", color = "404040", radius_x = 1.5, radius_y = 0.03, radius_z = 0.03}},
-    }}}
+    }}
+  return {type = "physics", shadow_alpha = 1, ignore_rotation_flag = true,
+          base = {type = "union", renderables = {tower, mechanism}}}
 end
 
 -- Swaying grass: `count` cards (default 60) scattered over a disc of

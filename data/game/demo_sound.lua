@@ -48,59 +48,16 @@ function demo_sound.play_song()
   TRACE("demo sound: playing " .. demo_sound.song)
 end
 
--- The stone yard before the house door: a terrain a little above the ground
--- on its tiles and far below it everywhere but on two rings of tiles around
--- them, where it lies just under the ground. Drawn, a tile leans toward a
--- lower neighbour lying clear of the ground, and the grass beside the yard
--- leans toward the yard's lower tiles: with nothing but the far depth around
--- it, the yard's edge would be drawn sunk under the grass. Under the rings'
--- grass the yard follows the lowest ground beside it most of the way, so
--- the stone stays over the grass out to the yard's border and under it on
--- the rings, where the steps stay on the grass.
-demo_sound.yard = {x1 = 31, x2 = 35, y1 = 14, y2 = 16}
-local yard_lift, ring_sink, ring_follow, rings = 0.2, 0.08, 0.7, 2
-local yard_settings = {
-  texture = "data/blocks/stone.png", init_altitude = 10,
-  min_altitude = -1, max_altitude = 0, min_color = "c8c4bc", max_color = "a09c94",
-  step_sample = "stone",
-}
-
-local function in_yard(col, row)
-  local y = demo_sound.yard
-  return col >= y.x1 and col <= y.x2 and row >= y.y1 and row <= y.y2
-end
-
--- Lays the yard in the area, which is current. Each tile of the yard and its
--- rings is set every time, over what a saved yard brought along.
-function demo_sound.lay_yard(area)
-  if not add_terrain or get_top_terrain(area, demo_sound.yard.x1, demo_sound.yard.y1) == "yard" then return end
-  add_terrain(area, "yard", yard_settings)
-  local y = demo_sound.yard
-  for row = y.y1 - rings, y.y2 + rings do
-    for col = y.x1 - rings, y.x2 + rings do
-      local ground = get_terrain_altitude("ground", col, row)
-      if in_yard(col, row) then
-        set_terrain_altitude("yard", col, row, ground - yard_lift)
-      else
-        local low = ground
-        for r = row - 1, row + 1 do
-          for c = col - 1, col + 1 do
-            if in_yard(c, r) then low = math.max(low, get_terrain_altitude("ground", c, r)) end
-          end
-        end
-        set_terrain_altitude("yard", col, row, ground + ring_follow * (low - ground) + ring_sink)
-      end
-    end
-  end
-  last_terrain_added(area)
-end
+-- The stone yard before the house door, laid as stone over the ground
+-- (game/terrain.lua).
+demo_sound.yard = {x1 = 31, x2 = 35, y1 = 14, y2 = 16, lift = 0.2}
 
 -- The walkers with footsteps, and the crow that sings.
 demo_sound.walkers = {"player", "wanderer"}
 
 -- Gives the vale's sprites their sounds.
 function demo_sound.open_vale(area)
-  demo_sound.lay_yard(area)
+  if terrain and terrain.pave then terrain.pave(area, "yard", demo_sound.yard) end
   for _, name in ipairs(demo_sound.walkers) do
     if has_sprite(area, name) then
       set_soundable(area, name, demo_sound.footsteps())

@@ -12,7 +12,7 @@ demo_story.steps = {"meet_guide", "well", "windmill", "house", "return"}
 demo_story.tasks = {
   meet_guide = "Click the guide by the road, in purple, to talk.",
   well = "Walk south down the road to the well in the middle of the vale.",
-  windmill = "Climb the western hill to the windmill.",
+  windmill = "Climb the hill west of the well to the windmill.",
   house = "Go into the house east of the road: its door is on the south side.",
   ["return"] = "Go back to the guide by the road and tell what you found.",
 }
@@ -23,7 +23,7 @@ demo_story.starts = {
   meet_guide = {x = 24.5, y = 2.5},
   well = {x = 24.5, y = 4.5},
   windmill = {x = 24.5, y = 23.5},
-  house = {x = 24.5, y = 6.5},
+  house = {x = 18.5, y = 23.5},
   ["return"] = {x = 33.5, y = 15.5},
 }
 
@@ -77,7 +77,7 @@ scenes.well = {
   lines = function()
     return {
       "<c highlight>The well:<c> <d 2>Down here... <d>the water remembers. <s 0.3>" ..
-        "The miller dug me when the brook ran low, and the mill on the western hill " ..
+        "The miller dug me when the brook ran low, and the mill on the hill to my west " ..
         "pumps me full.",
       "But the mill has stood still since the miller left. <s 0.3>" ..
         "<c text_dim>Climb to the windmill and hear what it says.<c> <e rain>Listen: the rain is coming.",

@@ -1,15 +1,22 @@
-// Builds the demo's ground: rolling hills from noise around a pond basin and
-// a level plot for a building, written as the altimap of the terrain
-// "ground", and draws the textures of the ground and the pond's water.
+// Builds the demo's ground: rolling hills from noise around a pond basin, a
+// level plot for a building, a round hill and a road bed, written as the
+// altimap of the terrain "ground", and draws the textures of the ground and
+// the pond's water.
 //   gen_terrain <output folder> <area> <width> <height> <pond x> <pond y> <pond radius>
 //               <plot x> <plot y> <plot width> <plot height>
+//               <hill x> <hill y> <hill radius> <hill height>
+//               <road x> <road width> <road end>
 // writes world/<area>/ground.altimap for a terrain of width x height tiles
 // and data/terrain/grass.png and data/terrain/water.png. The ground dips
 // below altitude 0 (z grows downward) inside the basin, where the pond's
 // flat water at 0 covers it, and rises to about -2.5 on the hilltops; the
 // plot's tiles and a tile around them lie level at -0.3, just below the top
-// of a block floor at level 0, and the hills meet it over three tiles. Along
-// the border the hills rise steeply but for the road's cut in the north.
+// of a block floor at level 0, and the hills meet it over three tiles. The
+// round hill rises `hill height` more at its centre. The road's columns (from
+// `road x`, `road width` of them, from the north edge down to row `road
+// end`) and two more on each side lie level across, rising from the north
+// edge and never falling southward, and meet the hills over three tiles.
+// Along the border the hills rise steeply but for the road's cut in the north.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -76,10 +83,11 @@ bool written(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 12) {
+  if (argc != 19) {
     std::fprintf(stderr,
                  "usage: gen_terrain <output folder> <area> <width> <height> <pond x> <pond y> <radius>"
-                 " <plot x> <plot y> <plot width> <plot height>\n");
+                 " <plot x> <plot y> <plot width> <plot height> <hill x> <hill y> <hill radius> <hill height>"
+                 " <road x> <road width> <road end>\n");
     return 2;
   }
   const std::string folder = argv[1], area_name = argv[2];
@@ -87,8 +95,15 @@ int main(int argc, char** argv) {
   const double pond_x = std::atof(argv[5]), pond_y = std::atof(argv[6]), radius = std::atof(argv[7]);
   const int plot_x = std::atoi(argv[8]), plot_y = std::atoi(argv[9]);
   const int plot_w = std::atoi(argv[10]), plot_h = std::atoi(argv[11]);
-  if (w <= 0 || h <= 0 || w > 1024 || h > 1024 || radius <= 0) {
-    std::fprintf(stderr, "gen_terrain: the size must be 1 to 1024 a side and the radius positive\n");
+  const double hill_x = std::atof(argv[12]), hill_y = std::atof(argv[13]);
+  const double hill_radius = std::atof(argv[14]), hill_height = std::atof(argv[15]);
+  const int road_x = std::atoi(argv[16]), road_w = std::atoi(argv[17]), road_end = std::atoi(argv[18]);
+  if (w <= 0 || h <= 0 || w > 1024 || h > 1024 || radius <= 0 || hill_radius <= 0) {
+    std::fprintf(stderr, "gen_terrain: the size must be 1 to 1024 a side and the radii positive\n");
+    return 2;
+  }
+  if (road_w <= 0 || road_x < 0 || road_x + road_w > w || road_end < 0 || road_end >= h) {
+    std::fprintf(stderr, "gen_terrain: the road must lie inside the ground\n");
     return 2;
   }
 
@@ -99,22 +114,47 @@ int main(int argc, char** argv) {
   ground.w = w;
   ground.h = h;
   ground.points.assign(static_cast<size_t>(w) * h, terrain::point{});
+  // The land before the road and the border.
+  auto land = [&](int col, int row) {
+    const double x = col + 0.5, y = row + 0.5;
+    // Hills between about -2.5 and -0.3, lowest toward the pond.
+    double z = -1.4 - 1.1 * hills(noise, x, y);
+    const double d = std::hypot(x - pond_x, y - pond_y) / radius;
+    // The basin: a bowl from 0.6 below the water at its centre up to the
+    // hills a radius and a half out, with a gentle bank near the waterline.
+    const double bowl = 0.6 - 0.9 * d * d;
+    const double t = smoothstep(0.6, 1.5, d);
+    z = bowl * (1 - t) + z * t;
+    // Steps from the plot's edge (with its margin of one tile) out into the hills.
+    const int out_x = std::max({plot_x - 1 - col, col - (plot_x + plot_w), 0});
+    const int out_y = std::max({plot_y - 1 - row, row - (plot_y + plot_h), 0});
+    const double level = smoothstep(0, 4, std::max(out_x, out_y));
+    z = -0.3 * (1 - level) + z * level;
+    // The round hill, flat on top and steepest halfway down, gentle enough
+    // to walk up.
+    return z - hill_height * (1 - smoothstep(0, hill_radius, std::hypot(x - hill_x, y - hill_y)));
+  };
+  // The road's bed. Stone drawn over a narrow road leans at its edges toward
+  // the ground beside it: where that ground slopes across the road, or falls
+  // away toward the south, the stone's edge would be drawn sunk under the
+  // grass. So the bed lies level across, and from the gate southward it
+  // climbs or stays level, never dipping, down to its end; past the end it
+  // keeps its last height and meets the hills over three tiles.
+  constexpr int road_sides = 2;
+  const int bed_end = std::min(road_end + road_sides, h - 1);
+  std::vector<double> bed(static_cast<size_t>(h));
+  for (int row = 0; row < h; ++row) {
+    const double middle = 0.5 * (land(road_x, row) + land(road_x + road_w - 1, row));
+    bed[row] = row == 0 ? middle : row <= bed_end ? std::min(middle, bed[row - 1]) : bed[bed_end];
+  }
   for (int row = 0; row < h; ++row)
     for (int col = 0; col < w; ++col) {
       const double x = col + 0.5, y = row + 0.5;
-      // Hills between about -2.5 and -0.3, lowest toward the pond.
-      double z = -1.4 - 1.1 * hills(noise, x, y);
-      const double d = std::hypot(x - pond_x, y - pond_y) / radius;
-      // The basin: a bowl from 0.6 below the water at its centre up to the
-      // hills a radius and a half out, with a gentle bank near the waterline.
-      const double bowl = 0.6 - 0.9 * d * d;
-      const double t = smoothstep(0.6, 1.5, d);
-      z = bowl * (1 - t) + z * t;
-      // Steps from the plot's edge (with its margin of one tile) out into the hills.
-      const int out_x = std::max({plot_x - 1 - col, col - (plot_x + plot_w), 0});
-      const int out_y = std::max({plot_y - 1 - row, row - (plot_y + plot_h), 0});
-      const double level = smoothstep(0, 4, std::max(out_x, out_y));
-      z = -0.3 * (1 - level) + z * level;
+      double z = land(col, row);
+      const int across = std::max({road_x - road_sides - col, col - (road_x + road_w - 1 + road_sides), 0});
+      const int along = std::max(row - bed_end, 0);
+      const double natural = smoothstep(0, 3, std::max(across, along));
+      z = bed[row] * (1 - natural) + z * natural;
       // The border: beyond the tiles the player walks (two from each side) the
       // ground rises 8 more, so that the view meets a steep hillside before
       // the area's edge. Only the road's cut under the north gate (its
@@ -130,6 +170,12 @@ int main(int argc, char** argv) {
         const double road = cut * (1 - smoothstep(3, 6, y));
         z = z * (1 - road) - 0.6 * road;
       }
+      // The ground is drawn only up to the line between its last two columns
+      // (and rows), which takes the altitudes of both: on the east that line
+      // would stand half as high as the west's outer hillside, and a wide
+      // window sees the sky over it. The last column rises 8 more to lift it;
+      // the south is closed by the ground's skirt.
+      if (col == w - 1) rise += 8;
       z -= rise;
       ground.points[static_cast<size_t>(col) + static_cast<size_t>(row) * w].altitude = static_cast<float>(z);
     }
