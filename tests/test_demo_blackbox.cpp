@@ -51,10 +51,11 @@ bool quit_label_shows(const window_image& image) {
 
 // The title screen drawn whole (its texts fade in): the sky, the menu's dark
 // panel in the middle, the heading and the last label; and the menu at rest
-// after gliding in from the left, its left edge at 230 across.
+// after gliding in from the left, its left edge at 230 across: a pixel short
+// of it, the menu is still gliding.
 bool title_at_rest(const window_image& image) {
   return sky_shows(image) && red(image.at(400, 250)) < 90 && heading_shows(image) && quit_label_shows(image) &&
-         dark(image.at(233, 440)) && !dark(image.at(226, 440));
+         dark(image.at(230, 440)) && !dark(image.at(229, 440));
 }
 
 // The name field, darker than anything else on the screen.

@@ -99,4 +99,37 @@ TEST_F(DemoMovers, MakingTheOpenAreaCurrentAgainLeavesItsMoversAlone) {
   EXPECT_EQ(body("wanderer").p[0], x);
 }
 
+TEST_F(DemoMovers, TheWandererWaitsForThePlayerInItsWayAndThenWalksOn) {
+  // The player stands on the wanderer's line to the meadow.
+  const ref<sprite> player = vale->find_sprite("player");
+  ASSERT_TRUE(player);
+  player->particle->p = {{19.5, 8.5, vale->get_drop_altitude({{19.5, 8.5, -10}})}};
+  const auto apart = [&] {
+    const particle& w = body("wanderer");
+    return std::hypot(w.p[0] - player->particle->p[0], w.p[1] - player->particle->p[1]);
+  };
+  log_capture captured;
+  double closest = 100;
+  for (int i = 0; i < 300; ++i) {
+    frame(0.05);
+    closest = std::min(closest, apart());
+  }
+  EXPECT_GT(closest, 0.6) << "walked into the player";
+  EXPECT_LT(closest, 1.5) << "came up to the player";
+  EXPECT_GT(body("wanderer").p[0], 19.5) << "went past the player";
+  EXPECT_LT(std::hypot(body("wanderer").v[0], body("wanderer").v[1]), 0.05) << "stands and waits";
+
+  // Once the player steps aside it walks on to the meadow's end.
+  player->particle->p[1] = 6.5;
+  bool reached_far_end = false;
+  for (int i = 0; i < 300 && !reached_far_end; ++i) {
+    frame(0.05);
+    reached_far_end = std::hypot(body("wanderer").p[0] - 14.5, body("wanderer").p[1] - 10.5) < 0.05;
+  }
+  EXPECT_TRUE(reached_far_end);
+  const std::string log = captured.text();
+  EXPECT_NE(log.find("- demo movers: the wanderer waits for the player\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("- demo movers: the wanderer walks on\n"), std::string::npos) << log;
+}
+
 }  // namespace

@@ -281,9 +281,16 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   }));
   // At the table the scene starts, and the walk's last press waits for it.
   ASSERT_TRUE(press_until("Up", "story: the house speaks"));
+  // Closed on its first page, the scene plays again once the player comes back to the table.
+  ASSERT_TRUE(wait_for("dialogue: house waits on page 1 of 2"));
+  ASSERT_TRUE(press_until("Escape", "story: closed before its end; the story stays at house"));
+  ASSERT_TRUE(wait_for("explore: the vale takes input", 3));
+  ASSERT_TRUE(step("Down"));
+  EXPECT_EQ(count("story: the house speaks"), 1);
+  ASSERT_TRUE(press_until("Up", "story: the house speaks"));
   ASSERT_TRUE(read_dialogue("house", 2));
   ASSERT_TRUE(wait_for("story: return"));
-  ASSERT_TRUE(wait_for("explore: the vale takes input", 3));
+  ASSERT_TRUE(wait_for("explore: the vale takes input", 4));
 
   // One tile inside the door the player shows through the glazed front.
   ASSERT_TRUE(walk_to(33.5, 12.5, 33.5, 10.5));
@@ -391,5 +398,83 @@ INSTANTIATE_TEST_SUITE_P(Cases, DemoEdgeWalk,
                          [](const testing::TestParamInfo<screen_shape>& info) {
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
+// The game's time a held walk lasted, from its "the walk stops" line, and
+// the tiles it took: the steps told from `from` up to that line.
+struct walk_taken {
+  double seconds = -1;
+  int tiles = 0;
+};
+
+TEST_F(DemoPlayThrough, AHeldKeyWalksAtItsOwnPaceAndATapWalksOneTile) {
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(wait_for("title: the menu takes keys"));
+  ASSERT_TRUE(press_until("n", "title: the name panel takes keys"));
+  ASSERT_TRUE(press_until("Return", "explore: the vale takes input"));
+  // The walk comes from the key's own down and up: with the display's repeat
+  // off a held key still walks on.
+  ASSERT_TRUE(set_key_repeat(game_->display(), false));
+  ASSERT_TRUE(step("Right"));
+  const auto walk = [&](const std::string& key, const std::string& until) {
+    walk_taken taken;
+    const int from = static_cast<int>(game_->lines().size());
+    const int been = count(until);
+    if (!game_->hold(key, true)) return taken;
+    const bool reached = wait_for(until, been + 1);
+    game_->hold(key, false);
+    const std::string stops = "^- explore: the walk stops after ";
+    const int last = game_->find_line(trace(until), from);
+    if (!reached || last < 0) return taken;
+    int stopped_before = 0;
+    for (int at = game_->find_line(stops); at >= 0 && at < last; at = game_->find_line(stops, at + 1)) ++stopped_before;
+    if (!game_->wait_for_line(stops, stopped_before + 1)) return taken;
+    const int stop = game_->find_line(stops, last);
+    const std::vector<std::string>& lines = game_->lines();
+    std::sscanf(lines[stop].c_str(), "- explore: the walk stops after %lf s", &taken.seconds);
+    for (int i = from; i < stop; ++i) taken.tiles += lines[i].rfind("- explore: player at ", 0) == 0;
+    return taken;
+  };
+  // A tile every 0.3 s of the game's time, the first one as the key goes down.
+  const walk_taken south = walk("Down", "explore: player at 25.5 6.5");
+  ASSERT_GT(south.seconds, 0);
+  EXPECT_GE(south.tiles, 4);
+  EXPECT_NEAR(south.tiles - 1, south.seconds / 0.3, 1.0) << south.seconds << " s";
+  // The tap before it was one tile: the walk south began beside the start.
+  const int tapped = game_->find_line(trace("explore: player at 25.5 2.5"));
+  ASSERT_GE(tapped, 0);
+  EXPECT_EQ(game_->find_line("^- explore: player at ", tapped + 1),
+            game_->find_line(trace("explore: player at 25.5 3.5")));
+  // A fast repeat adds no steps to the pace.
+  ASSERT_TRUE(set_key_repeat(game_->display(), true, 100, 20));
+  const walk_taken north = walk("Up", "explore: player at 25.5 4.5");
+  ASSERT_GT(north.seconds, 0);
+  EXPECT_NEAR(north.tiles - 1, north.seconds / 0.3, 1.0) << north.seconds << " s";
+}
+
+TEST_F(DemoPlayThrough, EscapeOnAFirstPageClosesTheTalkAndTheStoryWaitsForItsLastPage) {
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(wait_for("title: the menu takes keys"));
+  ASSERT_TRUE(press_until("n", "title: the name panel takes keys"));
+  ASSERT_TRUE(press_until("Return", "explore: the vale takes input"));
+  ASSERT_TRUE(walk_to(24.5, 4.5, 24.5, 2.5));
+  ASSERT_TRUE(talk_to_guide());
+  ASSERT_TRUE(wait_for("dialogue: guide waits on page 1 of 2"));
+  ASSERT_TRUE(press_until("Escape", "story: the scene is over"));
+  ASSERT_TRUE(wait_for("explore: the vale takes input", 2));
+  // The guide starts over, and its last page read moves the story on.
+  ASSERT_TRUE(talk_to_guide());
+  ASSERT_TRUE(wait_for("story: the guide speaks", 2));
+  ASSERT_TRUE(read_dialogue("guide", 2, "story: well"));
+  ASSERT_TRUE(wait_for("explore: the vale takes input", 3));
+  EXPECT_EQ(count("story: well"), 1);
+  EXPECT_EQ(count("save: saved at step well (story step)"), 1);
+  const int closed = game_->find_line(trace("dialogue: guide closed by the player"));
+  ASSERT_GE(closed, 0);
+  EXPECT_GT(game_->find_line(trace("story: well")), game_->find_line(trace("story: the guide speaks"), closed));
+  ASSERT_TRUE(press_until("Escape", "menu: open"));
+  ASSERT_TRUE(press_until("q", "menu: back to the title"));
+  ASSERT_TRUE(wait_for("title: the menu takes keys", 2));
+  ASSERT_TRUE(press_until("q", "title: quitting"));
+  EXPECT_EQ(game_->finish(), 0);
+}
 
 }  // namespace

@@ -1,7 +1,8 @@
 -- demo_explore: walking the vale. A new game goes from the title into the
--- vale; the camera follows the player, the arrow keys (or W, A, S, D) move
--- the player a tile a press, a click on the guide talks to it and a click
--- on a thing the story does not use has it say a line about itself.
+-- vale; the camera follows the player, the arrow keys (or W, A, S, D) walk
+-- the player a tile a tap and on at a steady pace while held, a click on the
+-- guide talks to it and a click on a thing the story does not use has it
+-- say a line about itself.
 -- Escape opens the menu (game/demo_menu.lua).
 demo_explore = demo_explore or {}
 
@@ -63,9 +64,14 @@ demo_explore.margin = 2
 -- or nil and the ground it stands on there. The area decides, after the
 -- border and the things standing in the vale; the reason only names what is
 -- in the way for the log.
-local function step_blocked(area, x, y, z)
+-- Whether (x, y) lies in the band the player walks, inside the margin.
+function demo_explore.in_band(x, y)
   local size, m = demo_area.size, demo_explore.margin
-  if x < m or y < m or x > size - m or y > size - m then return "the edge of the vale" end
+  return x >= m and y >= m and x <= size - m and y <= size - m
+end
+
+local function step_blocked(area, x, y, z)
+  if not demo_explore.in_band(x, y) then return "the edge of the vale" end
   local what = demo_explore.occupied[math.floor(x) .. " " .. math.floor(y)]
   if what then return "the " .. what end
   local ok, at = area_check_path_step(area, x, y, z)
@@ -80,21 +86,77 @@ end
 -- Functions of the area and the step taken, run after each step the player takes.
 demo_explore.on_step = demo_explore.on_step or {}
 
-function demo_explore.move(dx, dy)
+-- One tile's step; true when it was taken. A `quiet` refusal is not logged.
+function demo_explore.move(dx, dy, quiet)
   local area = get_cur_area()
   local p = get_sprite_particle(area, "player")
-  if not p then return end
+  if not p then return false end
   local x, y = p.p_x + dx, p.p_y + dy
   local blocked, at = step_blocked(area, x, y, p.p_z)
   if blocked then
-    TRACE(string.format("explore: %s blocks the way to %.1f %.1f", blocked, x, y))
-    return
+    if not quiet then TRACE(string.format("explore: %s blocks the way to %.1f %.1f", blocked, x, y)) end
+    return false
   end
   p.p_x, p.p_y, p.p_z = x, y, at
   set_sprite_particle(area, "player", p)
   TRACE(string.format("explore: player at %.1f %.1f", p.p_x, p.p_y))
   TRACE(string.format("explore: the ground there is at %.2f", p.p_z))
   for _, stepped in ipairs(demo_explore.on_step) do stepped(area, dx, dy) end
+  return true
+end
+
+-- A walking key steps at once as it goes down, then again every `pace`
+-- seconds of the vale's time until it comes up. The display's own repeat
+-- is ignored: it starts late and then races. Of several keys held, the
+-- last one pressed leads.
+demo_explore.pace = 0.3
+local walk = {keys = {}}
+
+local function stop_walking()
+  if #walk.keys == 0 then return end
+  TRACE(string.format("explore: the walk stops after %.2f s", walk.time))
+  walk = {keys = {}}
+end
+
+local function key_down(key)
+  for _, held in ipairs(walk.keys) do
+    if held == key then return end
+  end
+  if #walk.keys == 0 then walk.time = 0 end
+  table.insert(walk.keys, key)
+  walk.left = demo_explore.pace
+  -- The frame that reads the key began before it went down.
+  walk.fresh = true
+  walk.refused = not demo_explore.move(steps[key][1], steps[key][2])
+end
+
+local function key_up(key)
+  for i, held in ipairs(walk.keys) do
+    if held == key then
+      if #walk.keys == 1 then
+        stop_walking()
+      else
+        table.remove(walk.keys, i)
+        walk.left = demo_explore.pace
+      end
+      return
+    end
+  end
+end
+
+local function keep_walking(dt)
+  if #walk.keys == 0 then return end
+  if walk.fresh then
+    walk.fresh = false
+    return
+  end
+  walk.time = walk.time + dt
+  walk.left = walk.left - dt
+  if walk.left > 0 then return end
+  walk.left = walk.left + demo_explore.pace
+  local step = steps[walk.keys[#walk.keys]]
+  -- Pressing on against the same obstacle tells of it once.
+  walk.refused = not demo_explore.move(step[1], step[2], walk.refused)
 end
 
 -- The eye looks down at a sixth of a turn from straight above, 8 units from
@@ -117,6 +179,8 @@ function explore.open()
     demo_menu.say(demo_menu.controls, 12)
   end
   demo_explore.frames = 0
+  -- Keys let go while another mode was shown never came up here.
+  walk = {keys = {}}
   TRACE("explore: walking the " .. tostring(get_cur_area()))
 end
 
@@ -146,6 +210,7 @@ explore.update = function(dt)
     if demo_explore.frames == 2 then TRACE("explore: the vale takes input") end
   end
   demo_menu.update(dt)
+  keep_walking(dt)
 end
 
 -- The steps whose scene plays when the player comes up to a thing, and how
@@ -165,6 +230,7 @@ table.insert(demo_explore.on_step, function(area)
 end)
 
 function explore.close()
+  stop_walking()
   TRACE("explore: left the " .. tostring(get_cur_area()))
 end
 
@@ -173,15 +239,17 @@ function explore.keydown(key)
     if key == "ESCAPE" then demo_menu.close() end
     return
   end
-  local step = steps[key]
-  if step then
-    demo_explore.move(step[1], step[2])
+  if steps[key] then
+    key_down(key)
   elseif key == "ESCAPE" then
+    stop_walking()
     demo_menu.open()
   end
 end
 
+-- A key coming up.
 function explore.keypressed(key)
+  key_up(key)
 end
 
 function explore.mousemotion(x, y, z)

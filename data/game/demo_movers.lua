@@ -39,6 +39,11 @@ demo_movers.sprites = {
 }
 
 local leg = 1
+local waiting = false
+
+-- The player is in the wanderer's way when it stands less than `ahead` in
+-- front of it and less than `aside` off its line.
+demo_movers.clear = {ahead = 1.4, aside = 0.7}
 
 -- The ground under a point, dropping from well above the hills.
 local function ground(area, x, y) return get_drop_altitude(area, x, y, -10) end
@@ -58,12 +63,24 @@ function demo_movers.place(area)
     set_renderable(area, s.name, s.renderable)
     if s.mover then set_mover(area, s.name, s.mover) end
   end
-  leg = 2
+  leg, waiting = 2, false
   walk_to(area, leg)
 end
 
--- Keeps the wanderer on the ground and turns it back once it has reached
--- the end of its leg.
+local function player_in_the_way(area, body, to)
+  if not has_sprite(area, "player") then return false end
+  local p = get_sprite_particle(area, "player")
+  local ux, uy = to.x - body.p_x, to.y - body.p_y
+  local length = math.sqrt(ux * ux + uy * uy)
+  if length < 1e-6 then return false end
+  ux, uy = ux / length, uy / length
+  local rx, ry = p.p_x - body.p_x, p.p_y - body.p_y
+  local along, aside = rx * ux + ry * uy, math.abs(rx * uy - ry * ux)
+  return along > 0 and along < demo_movers.clear.ahead and aside < demo_movers.clear.aside
+end
+
+-- Keeps the wanderer on the ground, lets it wait for the player in its way
+-- and turns it back once it has reached the end of its leg.
 function demo_movers.update(dt)
   local area = demo_area.name
   if get_cur_area() ~= area or not has_sprite(area, "wanderer") then return end
@@ -71,7 +88,20 @@ function demo_movers.update(dt)
   body.p_z = ground(area, body.p_x, body.p_y)
   set_sprite_particle(area, "wanderer", body)
   local to = demo_movers.walk[leg]
-  if sprite_point_distance(area, "wanderer", to.x, to.y, 0) < 0.05 then
+  local blocked = player_in_the_way(area, body, to)
+  if blocked ~= waiting then
+    waiting = blocked
+    if waiting then
+      -- Held where it stands, facing the way it was going.
+      set_mover(area, "wanderer", {type = "line", x = body.p_x, y = body.p_y, z = body.p_z, speed = 1.2,
+                                   disable_turning = true})
+      TRACE("demo movers: the wanderer waits for the player")
+    else
+      walk_to(area, leg)
+      TRACE("demo movers: the wanderer walks on")
+    end
+  end
+  if not waiting and sprite_point_distance(area, "wanderer", to.x, to.y, 0) < 0.05 then
     leg = 3 - leg
     walk_to(area, leg)
   end

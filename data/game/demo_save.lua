@@ -34,24 +34,64 @@ function demo_save.save(why)
   return false
 end
 
+-- A value from the slot as the log shows it: text quoted, numbers short.
+local function shown(v)
+  if type(v) == "string" then return string.format("%q", v) end
+  if type(v) == "number" then return string.format("%g", v) end
+  return tostring(v)
+end
+
+local function finite(v) return type(v) == "number" and v == v and v ~= math.huge and v ~= -math.huge end
+
+-- A slot's checksum says only that its bytes are whole: every value the
+-- game reads from it is checked before use. A session that is no table or
+-- names no step of the story starts afresh (keeping a name that is one); a
+-- place that is not in the walkable band puts the player at the step's
+-- start; values of the wrong type are left out.
+function demo_save.check_session()
+  local saved = session_data
+  local fresh
+  if type(saved) ~= "table" then
+    TRACE("title: the saved game is a " .. type(saved) .. ", not a table; starting afresh")
+    fresh = true
+  elseif saved.step == nil then
+    TRACE("title: the saved game holds no story; starting afresh")
+    fresh = true
+  elseif type(saved.step) ~= "string" or not demo_story.starts[saved.step] then
+    TRACE("title: the saved step " .. shown(saved.step) .. " is not a step of the story; starting afresh")
+    fresh = true
+  end
+  if fresh then
+    session_data = title.new_session()
+    local name = type(saved) == "table" and saved.player_name
+    session_data.player_name = type(name) == "string" and name or title.default_name
+  end
+  local s = session_data
+  if type(s.player_name) ~= "string" then s.player_name = title.default_name end
+  if s.map ~= nil and type(s.map) ~= "string" then s.map = nil end
+  local start = demo_story.starts[s.step]
+  if not (finite(s.x) and finite(s.y) and demo_explore.in_band(s.x, s.y)) then
+    if not fresh then
+      TRACE(string.format("title: the saved place (%s, %s) is no place in the vale; step %s starts at %.1f %.1f",
+                          shown(s.x), shown(s.y), s.step, start.x, start.y))
+    end
+    s.x, s.y = start.x, start.y
+  end
+end
+
 -- Continue: the slot is loaded into session_data; the vale opens with the
 -- player where it was and the story where it stood.
 function title.resume(slot)
-  if not session_data or not session_data.step then
-    TRACE("title: the saved game holds no story; starting afresh")
-    session_data = title.new_session()
-    session_data.player_name = title.default_name
-  end
+  demo_save.check_session()
   demo_area.open()
   local area = demo_area.name
-  if session_data.x and has_sprite(area, "player") then
+  if has_sprite(area, "player") then
     local p = get_sprite_particle(area, "player")
     p.p_x, p.p_y = session_data.x, session_data.y
     p.p_z = get_drop_altitude(area, p.p_x, p.p_y, -10)
     set_sprite_particle(area, "player", p)
   end
-  TRACE(string.format("title: continued at step %s at %.1f %.1f", session_data.step, session_data.x or 0,
-                      session_data.y or 0))
+  TRACE(string.format("title: continued at step %s at %.1f %.1f", session_data.step, session_data.x, session_data.y))
   set_playmode("explore")
   if session_data.step == "windmill" then demo_story.rain(true) end
 end

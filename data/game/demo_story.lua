@@ -2,8 +2,9 @@
 -- sends the player to the well; the well's voice sends the player up to the
 -- windmill, the windmill into the house, and the letter in the house back to
 -- the guide, whose last words end the game. Each scene plays in the story
--- mode, a dialogue over the sky seen through a warm tint; closing it moves
--- the story on a step, and the game is saved at every step.
+-- mode, a dialogue over the sky seen through a warm tint; closing it once
+-- its last page was read moves the story on a step, and the game is saved
+-- at every step.
 demo_story = demo_story or {}
 
 -- The steps in order: what the player is asked to do at each.
@@ -14,6 +15,16 @@ demo_story.tasks = {
   windmill = "Climb the hill west of the well to the windmill.",
   house = "Go into the house east of the road: its door is on the south side.",
   ["return"] = "Go back to the guide by the road and tell what you found.",
+}
+
+-- Where each step begins, on the road or by the place the last one ended:
+-- a continued game whose saved place cannot be used starts there.
+demo_story.starts = {
+  meet_guide = {x = 24.5, y = 2.5},
+  well = {x = 24.5, y = 4.5},
+  windmill = {x = 24.5, y = 23.5},
+  house = {x = 18.5, y = 23.5},
+  ["return"] = {x = 33.5, y = 15.5},
 }
 
 local function following(step)
@@ -202,7 +213,13 @@ function story.open()
   backdrop.open(story_dt, "story_backdrop")
   add_story_lenseffect({type = "alphatint", tint = "ffd8a0", mask = "c0702080"})
   local scene = scenes[name]
-  dialogue.open({name = name, lines = scene.lines, events = scene.events, finished = function()
+  dialogue.open({name = name, lines = scene.lines, events = scene.events, finished = function(read)
+    -- Closed before its end, the scene leaves the story where it was.
+    if not read then
+      TRACE("story: closed before its end; the story stays at " .. tostring(demo_story.step()))
+      set_playmode("explore")
+      return
+    end
     if not scene.stay then set_playmode("explore") end
     if scene.after then scene.after() end
   end}, story_dt)

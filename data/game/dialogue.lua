@@ -4,12 +4,13 @@
 --            that returns one;
 --   events   optional handlers that the text's event tags call, by name
 --            (<e name> or <e name word>);
---   finished optional, called when the player closes the finished text.
+--   finished optional, called with true when the player closes the finished
+--            text, with false when Escape closes it before its end.
 -- The markup: <c colour> ... <c> for a registered colour, <s seconds> for a
 -- pause, <d factor> to slow the typing down, <n> for a new line and <p> for
 -- a page break. Each line of a scene is a page of its own. The end of a page
 -- and of the text wait for the player: the Next button, Space or Return;
--- Escape closes the talk.
+-- Escape closes the talk, read to its end only once its last page has.
 dialogue = dialogue or {scenes = {}}
 dialogue.scenes = dialogue.scenes or {}
 
@@ -114,10 +115,11 @@ function dialogue.update(dt)
   end
 end
 
--- Ends the talk: the box goes and the scene hears that it is over.
-local function finish(d)
+-- Ends the talk: the box goes and the scene hears that it is over, and
+-- whether it was read to its end.
+local function finish(d, read)
   dialogue.close()
-  if d.scene.finished then d.scene.finished() end
+  if d.scene.finished then d.scene.finished(read) end
 end
 
 -- The player asks for the next page, or closes a finished text.
@@ -125,7 +127,7 @@ function dialogue.advance()
   local d = dialogue.current
   if not d or d.state == "typing" then return end
   if d.state == "done" then
-    finish(d)
+    finish(d, true)
     return
   end
   d.state = "typing"
@@ -135,12 +137,12 @@ function dialogue.advance()
   d.dt.control("dialogue_text", {type = "more"})
 end
 
--- Escape: the talk closes at once, as if read to its end.
+-- Escape: the talk closes at once; it was read if its last page had shown whole.
 function dialogue.dismiss()
   local d = dialogue.current
   if not d then return end
   TRACE("dialogue: " .. d.name .. " closed by the player")
-  finish(d)
+  finish(d, d.state == "done")
 end
 
 function dialogue.close()

@@ -128,6 +128,10 @@ bool game_session::press(const std::string& key) {
   return pid_ > 0 && press_key_in_window_of(pid_, title_, key, regive_seconds_ * 1000, server_.name());
 }
 
+bool game_session::hold(const std::string& key, bool down) {
+  return pid_ > 0 && hold_key_in_window_of(pid_, title_, key, down, regive_seconds_ * 1000, server_.name());
+}
+
 bool game_session::click(int x, int y) {
   return pid_ > 0 && click_in_window_of(pid_, title_, x, y, regive_seconds_ * 1000, server_.name());
 }

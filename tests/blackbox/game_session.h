@@ -65,6 +65,8 @@ class game_session {
   // A single key press or click, for tests that check its effect themselves.
   bool press(const std::string& key);
   bool click(int x, int y);
+  // The key's press alone (`down`) or its release alone.
+  bool hold(const std::string& key, bool down);
 
   // Captures the game's window until `ok` holds of it, up to `seconds` (for
   // a state the trace has already shown, shown_seconds) or the game's end;

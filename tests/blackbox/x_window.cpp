@@ -1,5 +1,6 @@
 #include "blackbox/x_window.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -158,16 +159,43 @@ bool click_in_window_of(pid_t owner, const std::string& title, int x, int y, int
   });
 }
 
-bool press_key_in_window_of(pid_t owner, const std::string& title, const std::string& key, int timeout_ms,
-                            const std::string& display_name) {
+// Gives the window the keyboard and acts with the key's code.
+template <typename Act>
+bool with_key_in_window_of(pid_t owner, const std::string& title, const std::string& key, int timeout_ms,
+                           const std::string& display_name, Act act) {
   return with_window_of(owner, title, timeout_ms, display_name, [&](Display* display, Window window) {
     KeyCode code = XKeysymToKeycode(display, XStringToKeysym(key.c_str()));
     if (code == 0) return false;
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     XSync(display, False);
     usleep(50 * 1000);
-    fake_key(display, code);
+    act(display, code);
     return true;
+  });
+}
+
+bool press_key_in_window_of(pid_t owner, const std::string& title, const std::string& key, int timeout_ms,
+                            const std::string& display_name) {
+  return with_key_in_window_of(owner, title, key, timeout_ms, display_name, fake_key);
+}
+
+bool hold_key_in_window_of(pid_t owner, const std::string& title, const std::string& key, bool down, int timeout_ms,
+                           const std::string& display_name) {
+  // The server keeps the key down after this connection closes, until its release.
+  return with_key_in_window_of(owner, title, key, timeout_ms, display_name, [down](Display* display, KeyCode code) {
+    XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
+  });
+}
+
+bool set_key_repeat(const std::string& display_name, bool on, int delay_ms, int interval_ms) {
+  return with_display(display_name, [&](Display* display) {
+    if (!on) {
+      XAutoRepeatOff(display);
+      return true;
+    }
+    XAutoRepeatOn(display);
+    return XkbSetAutoRepeatRate(display, XkbUseCoreKbd, static_cast<unsigned>(delay_ms),
+                                static_cast<unsigned>(interval_ms)) == True;
   });
 }
 

@@ -40,6 +40,14 @@ bool click_in_window_of(pid_t owner, const std::string& title, int x, int y, int
                         const std::string& display = "");
 bool press_key_in_window_of(pid_t owner, const std::string& title, const std::string& key, int timeout_ms,
                             const std::string& display = "");
+// Only the press (`down`) or only the release of the key, as a player's
+// finger holding it and then letting go.
+bool hold_key_in_window_of(pid_t owner, const std::string& title, const std::string& key, bool down, int timeout_ms,
+                           const std::string& display = "");
+
+// The display's key repeat for every client: off, or on after `delay_ms`
+// with one repeat every `interval_ms`.
+bool set_key_repeat(const std::string& display, bool on, int delay_ms = 660, int interval_ms = 40);
 
 // The same for the whole screen, as the player sees it where no window
 // manager places windows: its pixels, a click at (x, y) of the screen, and a

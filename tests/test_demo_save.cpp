@@ -1,0 +1,99 @@
+// Continue on a saved game whose bytes are whole but whose values are not
+// the game's: the slot is written by the engine's own save code, so its
+// checksum is right, and the real program continues it on the packed demo.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "blackbox/game_session.h"
+#include "log_capture.h"
+#include "lua_test_state.h"
+#include "saveslot.h"
+#include "util/filesys.h"
+
+namespace {
+
+struct bad_slot {
+  const char* name;
+  const char* session;  // a Lua expression for session_data
+  const char* told;     // the line that names what was wrong, a regular expression
+  const char* continued;
+  const char* first_step;  // a tile's step from the step's start place
+  const char* key;
+};
+
+void PrintTo(const bad_slot& c, std::ostream* out) { *out << c.name; }
+
+std::string trace(const std::string& text) { return "^- " + game_session::literal(text) + "$"; }
+
+const bad_slot bad_slots[] = {
+    {"FarOutside", "{version = 1, step = 'windmill', player_name = 'Tess', x = -1e9, y = 23.5}",
+     R"(^- title: the saved place \(-1e\+09, 23\.5\) is no place in the vale; step windmill starts at 24\.5 23\.5$)",
+     "title: continued at step windmill at 24.5 23.5", "explore: player at 24.5 22.5", "Up"},
+    {"NotANumber", "{version = 1, step = 'windmill', player_name = 'Tess', x = 0 / 0, y = 23.5}",
+     R"(^- title: the saved place \(-?nan, 23\.5\) is no place in the vale; step windmill starts at 24\.5 23\.5$)",
+     "title: continued at step windmill at 24.5 23.5", "explore: player at 24.5 22.5", "Up"},
+    {"TextForX", "{version = 1, step = 'house', player_name = 'Tess', x = '30.5', y = 20.5}",
+     R"(^- title: the saved place \("30\.5", 20\.5\) is no place in the vale; step house starts at 18\.5 23\.5$)",
+     "title: continued at step house at 18.5 23.5", "explore: player at 19.5 23.5", "Right"},
+    {"NumberForTheSession", "42", R"(^- title: the saved game is a number, not a table; starting afresh$)",
+     "title: continued at step meet_guide at 24.5 2.5", "explore: player at 24.5 3.5", "Down"},
+    {"UnknownStep", "{version = 1, step = 'bogus', player_name = 'Tess', x = 30.5, y = 20.5}",
+     R"(^- title: the saved step "bogus" is not a step of the story; starting afresh$)",
+     "title: continued at step meet_guide at 24.5 2.5", "explore: player at 24.5 3.5", "Down"},
+};
+
+class DemoContinue : public testing::TestWithParam<bad_slot> {
+ protected:
+  // Slot 1 of the demo's save folder, written as a save writes it.
+  void write_slot(const std::string& session) {
+    const std::string folder = game_.box().user_folder_base() + "2002/";
+    ASSERT_EQ(mkdir_recurse(folder), 0);
+    lua_test_state lua;
+    lua.run("session_data = " + session);
+    log_capture quiet;
+    save_saveslot_file(folder, 0, lua.L);
+    ASSERT_TRUE(path_exists(folder + "savegame1.dat"));
+  }
+
+  game_session game_;
+};
+
+TEST_P(DemoContinue, ABadValueStartsTheStepAtItsStartPlace) {
+  const bad_slot& c = GetParam();
+  write_slot(c.session);
+  game_.box().add_demo_archives();
+  ASSERT_TRUE(game_.start({"-skip", "-windowed", "-res", "800x600", "-frames", "100000000"}));
+  ASSERT_TRUE(game_.wait_for_line(trace("title: continue resumes saved game 1")));
+  ASSERT_TRUE(game_.wait_for_line(trace("title: the menu takes keys")));
+  ASSERT_TRUE(game_.press_until("c", "^- title: continued at step "));
+  EXPECT_GE(game_.find_line(c.told), 0);
+  EXPECT_GE(game_.find_line(trace(c.continued)), 0);
+  // The player walks on from there, and the game it saves continues again.
+  ASSERT_TRUE(game_.wait_for_line(trace("explore: the vale takes input")));
+  ASSERT_TRUE(game_.press_until(c.key, "^- explore: (player at |.* blocks the way to )"));
+  EXPECT_GE(game_.find_line(trace(c.first_step)), 0);
+  ASSERT_TRUE(game_.press_until("Escape", trace("menu: open")));
+  ASSERT_TRUE(game_.press_until("q", trace("menu: back to the title")));
+  ASSERT_TRUE(game_.wait_for_line(trace("title: the menu takes keys"), 2));
+  ASSERT_TRUE(game_.press_until("c", "^- title: continued at step "));
+  ASSERT_TRUE(game_.wait_for_line(trace("explore: the vale takes input"), 2));
+  ASSERT_TRUE(game_.press_until("Escape", trace("menu: open")));
+  ASSERT_TRUE(game_.press_until("q", trace("menu: back to the title")));
+  ASSERT_TRUE(game_.wait_for_line(trace("title: the menu takes keys"), 3));
+  ASSERT_TRUE(game_.press_until("q", trace("title: quitting")));
+  EXPECT_EQ(game_.finish(), 0);
+  int told = 0;
+  for (const std::string& line : game_.lines()) {
+    told += line.rfind("- title: the saved ", 0) == 0;
+    EXPECT_EQ(line.find("stack traceback"), std::string::npos) << line;
+    EXPECT_EQ(line.find("game call func fatal"), std::string::npos) << line;
+  }
+  EXPECT_EQ(told, 1) << "the second Continue found the game as the first one left it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, DemoContinue, testing::ValuesIn(bad_slots),
+                         [](const testing::TestParamInfo<bad_slot>& info) { return std::string(info.param.name); });
+
+}  // namespace
