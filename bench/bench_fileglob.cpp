@@ -5,9 +5,7 @@
 // bytes) made once in a mkdtemp folder. Prints the ratios a/b and c/d at the
 // end, measured in paired runs (see BM_ab_paired).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <stdlib.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -23,6 +21,7 @@
 #include <vector>
 
 #include "paired_ratio.h"
+#include "quiet_stdout.h"
 #include "util/fileglob.h"
 
 namespace {
@@ -70,26 +69,6 @@ void write_file(const std::string& path, const std::vector<char>& content) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
 }
-
-// The log writes every line to standard output; keep it off the report.
-class quiet_stdout {
- public:
-  quiet_stdout() {
-    std::fflush(stdout);
-    saved_ = dup(1);
-    int null = ::open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    ::close(null);
-  }
-  ~quiet_stdout() {
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    ::close(saved_);
-  }
-
- private:
-  int saved_;
-};
 
 corpus& data() {
   static corpus c = [] {

@@ -14,8 +14,6 @@
 //     same first subset; the ratio is what the skipping saves (target at most
 //     1).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,6 +30,7 @@
 #include "gateway_graph.h"
 #include "paired_ratio.h"
 #include "place.h"
+#include "quiet_stdout.h"
 #include "terrain.h"
 #include "text_area.h"
 
@@ -75,33 +74,11 @@ std::string extracted(const area& a, unsigned threads) {
   return out.str();
 }
 
-// The log writes a line for every merged path to standard output; both
-// sides write the same lines, kept off the report.
-class quiet_log {
- public:
-  quiet_log() {
-    std::fflush(stdout);
-    saved_ = dup(1);
-    const int null = ::open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    ::close(null);
-  }
-  ~quiet_log() {
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    ::close(saved_);
-  }
-  quiet_log(const quiet_log&) = delete;
-  quiet_log& operator=(const quiet_log&) = delete;
-
- private:
-  int saved_;
-};
-
 void BM_ExtractionPool(benchmark::State& state) {
   const ref<area> a = make_walled_area(static_cast<int>(state.range(0)));
   const unsigned pool = std::max(1u, std::thread::hardware_concurrency());
-  quiet_log quiet;
+  // The log writes a line for every merged path; both sides write the same lines.
+  quiet_stdout quiet;
   double pooled = 0, single = 0;
   std::string by_pool, by_one;
   for (auto _ : state)
@@ -133,7 +110,7 @@ ref<area> make_cells(bool barriers) {
 
 void BM_TwelveNames(benchmark::State& state) {
   const ref<area> named = make_cells(true), bare = make_cells(false);
-  quiet_log quiet;
+  quiet_stdout quiet;
   double with = 0, without = 0;
   for (auto _ : state)
     time_stretch(
@@ -187,7 +164,7 @@ std::set<std::string> plain_first_subset(const area& a, const position& from, co
 
 void BM_Closets(benchmark::State& state) {
   const ref<area> a = make_closets();
-  quiet_log quiet;
+  quiet_stdout quiet;
   double extraction = 0, plain = 0;
   std::vector<ref<gateway::node>> nodes;
   std::vector<gateway::edge> edges;

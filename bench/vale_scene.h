@@ -1,98 +1,99 @@
 #pragma once
-// A small vale for the drawing benchmarks, in a hidden window of the given
-// size: an area of low hills, a block grid house of four levels and rows of
-// pickable cube sprites, seen by the explore mode's camera after one frame.
+// The demo's own vale for the drawing benchmarks, as the game shows it: the
+// packed archives through the loader, the game's scripts, a new game started
+// from the title, the player standing where the play-through passes and the
+// explore mode's camera on it, in the game's default 1280 x 720 window.
+// Whatever the archives hold is what is drawn.
 #include <GL/glew.h>
-#include <GL/glu.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <lua.hpp>
 #include <string>
+#include <vector>
 
 #include "area.h"
-#include "bench_gl_window.h"
-#include "blockgrid.h"
-#include "lui/ui_table.h"
+#include "audio.h"
+#include "control_loop.h"
+#include "folders.h"
+#include "game.h"
+#include "game_rn.h"
+#include "keys.h"
 #include "paired_ratio.h"
 #include "play.h"
 #include "play_explore.h"
-#include "renderable.h"
+#include "playcontroller.h"
+#include "quiet_stdout.h"
 #include "screen.h"
-#include "script_api.h"
-#include "terrain.h"
-#include "util/fastnoise.h"
+#include "script_open.h"
+#include "shell_flags.h"
+#include "util/loader.h"
+#include "util/shadowmap.h"
 #include "world.h"
 
-struct vale_scene {
-  static constexpr int sprites = 120;
-  int width, height;
-  bench_gl_window window;
-  lua_State* L = luaL_newstate();
-  ref<area> vale;
-  play_explore* mode = nullptr;
+// A controller whose frames each last 20 ms and that never waits: the
+// scene's set-up runs as fast as it can, with the game's steps.
+struct bench_frame_controller : playcontroller {
+  double wait_frame() override { return 0.02; }
+};
 
-  vale_scene(int window_width, int window_height)
-      : width(window_width), height(window_height), window(window_width, window_height) {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(50, static_cast<double>(width) / height, 1, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    screen_window = window.window;
-    luaL_openlibs(L);
-    lui::register_functions(L, "ui");
-    luaL_dostring(L, "explore = {init = function() end, view_altitude = 14, view_center_x = 24, view_center_y = 24}");
-    cur_world = new world;
-    vale = ref<area>(new area);
-    vale->init(L, "vale", {{49, 49}});
-    cur_world->open_area(vale);
-    cur_world->set_cur_area("vale");
-    // The ground: low hills over the whole area; the pick pass takes its
-    // terrains as well, each drawing what it draws there.
-    luaL_dostring(L, "return {filter_bump_flag = true, min_altitude = -2, max_altitude = 1}");
-    ref<terrain> hills = terrain::create(vale.get(), "hills", 49, 49, L);
-    lua_pop(L, 1);
-    fastnoise shape;
-    shape.init(7);
-    for (int row = 0; row < 49; ++row)
-      for (int col = 0; col < 49; ++col) hills->set_altitude(col, row, shape.get({{col * 0.2, row * 0.2, 0}}) - 0.3);
-    vale->add_terrain(hills);
-    vale->refresh_terrasurfs();
-    // A house of 12 x 10 cells, four levels: floor, walls round rooms, roof.
-    luaL_dostring(L,
-                  "return {air = {walkthrough_flag = true}, floor = {floor_flag = true}, wall = {},"
-                  " roof = {floor_flag = true}}");
-    ref<blockgrid> house = blockgrid::create("house", 49, 49, L);
-    lua_pop(L, 1);
-    const int air = house->find_type("air"), ground = house->find_type("floor"), wall = house->find_type("wall"),
-              roof = house->find_type("roof");
-    for (int row = 18; row < 28; ++row)
-      for (int col = 18; col < 30; ++col) {
-        const bool is_wall = col % 4 == 2 || row % 4 == 2;
-        blockgrid::stack& st = house->stack_at(col, row);
-        for (int level = 0; level < 4; ++level) {
-          st.emplace_back();
-          house->init_block(st.back(), level == 0 ? ground : level == 3 ? roof : is_wall ? wall : air, col, row, level);
-        }
-      }
-    vale->add_blockgrid(house);
-    for (int i = 0; i < sprites; ++i) {
-      ref<sprite> s =
-          sprite::create(vale.get(), "s" + std::to_string(i), {{14.0 + i % 12 * 1.8, 16.0 + i / 12 * 1.6, 0}});
-      luaL_dostring(L, "return {type = 'cube', radius_x = 0.5, radius_y = 0.5, radius_z = 0.5, color = 'c08040'}");
-      s->set_renderable(generate_renderable(L));
-      lua_pop(L, 1);
-      s->set_pick(1);
-      vale->add_sprite(s);
-    }
-    explore_mode = mode = new play_explore;
-    mode->init(L);
-    mode->update(0.02);
-    mode->warp_camera();
-    mode->update(0);
-    mode->render();
+// Ends the program when a scene does not show what its benchmark claims to time.
+[[noreturn]] inline void refuse(const std::string& why) {
+  std::fprintf(stderr, "refusing to time: %s\n", why.c_str());
+  std::exit(1);
+}
+
+// The frame's pixels, RGB rows from the bottom.
+inline std::vector<unsigned char> read_frame(int width, int height) {
+  std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  return rgb;
+}
+
+struct vale_scene {
+  static constexpr int width = 1280, height = 720;
+  // Where the player stands: in front of the house's door, where the
+  // play-through walks in; the house's shadows fall on its own walls.
+  static constexpr double player_x = 33.5, player_y = 15.5;
+  lua_State* L = nullptr;
+  play_explore* mode = nullptr;
+  bench_frame_controller controller;
+
+  vale_scene() {
+    // The game's start-up logs a few hundred lines.
+    quiet_stdout quiet;
+    game::init_RN();
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) refuse(std::string("no SDL video: ") + SDL_GetError());
+    init_sdl_keys();
+    world_prefix = "world/";
+    loader_instance = new loader;
+    if (loader_instance->add_glob(std::string(MARROWVALE_SHARE_DIR) + "/data.glob") != 0 ||
+        loader_instance->add_glob(std::string(MARROWVALE_SHARE_DIR) + "/world.glob") != 0)
+      refuse("the demo's archives are not in " MARROWVALE_SHARE_DIR);
+    if (screen_open(0, width, height, false) != 0) refuse("no game window");
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    shadows_enabled_flag = true;
+    audio_open(false, false, false);
+    if (script_open() != 0) refuse("no script state");
+    L = main_lua_state;
+    playcontroller_instance = &controller;
+    reset_flag = true;
+    control_loop loop;
+    loop.frame(L);
+    if (luaL_dostring(L, "title.new_game()") != LUA_OK) refuse("no new game: " + game::pop_error_text(L));
+    for (int i = 0; i < 4; ++i) loop.frame(L);
+    mode = get_explore_mode();
+    if (get_playmode() != mode || !cur_world || !cur_world->cur_area) refuse("the new game shows no vale");
+    // The player steps onto the road as the walk does, and the camera follows.
+    const std::string place = "local a = get_cur_area() local p = get_sprite_particle(a, 'player') p.p_x, p.p_y = " +
+                              std::to_string(player_x) + ", " + std::to_string(player_y) +
+                              " p.p_z = get_drop_altitude(a, p.p_x, p.p_y, -10) set_sprite_particle(a, 'player', p) "
+                              "warp_camera()";
+    if (luaL_dostring(L, place.c_str()) != LUA_OK) refuse("no player to place: " + game::pop_error_text(L));
+    for (int i = 0; i < 4; ++i) loop.frame(L);
     mode->mouse_pos = {{width / 2.0, height / 2.0, 0}};
   }
 };
@@ -115,13 +116,14 @@ void time_each(benchmark::State& state, void (Scene::*step)()) {
 
 // Paired: steps a and b alternate every `stretch` calls, each stretch timed
 // on the wall clock (the driver draws on threads of its own); sets the ratio
-// of their times as the counter a_over_b.
+// of their times as the counter named.
 template <typename Scene>
-void time_paired(benchmark::State& state, int stretch, void (Scene::*a)(), void (Scene::*b)()) {
+void time_paired(benchmark::State& state, int stretch, void (Scene::*a)(), void (Scene::*b)(),
+                 const char* counter = "a_over_b") {
   Scene& s = the_scene<Scene>();
   double a_seconds = 0, b_seconds = 0;
   for (auto _ : state)
     time_stretch(
         stretch, [&] { (s.*a)(); }, [&] { (s.*b)(); }, a_seconds, b_seconds);
-  state.counters["a_over_b"] = a_seconds / b_seconds;
+  state.counters[counter] = a_seconds / b_seconds;
 }

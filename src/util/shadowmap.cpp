@@ -73,7 +73,12 @@ void shadowmap::begin_depth_pass(rstate& /*state*/) {
   glGetDoublev(GL_MODELVIEW_MATRIX, light_view.m);
 
   glViewport(0, 0, map_width, map_height);
+  // A clear ignores the viewport: only the map's corner of the depth buffer
+  // is drawn and copied, and the first sky pass clears the whole of it anyway.
+  glScissor(0, 0, map_width, map_height);
+  glEnable(GL_SCISSOR_TEST);
   glClear(GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(static_cast<GLfloat>(polygon_offset_factor), static_cast<GLfloat>(polygon_offset_units));
   glCullFace(GL_BACK);
@@ -82,6 +87,9 @@ void shadowmap::begin_depth_pass(rstate& /*state*/) {
 }
 
 void shadowmap::end_depth_pass() {
+  // Copied rather than drawn straight into through a framebuffer object:
+  // that saves little, and its depths differ from the window's in the last
+  // bit, which can move a shadow's edge.
   glBindTexture(GL_TEXTURE_2D, depth_texture);
   glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, map_width, map_height);
 

@@ -318,4 +318,49 @@ TEST_F(ShadowMap, TheDepthCopyBuildsNoMipChainAndDrawsTheSamePicture) {
   EXPECT_GT(shadowed, 20);
 }
 
+// The map in a quarter of the window: the depth pass clears only its
+// corner, and what the rest of the depth buffer holds from before changes
+// neither the map nor the picture, which still covers the whole window.
+TEST_F(ShadowMap, TheDepthClearKeepsToTheMapAndDrawsTheSamePicture) {
+  constexpr int map = size / 2;
+  shadowmap s;
+  s.init(map, map);
+  s.set_light_direction(0.6, 0, 0.8);
+  auto fill_depth = [](double depth) {
+    glClearDepth(depth);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glClearDepth(1);
+  };
+  auto depth_at = [](int x, int y) {
+    float d = -1;
+    glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &d);
+    return d;
+  };
+
+  fill_depth(0.25);
+  rstate state;
+  s.begin_depth_pass(state);
+  EXPECT_EQ(depth_at(map - 1, map - 1), 1.0f) << "the map's corner is cleared";
+  EXPECT_NEAR(depth_at(map, 0), 0.25, 1e-6) << "the rest is left as it was";
+  EXPECT_NEAR(depth_at(0, map), 0.25, 1e-6);
+  s.end_depth_pass();
+
+  fill_depth(1);
+  const std::vector<unsigned char> cleared = shadowed_vale(s);
+  fill_depth(0.25);
+  const std::vector<unsigned char> stale = shadowed_vale(s);
+  EXPECT_TRUE(stale == cleared) << "the picture changed";
+
+  int lit = 0, shadowed = 0, beyond = 0;
+  for (size_t i = 0; i < cleared.size(); i += 3) {
+    lit += cleared[i] > 190;
+    shadowed += cleared[i] > 100 && cleared[i] < 170;
+    const size_t x = i / 3 % size, y = i / 3 / size;
+    beyond += (x >= map || y >= map) && cleared[i] > 100;
+  }
+  EXPECT_GT(lit, 100);
+  EXPECT_GT(shadowed, 20);
+  EXPECT_GT(beyond, size * size / 2) << "the lit draw reaches past the map's corner";
+}
+
 }  // namespace
