@@ -2,13 +2,14 @@
 -- look from demo_renderables: a sign by the road, a lantern flickering in
 -- its two frames, a campfire with its smoke, a windmill on the western
 -- hill, the miller's table in the house, patches of swaying grass, a
--- babbling brook across the road with a rope bridge over it east of the
+-- babbling brook across the road with a rope bridge over it west of the
 -- road, and ripples behind the player while it wades through the brook.
 include("demo_renderables")
 demo_props = demo_props or {}
 
--- The brook runs along x; the player wades it where the road crosses.
-demo_props.brook = {x = 22.5, y = 11.5, length = 6}
+-- The brook runs along x, across the whole road and on under the bridge;
+-- the player wades it where the road crosses.
+demo_props.brook = {x = 23.5, y = 11.5, length = 8}
 
 demo_props.sprites = {
   {name = "well", x = 25.0, y = 25.0, look = demo_renderables.well, takes = {{24, 24}, {25, 24}, {24, 25}, {25, 25}}},
@@ -21,7 +22,7 @@ demo_props.sprites = {
   {name = "windmill", x = 16.5, y = 24.5, look = demo_renderables.windmill, takes = {{16, 24}}},
   -- In the house, by its north wall: set down on the floor, under the roof.
   {name = "table", x = 33.5, y = 9.5, from = -1.5, look = demo_renderables.table, takes = {{33, 9}}},
-  {name = "grass_1", x = 26.8, y = 11.2, look = function() return demo_renderables.grass(1) end},
+  {name = "grass_1", x = 28.7, y = 12.6, look = function() return demo_renderables.grass(1) end},
   {name = "grass_2", x = 22.2, y = 16.2, look = function() return demo_renderables.grass(2) end},
   {name = "grass_3", x = 29.5, y = 17.0, look = function() return demo_renderables.grass(3, 40, 1.2) end},
   {name = "brook", x = demo_props.brook.x, y = demo_props.brook.y,
