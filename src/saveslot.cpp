@@ -31,10 +31,7 @@ struct slot_failure {
   int32_t expected = 0;
 };
 
-int32_t word_at(const unsigned char* bytes) {
-  return static_cast<int32_t>(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-                              uint32_t(bytes[3]) << 24);
-}
+int32_t word_at(const unsigned char* bytes) { return static_cast<int32_t>(word_of(bytes)); }
 
 // The header first and the length from the descriptor: a file whose size
 // word disagrees is refused without its body being read, and the body is

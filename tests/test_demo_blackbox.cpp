@@ -83,8 +83,7 @@ std::function<bool(const window_image&)> full_window(Shown shown) {
   return [shown](const window_image& image) { return image.width == 800 && image.height == 600 && shown(image); };
 }
 
-// A line of the demo's trace, matched whole.
-std::string trace(const std::string& text) { return "^- " + game_session::literal(text) + "$"; }
+const auto trace = game_session::trace;
 
 class DemoBlackbox : public testing::Test {
  protected:

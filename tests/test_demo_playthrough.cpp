@@ -50,8 +50,7 @@ bool sky(uint32_t p) {
          (blue(p) > 150 && red(p) > 100 && blue(p) > red(p) + 25 && blue(p) > green(p) + 30);
 }
 
-// A line of the demo's trace, matched whole.
-std::string trace(const std::string& text) { return "^- " + game_session::literal(text) + "$"; }
+const auto trace = game_session::trace;
 
 class DemoPlayThrough : public testing::Test {
  protected:

@@ -25,7 +25,7 @@ struct bad_slot {
 
 void PrintTo(const bad_slot& c, std::ostream* out) { *out << c.name; }
 
-std::string trace(const std::string& text) { return "^- " + game_session::literal(text) + "$"; }
+const auto trace = game_session::trace;
 
 const bad_slot bad_slots[] = {
     {"FarOutside", "{version = 1, step = 'windmill', player_name = 'Tess', x = -1e9, y = 23.5}",

@@ -92,8 +92,7 @@ struct start_case {
 
 void PrintTo(const start_case& c, std::ostream* out) { *out << c.name; }
 
-// A line of the demo's trace, matched whole.
-std::string trace(const std::string& text) { return "^- " + game_session::literal(text) + "$"; }
+const auto trace = game_session::trace;
 
 class ScreenBlackbox : public testing::TestWithParam<start_case> {
  protected:

@@ -26,11 +26,11 @@ void sync_folder_of(const std::string& path) {
   ::close(fd);
 }
 
+}  // namespace
+
 uint32_t word_of(const unsigned char* w) {
   return uint32_t(w[0]) | uint32_t(w[1]) << 8 | uint32_t(w[2]) << 16 | uint32_t(w[3]) << 24;
 }
-
-}  // namespace
 
 // The part buffer.
 

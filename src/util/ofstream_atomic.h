@@ -107,6 +107,8 @@ class ofstream_atomic : public std::ostream {
   bool failed_ = false;
 };
 
+// The little-endian word at `w`, as the checksums read them.
+uint32_t word_of(const unsigned char* w);
 // The wrapping 32-bit sum of the little-endian words from byte `from` to the
 // last complete word; 0 for a file that cannot be opened as a regular file.
 int32_t file_word_checksum(const std::string& path, std::streamoff from);

@@ -95,6 +95,8 @@ class game_session {
 
   // `text` as a regular expression that matches it literally.
   static std::string literal(const std::string& text);
+  // The whole log line of a script's TRACE("text").
+  static std::string trace(const std::string& text) { return "^- " + literal(text) + "$"; }
 
  private:
   // Waits until `count` lines from `from` on match, until `deadline_seconds`
