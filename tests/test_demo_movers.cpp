@@ -100,15 +100,26 @@ TEST_F(DemoMovers, MakingTheOpenAreaCurrentAgainLeavesItsMoversAlone) {
 }
 
 TEST_F(DemoMovers, TheWandererWaitsForThePlayerInItsWayAndThenWalksOn) {
-  // The player stands on the wanderer's line to the meadow.
   const ref<sprite> player = vale->find_sprite("player");
   ASSERT_TRUE(player);
-  player->particle->p = {{19.5, 8.5, vale->get_drop_altitude({{19.5, 8.5, -10}})}};
+  const auto stand = [&](double x, double y) { player->particle->p = {{x, y, vale->get_drop_altitude({{x, y, -10}})}}; };
   const auto apart = [&] {
     const particle& w = body("wanderer");
     return std::hypot(w.p[0] - player->particle->p[0], w.p[1] - player->particle->p[1]);
   };
   log_capture captured;
+  // The player one tile behind it on its line, where it came from: it walks on.
+  {
+    const particle& w = body("wanderer");
+    const double ux = 14.5 - w.p[0], uy = 10.5 - w.p[1], length = std::hypot(ux, uy);
+    stand(w.p[0] - ux / length, w.p[1] - uy / length);
+  }
+  for (int i = 0; i < 20; ++i) frame(0.05);
+  EXPECT_GT(apart(), 1.6) << "waited for a player behind it";
+  EXPECT_EQ(captured.text().find("waits for the player"), std::string::npos) << captured.text();
+
+  // The player stands on the wanderer's line to the meadow.
+  stand(19.5, 8.5);
   double closest = 100;
   for (int i = 0; i < 300; ++i) {
     frame(0.05);
