@@ -119,6 +119,9 @@ scenes.house = {
   after = function() demo_story.set_step("return") end,
 }
 
+-- The letter read again: its pages, and the story stays where it is.
+scenes.letter = {lines = scenes.house.lines}
+
 scenes.ending = {
   lines = function(name)
     return {
@@ -153,6 +156,21 @@ function demo_story.talk_to_guide()
   else
     demo_story.start("task")
   end
+end
+
+-- A click on the miller's table: at the step of the house its scene, as
+-- reaching the table starts it, and once it was read the letter again.
+-- False while the story has not got there.
+function demo_story.read_letter()
+  local step = demo_story.step()
+  if step == "house" then
+    demo_story.start("house")
+  elseif step == "return" then
+    demo_story.start("letter")
+  else
+    return false
+  end
+  return true
 end
 
 -- The places' own scenes, when the story has got to them.
