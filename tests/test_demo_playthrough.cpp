@@ -252,8 +252,12 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   ASSERT_FALSE(step("Down")) << "walked into the well";
   ASSERT_GE(game_->find_line(trace("explore: the well blocks the way to 24.5 24.5")), 0);
 
-  // Escape's menu saves and goes back to the title; Q there quits.
+  // Escape's menu shows the task, saves and goes back to the title; Q there quits.
   ASSERT_TRUE(press_until("Escape", "menu: open"));
+  EXPECT_GE(game_->find_line(trace("menu: the task: Climb the hill west of the well to the windmill.")), 0);
+  EXPECT_TRUE(capture_until(image, "menu-task", [](const window_image& i) {
+    return count_colour(i, 130, 185, 670, 300, highlight) > 150;
+  }));
   ASSERT_TRUE(press_until("q", "menu: back to the title"));
   ASSERT_TRUE(wait_for("save: saved at step windmill (save and quit)"));
   ASSERT_TRUE(wait_for("title: continue resumes saved game 1"));
