@@ -334,15 +334,28 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   ASSERT_TRUE(walk_to(24.5, 4.5, 24.5, 15.5));
   ASSERT_TRUE(talk_to_guide());
   ASSERT_TRUE(read_dialogue("ending", 2, "story: the end"));
+  // A Return pressed on at once finds the card waiting to be seen.
+  ASSERT_TRUE(game_->press_until("Return", "^- story: (the end waits for the player to see it|back to the title)$"));
+  ASSERT_EQ(count("story: back to the title"), 0) << "the card went at once";
   ASSERT_TRUE(wait_for("story: the end takes keys"));
   // "The End" in the highlight's orange in the middle of the screen.
   EXPECT_TRUE(capture_until(image, "ending", [](const window_image& i) {
     return count_colour(i, 250, 160, 550, 300, highlight) > 400;
   }));
   ASSERT_TRUE(press_until("Return", "story: back to the title"));
+  const int back = game_->find_line(trace("story: back to the title"));
   ASSERT_TRUE(wait_for("title: the menu takes keys", 2));
   // The finished game is not offered for Continue.
   EXPECT_TRUE(wait_for("title: continue is dimmed: no saved game"));
+  // Returns left over from the end start no new game; C, read after them, is taken.
+  ASSERT_TRUE(game_->give_until(
+      [&] {
+        game_->press("Return");
+        game_->press("Return");
+        game_->press("c");
+      },
+      "^- title: (no saved game to continue|asking for the name)$"));
+  ASSERT_LT(game_->find_line(trace("title: asking for the name"), back), 0) << "a Return started a new game";
   ASSERT_TRUE(press_until("q", "title: quitting"));
   EXPECT_EQ(game_->finish(), 0);
   // No script failed on the way.

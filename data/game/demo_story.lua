@@ -189,8 +189,12 @@ function demo_story.rain(on)
   end
 end
 
--- The ending: a card says so, and its button (or Return, Space, Escape) goes
--- back to the title. The finished game is not kept for Continue.
+-- The ending: a card says so, and its button (or Return, Space) goes back
+-- to the title once the player has had a moment to see it; a press before
+-- then is told of and goes no further. The finished game is not kept for
+-- Continue.
+demo_story.end_pause = 2
+
 function demo_story.the_end()
   demo_story.ending = true
   if session_data then session_data.finished = true end
@@ -212,15 +216,21 @@ function demo_story.the_end()
   dt.hang("story_end", ui.a_b, ui.f_none, "story_end_back")
   dt.story_end_back.pressed = demo_story.back_to_title
   demo_story.card = true
-  demo_story.end_frames = 0
+  demo_story.end_wait = {frames = 0, left = demo_story.end_pause}
   TRACE("story: the end")
 end
 
 function demo_story.back_to_title()
   if not demo_story.ending then return end
+  if demo_story.end_wait then
+    TRACE("story: the end waits for the player to see it")
+    return
+  end
   demo_story.ending = false
   TRACE("story: back to the title")
   session_data = nil
+  -- Nor does the title take a Return for New game this time.
+  title.after_the_end = true
   reset_game()
 end
 
@@ -251,10 +261,14 @@ end
 function story.update(dt)
   backdrop.update("story_backdrop", dt)
   dialogue.update(dt)
-  -- Escape and the button's keys are read from the frame after the card shows.
-  if demo_story.ending and demo_story.end_frames then
-    demo_story.end_frames = demo_story.end_frames + 1
-    if demo_story.end_frames == 2 then TRACE("story: the end takes keys") end
+  local wait = demo_story.end_wait
+  if demo_story.ending and wait then
+    wait.frames = wait.frames + 1
+    wait.left = wait.left - dt
+    if wait.frames >= 2 and wait.left < 0 then
+      demo_story.end_wait = nil
+      TRACE("story: the end takes keys")
+    end
   end
 end
 
@@ -263,6 +277,7 @@ function story.close()
   dialogue.close()
   if demo_story.card then
     demo_story.card = false
+    demo_story.end_wait = nil
     story_dt.del_element("story_end")
   end
   backdrop.close("story_backdrop")
