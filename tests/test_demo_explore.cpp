@@ -4,32 +4,21 @@
 // The story, the menu and the title are left out.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 
-#include "area_fixture.h"
-#include "packed_data.h"
-#include "world.h"
+#include "demo_vale_fixture.h"
 
 namespace {
 
-class DemoExplore : public world_script_env {
+class DemoExplore : public demo_vale_env {
  protected:
   void SetUp() override {
-    world_script_env::SetUp();
-    write("world/vale/ground.altimap", packed_file("world", "world/vale/ground.altimap"));
-    for (const char* name : {"terrain", "demo_area", "demo_explore"}) {
-      const std::string script = packed_file("data", std::string("game/") + name + ".lua");
-      ASSERT_FALSE(script.empty()) << name;
-      write(std::string("game/") + name + ".lua", script);
-    }
-    quietly(
-        "explore = {} title = {new_game = function() end} demo_story = {step = function() end}"
-        " demo_menu = {is_open = function() return false end, update = function() end}"
-        " include('terrain') include('demo_area') include('demo_explore') demo_area.open()");
-    vale = cur_world->find_area("vale");
-    ASSERT_TRUE(vale);
-    ASSERT_TRUE(vale->find_sprite("player"));
+    demo_vale_env::SetUp();
+    open_vale({"terrain", "demo_area", "demo_explore"},
+              "explore = {} title = {new_game = function() end} demo_story = {step = function() end}"
+              " demo_menu = {is_open = function() return false end, update = function() end}"
+              " include('terrain') include('demo_area') include('demo_explore') demo_area.open()");
+    ASSERT_TRUE(vale && vale->find_sprite("player"));
   }
   const particle& player() { return *vale->find_sprite("player")->particle; }
   void key(const std::string& name, bool down) {
@@ -49,8 +38,6 @@ class DemoExplore : public world_script_env {
     }
     return "none";
   }
-
-  ref<area> vale;
 };
 
 TEST_F(DemoExplore, OfTheWalkingKeysHeldTheLastPressedLeads) {

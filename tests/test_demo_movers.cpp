@@ -8,35 +8,24 @@
 #include <string>
 #include <vector>
 
-#include "area_fixture.h"
+#include "demo_vale_fixture.h"
 #include "log_capture.h"
-#include "packed_data.h"
-#include "world.h"
 
 namespace {
 
-class DemoMovers : public world_script_env {
+class DemoMovers : public demo_vale_env {
  protected:
   void SetUp() override {
-    world_script_env::SetUp();
-    write("world/vale/ground.altimap", packed_file("world", "world/vale/ground.altimap"));
-    for (const char* name : {"terrain", "demo_area", "demo_movers"}) {
-      const std::string script = packed_file("data", std::string("game/") + name + ".lua");
-      ASSERT_FALSE(script.empty()) << name;
-      write(std::string("game/") + name + ".lua", script);
-    }
+    demo_vale_env::SetUp();
     // Without the textures, which need a GL context to load.
-    quietly("explore = {} include('terrain') include('demo_area') include('demo_movers') demo_area.open()");
-    vale = cur_world->find_area("vale");
-    ASSERT_TRUE(vale);
+    open_vale({"terrain", "demo_area", "demo_movers"},
+              "explore = {} include('terrain') include('demo_area') include('demo_movers') demo_area.open()");
   }
   void frame(double dt) {
     vale->update(nullptr, dt);
     quietly("explore.update(" + std::to_string(dt) + ")");
   }
   const particle& body(const std::string& name) { return *vale->find_sprite(name)->particle; }
-
-  ref<area> vale;
 };
 
 TEST_F(DemoMovers, EverySpriteHasItsLookAndMoves) {

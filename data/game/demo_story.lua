@@ -145,32 +145,26 @@ function demo_story.start(name)
   set_playmode("story")
 end
 
+-- Starts the scene named for the story's step, or `otherwise`; false when
+-- there is none.
+local function start_for_step(by_step, otherwise)
+  local name = by_step[demo_story.step() or ""] or otherwise
+  if not name then return false end
+  demo_story.start(name)
+  return true
+end
+
 -- The guide answers a click: the story's first scene, the ending once the
 -- player comes back, and otherwise the task again.
 function demo_story.talk_to_guide()
-  local step = demo_story.step()
-  if step == "meet_guide" then
-    demo_story.start("guide")
-  elseif step == "return" then
-    demo_story.start("ending")
-  else
-    demo_story.start("task")
-  end
+  start_for_step({meet_guide = "guide", ["return"] = "ending"}, "task")
 end
 
 -- A click on the miller's table: at the step of the house its scene, as
 -- reaching the table starts it, and once it was read the letter again.
 -- False while the story has not got there.
 function demo_story.read_letter()
-  local step = demo_story.step()
-  if step == "house" then
-    demo_story.start("house")
-  elseif step == "return" then
-    demo_story.start("letter")
-  else
-    return false
-  end
-  return true
+  return start_for_step({house = "house", ["return"] = "letter"})
 end
 
 -- The places' own scenes, when the story has got to them.
