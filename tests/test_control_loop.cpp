@@ -287,6 +287,50 @@ TEST_F(ControlLoop, EventsBehindAModeChangeAreEaten) {
   EXPECT_EQ(get_playmode(), build_mode);
 }
 
+// What the shell itself acts on is not the gone mode's input: a quit behind
+// the change still ends the game, and a window that changed size is still
+// fitted. Only the input is eaten and counted.
+TEST_F(ControlLoop, AQuitBehindAModeChangeIsKept) {
+  control_loop loop;
+  loop.frame(L);
+  title->calls.clear();
+  title->on_event = [](const SDL_Event*) {
+    switch_playmode(playmode_build);
+    return true;
+  };
+  const double saved_scale = ui_scale;
+  const int saved_ui_width = ui_width, saved_ui_height = ui_height;
+  screen_gl_context = context_;
+  SDL_SetWindowSize(window_, 128, 48);
+  SDL_EventState(SDL_WINDOWEVENT, SDL_ENABLE);
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  push_key(SDL_SCANCODE_DOWN);
+  push_key(SDL_SCANCODE_A);
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+  e.window.windowID = SDL_GetWindowID(window_);
+  SDL_PushEvent(&e);
+  push_quit();
+  push_key(SDL_SCANCODE_B, SDL_KEYUP);
+  log_capture log;
+  loop.frame(L);
+  screen_gl_context = nullptr;
+  EXPECT_TRUE(quit_flag);
+  EXPECT_EQ(title->calls, "update 0.012000 render event 768 close ");
+  const std::string text = log.text();
+  EXPECT_NE(text.find("- main: got sdl quit command, exiting...\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("- main: ate 2 because of playmode change\n"), std::string::npos) << text;
+  EXPECT_EQ(window_width, 128);
+  EXPECT_EQ(view_width, 85);
+  EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 0);
+  ui_scale = saved_scale;
+  ui_width = saved_ui_width;
+  ui_height = saved_ui_height;
+}
+
 TEST_F(ControlLoop, ReloadHandsTheSlotToTheTitleScripts) {
   playmode_maker.title = make_play_title;
   ui_width = ui_height = size;
