@@ -129,6 +129,9 @@ int open_sdl_and_screen(const commandline& args) {
   log_line('-', "main: initializing SDL");
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0)
     return fatal(std::string("main fatal: can't initialize SDL: ") + SDL_GetError());
+  // Unseen, the game would run until killed; nothing has touched the save slots yet.
+  const std::string no_display = missing_display_reason();
+  if (!no_display.empty()) return fatal("main fatal: no display could be opened: " + no_display);
   // SDL has taken SIGTERM and SIGINT as quit requests from here on.
   catch_hangup();
 
