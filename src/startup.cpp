@@ -27,6 +27,7 @@
 #include "tool_modes.h"
 #include "util/commandline.h"
 #include "util/fileglob.h"
+#include "util/filesys.h"
 #include "util/loader.h"
 #include "util/log.h"
 #include "util/png_codec.h"
@@ -196,6 +197,7 @@ void set_window_chrome() {
 }  // namespace
 
 int main_startup(int argc, char** argv) {
+  open_closed_standard_descriptors();
   ignore_broken_pipes();
   find_data_and_user_folders();
   // A first run has no user folder yet; without it the trace would be lost.
