@@ -166,7 +166,8 @@ TEST_F(StartupScreen, WithoutADisplayTheGameStopsUnlessADriverIsNamed) {
     const char* line;
   } rows[] = {
       {{}, "* main fatal: no display could be opened: DISPLAY is not set"},
-      {{{"DISPLAY", ":977"}}, "* main fatal: no display could be opened: the server at DISPLAY ``:977'' does not answer"},
+      {{{"DISPLAY", ":977"}},
+       "* main fatal: no display could be opened: the server at DISPLAY ``:977'' does not answer"},
   };
   for (const auto& c : rows) {
     SCOPED_TRACE(c.line);
