@@ -51,6 +51,8 @@ struct sandbox {
       dup2(out[1], STDOUT_FILENO);
       if (chdir(root.c_str()) != 0) _exit(127);
       setenv("HOME", (root + "/home").c_str(), 1);
+      // Without a display the game starts only on a video driver it is given.
+      if (!getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
       std::vector<std::string> words = args;
       if (words[0] == MARROWVALE_EXE_NAME) words[0] = root + "/bin/" MARROWVALE_EXE_NAME;
       std::vector<char*> argv;

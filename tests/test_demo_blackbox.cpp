@@ -249,7 +249,9 @@ TEST_F(DemoBlackbox, ASaveThatFailsIsToldAndTriedAgain) {
   const rlimit full{0, RLIM_INFINITY};
   ASSERT_EQ(prlimit(game_.pid(), RLIMIT_FSIZE, &full, nullptr), 0);
   ASSERT_TRUE(game_.press_until("Escape", trace("menu: open")));
-  ASSERT_TRUE(game_.press_until("q", trace("save: could not save at step meet_guide (save and quit)")));
+  ASSERT_TRUE(
+      game_.press_until("q", trace("save: could not save at step meet_guide (save and quit); the player is told: "
+                                   "The game could not be saved: the disk is full.")));
   // The foot line's text now is the shorter one of the failure, in place of
   // the controls, which reach nearer the edges.
   const auto ink_in = [](const window_image& i, int x0, int x1) {

@@ -17,7 +17,8 @@ local function gather()
   if rep ~= "" then session_data.map = rep end
 end
 
-demo_save.unsaved_line = "The game could not be saved: is the disk full?"
+-- What the player is told of a save that failed, with the engine's reason.
+function demo_save.unsaved_line(reason) return "The game could not be saved: " .. reason .. "." end
 
 -- True when the game is kept (or there is nothing to keep). A save that
 -- failed leaves the slot as it was and tells the player; the next save
@@ -25,12 +26,14 @@ demo_save.unsaved_line = "The game could not be saved: is the disk full?"
 function demo_save.save(why)
   if not session_data or not session_data.step or session_data.finished then return true end
   gather()
-  if save_saveslot(demo_save.slot) then
+  local saved, reason = save_saveslot(demo_save.slot)
+  if saved then
     TRACE("save: saved at step " .. session_data.step .. " (" .. why .. ")")
     return true
   end
-  TRACE("save: could not save at step " .. session_data.step .. " (" .. why .. ")")
-  demo_menu.say(demo_save.unsaved_line, 10)
+  local told = demo_save.unsaved_line(reason)
+  TRACE("save: could not save at step " .. session_data.step .. " (" .. why .. "); the player is told: " .. told)
+  demo_menu.say(told, 10)
   return false
 end
 
