@@ -44,10 +44,11 @@ end
 local function finite(v) return type(v) == "number" and v == v and v ~= math.huge and v ~= -math.huge end
 
 -- A slot's checksum says only that its bytes are whole: every value the
--- game reads from it is checked before use. A session that is no table or
--- names no step of the story starts afresh (keeping a name that is one); a
--- place that is not in the walkable band puts the player at the step's
--- start; values of the wrong type are left out.
+-- game reads from it is checked before use. A session that is no table,
+-- names no step of the story or was played to its end starts afresh
+-- (keeping a name that is one); a place that is not in the walkable band
+-- puts the player at the step's start; values of the wrong type are left
+-- out.
 function demo_save.check_session()
   local saved = session_data
   local fresh
@@ -60,6 +61,9 @@ function demo_save.check_session()
   elseif type(saved.step) ~= "string" or not demo_story.starts[saved.step] then
     TRACE("title: the saved step " .. shown(saved.step) .. " is not a step of the story; starting afresh")
     fresh = true
+  elseif saved.finished == true then
+    TRACE("title: the saved game was finished; starting afresh")
+    fresh = true
   end
   if fresh then
     session_data = title.new_session()
@@ -67,6 +71,7 @@ function demo_save.check_session()
     session_data.player_name = type(name) == "string" and name or title.default_name
   end
   local s = session_data
+  s.finished = nil
   if type(s.player_name) ~= "string" then s.player_name = title.default_name end
   if s.map ~= nil and type(s.map) ~= "string" then s.map = nil end
   local start = demo_story.starts[s.step]
