@@ -1,6 +1,7 @@
 // Continue on a saved game whose bytes are whole but whose values are not
-// the game's: the slot is written by the engine's own save code, so its
-// checksum is right, and the real program continues it on the packed demo.
+// the game's, or are an older game's: the slot is written by the engine's
+// own save code, so its checksum is right, and the real program continues it
+// on the packed demo.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -48,6 +49,12 @@ const odd_slot odd_slots[] = {
     {"Finished", "{version = 1, step = 'return', finished = true, player_name = 'Tess', x = 33.5, y = 15.5}",
      R"(^- title: the saved game was finished; starting afresh$)", "title: continued at step meet_guide at 24.5 2.5",
      "explore: player at 24.5 3.5", "Down", "Tess"},
+    // A slot of a game that kept no altitude, saved on the house's threshold
+    // under its roof: the walk out goes on from the floor.
+    {"NoAltitudeInTheHouse", "{version = 1, step = 'return', player_name = 'Tess', x = 33.5, y = 13.5}", nullptr,
+     "title: continued at step return at 33.5 13.5", "explore: player at 33.5 14.5", "Down", "Tess"},
+    {"TextForTheAltitude", "{version = 1, step = 'return', player_name = 'Tess', x = 33.5, y = 13.5, z = 'roof'}",
+     nullptr, "title: continued at step return at 33.5 13.5", "explore: player at 33.5 14.5", "Down", "Tess"},
 };
 
 class DemoContinue : public testing::TestWithParam<odd_slot> {
