@@ -21,6 +21,7 @@
 
 #include "blackbox/game_session.h"
 #include "blackbox/window_pixels.h"
+#include "demo_saved_game.h"
 #include "screen.h"
 
 namespace {
@@ -341,7 +342,7 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
 
 // A game saved inside the house goes on from the house's floor, after Save
 // and quit and after a signal: the roof over the player is cut away as on
-// the way in, and the door leads out.
+// the way in, the map keeps the buildings it showed, and the door leads out.
 TEST_F(DemoPlayThrough, AGameSavedInTheHouseGoesOnFromItsFloor) {
   ASSERT_TRUE(begin_new_game());
   ASSERT_TRUE(walk_to(24.5, 15.5, 24.5, 2.5));
@@ -352,7 +353,8 @@ TEST_F(DemoPlayThrough, AGameSavedInTheHouseGoesOnFromItsFloor) {
 
   // Continued (after `before` games begun in the same run), the player
   // stands where the walk left them, seen from above among no roof tiles,
-  // and the first step out onto the threshold is on the floor.
+  // the map keeps the house's walls, and the first step out onto the
+  // threshold is on the floor.
   window_image image;
   const auto goes_on_inside = [&](const std::string& name, int before) {
     ASSERT_TRUE(wait_for("title: continue resumes saved game 1"));
@@ -364,6 +366,7 @@ TEST_F(DemoPlayThrough, AGameSavedInTheHouseGoesOnFromItsFloor) {
       return count_colour(i, 340, 200, 460, 330, player_red) > 100 &&
              count_colour(i, 150, 90, 330, 200, roof_red) + count_colour(i, 470, 90, 650, 200, roof_red) < 100;
     }));
+    EXPECT_TRUE(keeps_blocked(saved_text(*game_, "map"), map_traced_after(*game_, from)));
     ASSERT_TRUE(step("Down"));
     EXPECT_EQ(ground_after_step_to("33.5 13.5", from), threshold);
   };

@@ -55,6 +55,19 @@ const odd_slot odd_slots[] = {
      "title: continued at step return at 33.5 13.5", "explore: player at 33.5 14.5", "Down", "Tess"},
     {"TextForTheAltitude", "{version = 1, step = 'return', player_name = 'Tess', x = 33.5, y = 13.5, z = 'roof'}",
      nullptr, "title: continued at step return at 33.5 13.5", "explore: player at 33.5 14.5", "Down", "Tess"},
+    // A map that shows every tile blocked: the tiles the fill goes over again
+    // are told blocked or open at the altitude the map was begun at, wherever
+    // the player stands. On the road for a map begun on the hilltop; on the
+    // hilltop for a map of a slot that kept no altitude, begun where every
+    // game begins, far below.
+    {"MapBegunOnTheHill",
+     "{version = 1, step = 'well', player_name = 'Tess', x = 24.5, y = 10.5, map = string.rep('X', 49 * 49), "
+     "map_altitude = -3.6}",
+     nullptr, "title: continued at step well at 24.5 10.5", "explore: player at 24.5 11.5", "Down", "Tess"},
+    {"MapWithoutItsAltitude",
+     "{version = 1, step = 'house', player_name = 'Tess', x = 15.5, y = 23.5, "
+     "map = string.rep('X', 49 * 49)}",
+     nullptr, "title: continued at step house at 15.5 23.5", "explore: player at 15.5 22.5", "Up", "Tess"},
 };
 
 class DemoContinue : public testing::TestWithParam<odd_slot> {
@@ -76,6 +89,7 @@ class DemoContinue : public testing::TestWithParam<odd_slot> {
 TEST_P(DemoContinue, GoesOnFromWhatIsSoundInTheSlot) {
   const odd_slot& c = GetParam();
   write_slot(c.session);
+  const std::string map = saved_text(game_, "map");
   game_.box().add_demo_archives();
   ASSERT_TRUE(game_.start({"-skip", "-windowed", "-res", "800x600", "-frames", "100000000"}));
   ASSERT_TRUE(game_.wait_for_line(trace("title: continue resumes saved game 1")));
@@ -85,6 +99,9 @@ TEST_P(DemoContinue, GoesOnFromWhatIsSoundInTheSlot) {
     EXPECT_GE(game_.find_line(c.told), 0);
   }
   EXPECT_GE(game_.find_line(trace(c.continued)), 0);
+  if (!map.empty()) {
+    EXPECT_TRUE(keeps_blocked(map, map_traced_after(game_, 0)));
+  }
   // The player walks on from there, and the game it saves continues again.
   ASSERT_TRUE(game_.wait_for_line(trace("explore: the vale takes input")));
   ASSERT_TRUE(game_.press_until(c.key, "^- explore: (player at |.* blocks the way to )"));

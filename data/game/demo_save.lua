@@ -74,6 +74,7 @@ function demo_save.check_session()
   s.finished = nil
   if type(s.player_name) ~= "string" then s.player_name = title.default_name end
   if s.map ~= nil and type(s.map) ~= "string" then s.map = nil end
+  if not finite(s.map_altitude) then s.map_altitude = nil end
   if not finite(s.z) then s.z = nil end
   local start = demo_story.starts[s.step]
   if not (finite(s.x) and finite(s.y) and demo_explore.in_band(s.x, s.y)) then
