@@ -3,10 +3,12 @@
 // the first reset and the first frame swapped, which the game logs as
 // "screen: first frame shown") against a minimal program that opens an SDL
 // window of the same size with a GL context and the audio device the game's
-// way and shows one frame of one textured quad (bench/floors/startup_floor.cpp,
-// which logs the same line). Each run is a fresh process with its own HOME,
-// timed from its start to that line and then killed: shutdown is no part of
-// start-up. Prints the ratio at the end, measured in paired runs.
+// way, has GL build the mipmaps of one small linear texture, as every
+// start-up of the game does at least once, and shows one frame of one quad
+// with it (bench/floors/startup_floor.cpp, which logs the same line). Each
+// run is a fresh process with its own HOME, timed from its start to that line
+// and then killed: shutdown is no part of start-up. Prints the ratio at the
+// end, measured in paired runs.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -51,6 +53,8 @@ struct sandbox {
       dup2(out[1], STDOUT_FILENO);
       if (chdir(root.c_str()) != 0) _exit(127);
       setenv("HOME", (root + "/home").c_str(), 1);
+      // Without a display the game starts only on a video driver it is given.
+      if (!getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
       std::vector<std::string> words = args;
       if (words[0] == MARROWVALE_EXE_NAME) words[0] = root + "/bin/" MARROWVALE_EXE_NAME;
       std::vector<char*> argv;
@@ -120,7 +124,10 @@ int main(int argc, char** argv) {
   if (!benchmark_init(argc, argv)) return 1;
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print("startup_over_floor", "start-up to the first frame shown / minimal window, GL, audio and one textured frame", "at most 1.5");
+  reporter.print(
+      "startup_over_floor",
+      "start-up to the first frame shown / minimal window, GL, audio, one GL-built mipmap chain and one frame",
+      "at most 1.5");
   benchmark::Shutdown();
   return reporter.exit_code();
 }

@@ -153,26 +153,41 @@ void control_loop::take_screenshot_when_due(double dt) {
   take_screenshot();
 }
 
+namespace {
+
+enum class shell_action { none, quit, fitted };
+
+// What the shell does itself with an event: a quit request ends the game, a
+// window that changed size is fitted again (and its mode is told as well).
+shell_action act_on_shell_event(const SDL_Event& event) {
+  if (event.type == SDL_QUIT) {
+    log_line('-', "main: got sdl quit command, exiting...");
+    quit_flag = true;
+    return shell_action::quit;
+  }
+  if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+    screen_resized();
+    lui::resize_contexts(rpos{static_cast<double>(ui_width), static_cast<double>(ui_height), 0});
+    return shell_action::fitted;
+  }
+  return shell_action::none;
+}
+
+}  // namespace
+
 void control_loop::handle_events(play* mode) {
   queue_outside_quit_request();
   SDL_Event event;
   for (;;) {
     SDL_zero(event);
     if (!playcontroller_instance || !playcontroller_instance->poll_event(&event)) return;
-    if (event.type == SDL_QUIT) {
-      log_line('-', "main: got sdl quit command, exiting...");
-      quit_flag = true;
-    } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-      screen_resized();
-      lui::resize_contexts(rpos{static_cast<double>(ui_width), static_cast<double>(ui_height), 0});
-      if (mode) mode->handle_event(&event);
-    } else if (mode) {
-      mode->handle_event(&event);
-    }
+    if (act_on_shell_event(event) != shell_action::quit && mode) mode->handle_event(&event);
     if (get_playmode() != mode) {
-      // The events were meant for the mode that is gone.
+      // The input behind the change was meant for the mode that is gone; what
+      // the shell acts on, a quit above all, is still done.
       int eaten = 0;
-      while (playcontroller_instance->poll_event(&event)) ++eaten;
+      for (SDL_zero(event); playcontroller_instance->poll_event(&event); SDL_zero(event))
+        if (act_on_shell_event(event) == shell_action::none) ++eaten;
       log_line('-', "main: ate ", eaten, " because of playmode change");
       return;
     }

@@ -14,8 +14,12 @@ class playcontroller {
   virtual ~playcontroller() = default;
   virtual std::vector<saveslot_entry> get_saveslots() { return {}; }
   virtual void load_saveslot(int, lua_State*) {}
-  // True when the slot's file was replaced.
-  virtual bool save_saveslot(int, lua_State*) { return false; }
+  // True when the slot's file was replaced; else `error` is the errno of
+  // the failure, 0 when there is no such slot.
+  virtual bool save_saveslot(int, lua_State*, int& error) {
+    error = 0;
+    return false;
+  }
   virtual void del_saveslot(int) {}
   virtual int seed_random() { return 0; }
   virtual void start_timer() {}

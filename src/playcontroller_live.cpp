@@ -31,8 +31,8 @@ std::vector<saveslot_entry> playcontroller_live::get_saveslots() { return list_s
 
 void playcontroller_live::load_saveslot(int index, lua_State* L) { load_saveslot_file(get_user_folder(), index, L); }
 
-bool playcontroller_live::save_saveslot(int index, lua_State* L) {
-  return save_saveslot_file(get_user_folder(), index, L);
+bool playcontroller_live::save_saveslot(int index, lua_State* L, int& error) {
+  return save_saveslot_file(get_user_folder(), index, L, &error);
 }
 
 void playcontroller_live::del_saveslot(int index) { del_saveslot_file(get_user_folder(), index); }

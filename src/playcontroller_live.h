@@ -9,7 +9,7 @@ class playcontroller_live : public playcontroller {
  public:
   std::vector<saveslot_entry> get_saveslots() override;
   void load_saveslot(int index, lua_State* L) override;
-  bool save_saveslot(int index, lua_State* L) override;
+  bool save_saveslot(int index, lua_State* L, int& error) override;
   void del_saveslot(int index) override;
   // Seeds the script random stream with the calendar time and returns it.
   int seed_random() override;

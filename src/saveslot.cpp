@@ -151,7 +151,8 @@ void load_saveslot_file(const std::string& folder, int index, lua_State* L) {
   game::include(L, "session_data_newgame");
 }
 
-bool save_saveslot_file(const std::string& folder, int index, lua_State* L) {
+bool save_saveslot_file(const std::string& folder, int index, lua_State* L, int* error) {
+  if (error) *error = 0;
   if (!slot_in_range(index, "save saveslot")) return false;
   const saveslot_entry entry = list_saveslots(folder)[index];
   log_line('-', "playcontroller live save saveslot: saving session to ``", entry.filename, "''");
@@ -168,6 +169,7 @@ bool save_saveslot_file(const std::string& folder, int index, lua_State* L) {
   // A failure on the way leaves the old slot file, logs through the writer
   // and leaves the stream failed.
   out.write_checksum_and_close(8, saveslot_header_bytes);
+  if (error) *error = out.error();
   return !out.fail();
 }
 

@@ -38,7 +38,8 @@ void push_saveslot_file_value(lua_State* L, const std::string& path);
 // corrupted one.
 void load_saveslot_file(const std::string& folder, int index, lua_State* L);
 // `session_data` into the slot; the old file stays whole until the new one
-// is. True when the slot file was replaced.
-bool save_saveslot_file(const std::string& folder, int index, lua_State* L);
+// is. True when the slot file was replaced; else `error` is the errno of the
+// first failure, or 0 for a slot outside the table.
+bool save_saveslot_file(const std::string& folder, int index, lua_State* L, int* error = nullptr);
 // Removes a valid slot's file; a corrupted one stays.
 void del_saveslot_file(const std::string& folder, int index);

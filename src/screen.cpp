@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "options_struct.h"
@@ -189,6 +190,16 @@ std::pair<int, int> parse_screen_res(const std::string& text) {
   size_t x = text.find('x');
   if (x == std::string::npos) return {0, 0};
   return {read_side(text.substr(0, x)), read_side(text.substr(x + 1))};
+}
+
+std::string missing_display_reason() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return "";
+  const char* named = std::getenv("SDL_VIDEODRIVER");
+  if (named && *named) return "";
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return "DISPLAY is not set";
+  return std::string("the server at DISPLAY ``") + display + "'' does not answer";
 }
 
 int screen_open(int display_id, int width, int height, bool fullscreen) {

@@ -44,6 +44,12 @@ screen_layout letterbox(int window_width, int window_height);
 // first 'x' read as strtol reads them. Zero asks screen_open to choose.
 std::pair<int, int> parse_screen_res(const std::string& text);
 
+// Why the video driver SDL started shows the player nothing, or "" when it
+// shows a window. Without a display SDL falls back to a driver that draws
+// unseen ("offscreen", "dummy"); one that SDL_VIDEODRIVER names is the
+// user's choice and is kept. Asked after SDL's video is up.
+std::string missing_display_reason();
+
 // Opens the window and its GL context, letterboxes, sets the swap interval
 // by the option vsync_type and the GL defaults, starts GLEW. 0, or -1 after
 // a '*' line when there is no window, no context or no GLEW.

@@ -84,11 +84,18 @@ int script_load_saveslot(lua_State* L) {
   return 0;
 }
 
-// True when the slot was replaced, so that a script can tell the player.
+// True when the slot was replaced; else false and why, so that a script can
+// tell the player.
 int script_save_saveslot(lua_State* L) {
   int index = slot_argument(L);
-  lua_pushboolean(L, playcontroller_instance && playcontroller_instance->save_saveslot(index, L));
-  return 1;
+  int error = 0;
+  if (playcontroller_instance && playcontroller_instance->save_saveslot(index, L, error)) {
+    lua_pushboolean(L, 1);
+    return 1;
+  }
+  lua_pushboolean(L, 0);
+  lua_pushstring(L, error != 0 ? write_failure_reason(error).c_str() : "there is no such slot");
+  return 2;
 }
 
 int script_del_saveslot(lua_State* L) {

@@ -27,6 +27,7 @@
 #include "tool_modes.h"
 #include "util/commandline.h"
 #include "util/fileglob.h"
+#include "util/filesys.h"
 #include "util/loader.h"
 #include "util/log.h"
 #include "util/png_codec.h"
@@ -129,6 +130,9 @@ int open_sdl_and_screen(const commandline& args) {
   log_line('-', "main: initializing SDL");
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0)
     return fatal(std::string("main fatal: can't initialize SDL: ") + SDL_GetError());
+  // Unseen, the game would run until killed; nothing has touched the save slots yet.
+  const std::string no_display = missing_display_reason();
+  if (!no_display.empty()) return fatal("main fatal: no display could be opened: " + no_display);
   // SDL has taken SIGTERM and SIGINT as quit requests from here on.
   catch_hangup();
 
@@ -193,6 +197,7 @@ void set_window_chrome() {
 }  // namespace
 
 int main_startup(int argc, char** argv) {
+  open_closed_standard_descriptors();
   ignore_broken_pipes();
   find_data_and_user_folders();
   // A first run has no user folder yet; without it the trace would be lost.

@@ -15,6 +15,8 @@ int run_startup_here(const std::string& work, const std::string& home, const std
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   // No accessibility bus on a test display; looking for one only delays a launcher window.
   setenv("NO_AT_BRIDGE", "1", 1);
+  // Without a display the game starts only on a video driver it is given.
+  if (!getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
   std::vector<std::string> words{"marrowvale"};
   words.insert(words.end(), args.begin(), args.end());
   // The demo game ends itself after its first frame unless the test says otherwise.

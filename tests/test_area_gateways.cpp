@@ -325,6 +325,23 @@ INSTANTIATE_TEST_SUITE_P(
                     bound_case{"PastTheBound", 0, 10, {}}),
     [](const testing::TestParamInfo<bound_case>& info) { return std::string(info.param.name); });
 
+// The start's only neighbour is a closet holding ten barrier names; thirty
+// more lie on the goal's side, which no search from the start reaches. Only
+// the ten are combined: 1024 searches, all failing, and no warning. Combining
+// the thirty too would reach the bound and give the pair up.
+TEST_F(AreaGateways, NamesNoSearchReachesAreNotCombined) {
+  ref<area> a = make_area("walled", {"####################################", "#.#..............................###",
+                                     "#.##################################", "####################################",
+                                     "####################################"});
+  for (int k = 0; k < 10; ++k) add_barrier(*a, 1, 2, "w" + std::to_string(k));
+  for (int k = 0; k < 30; ++k) add_barrier(*a, 4 + k, 1, (k < 10 ? "f0" : "f") + std::to_string(k));
+  add_place(*a, "start", {{{1, 1, 0}}});
+  add_place(*a, "goal", {{{3, 1, 0}}});
+  const extraction x = extract(*a, 1);
+  EXPECT_TRUE(x.found.empty());
+  EXPECT_EQ(x.log.find("gave up"), std::string::npos) << x.log;
+}
+
 // Small random areas: walls, mud, ledges and lowlands, up to seven barrier
 // names on tiles (some sharing one), stacks of one to three levels that a
 // walker may stand on while they are closed, and a few places. The graph file

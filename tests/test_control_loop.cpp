@@ -128,6 +128,10 @@ class ControlLoop : public GlWindow {
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   }
   void TearDown() override {
+    screen_gl_context = nullptr;
+    ui_scale = saved_ui_scale_;
+    ui_width = saved_ui_width_;
+    ui_height = saved_ui_height_;
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     SDL_EventState(SDL_WINDOWEVENT, SDL_ENABLE);
     SDL_EventState(SDL_MOUSEMOTION, SDL_ENABLE);
@@ -156,11 +160,39 @@ class ControlLoop : public GlWindow {
     e.type = SDL_QUIT;
     SDL_PushEvent(&e);
   }
+  // The title's first event switches to the build mode.
+  static void switch_mode_on_event() {
+    title->on_event = [](const SDL_Event*) {
+      switch_playmode(playmode_build);
+      return true;
+    };
+  }
+  // Makes the window 128 x 48, dropping what the window system says of it;
+  // the screen is fitted with the test's GL context until the test ends.
+  void resize_window() {
+    screen_gl_context = context_;
+    SDL_SetWindowSize(window_, 128, 48);
+    SDL_EventState(SDL_WINDOWEVENT, SDL_ENABLE);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
+  // The event that tells the game of it.
+  void push_resize() {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    e.window.windowID = SDL_GetWindowID(window_);
+    SDL_PushEvent(&e);
+  }
   temp_folder loader_folder_;
   scoped_working_folder in_loader_folder_{loader_folder_.path()};
   loader loader_;
   scripted_controller controller_;
   playmode_makers saved_makers_;
+  // A resized window changes them.
+  const double saved_ui_scale_ = ui_scale;
+  const int saved_ui_width_ = ui_width, saved_ui_height_ = ui_height;
   lua_State* L = nullptr;
 };
 
@@ -240,21 +272,9 @@ TEST_F(ControlLoop, AResizedWindowIsFittedAgain) {
   control_loop loop;
   loop.frame(L);
   title->calls.clear();
-  const double saved_scale = ui_scale;
-  const int saved_ui_width = ui_width, saved_ui_height = ui_height;
-  screen_gl_context = context_;
-  SDL_SetWindowSize(window_, 128, 48);
-  SDL_EventState(SDL_WINDOWEVENT, SDL_ENABLE);
-  SDL_PumpEvents();
-  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-  SDL_Event e;
-  SDL_zero(e);
-  e.type = SDL_WINDOWEVENT;
-  e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
-  e.window.windowID = SDL_GetWindowID(window_);
-  SDL_PushEvent(&e);
+  resize_window();
+  push_resize();
   loop.frame(L);
-  screen_gl_context = nullptr;
   EXPECT_NE(title->calls.find("event 512 "), std::string::npos) << title->calls;
   EXPECT_EQ(window_width, 128);
   EXPECT_EQ(window_height, 48);
@@ -266,25 +286,45 @@ TEST_F(ControlLoop, AResizedWindowIsFittedAgain) {
   GLint viewport[4];
   glGetIntegerv(GL_VIEWPORT, viewport);
   EXPECT_EQ((std::vector<GLint>(viewport, viewport + 4)), (std::vector<GLint>{21, 0, 85, 48}));
-  ui_scale = saved_scale;
-  ui_width = saved_ui_width;
-  ui_height = saved_ui_height;
 }
 
 TEST_F(ControlLoop, EventsBehindAModeChangeAreEaten) {
   control_loop loop;
   loop.frame(L);
   title->calls.clear();
-  title->on_event = [](const SDL_Event*) {
-    switch_playmode(playmode_build);
-    return true;
-  };
+  switch_mode_on_event();
   for (int i = 0; i < 6; ++i) push_key(SDL_SCANCODE_A);
   log_capture log;
   loop.frame(L);
   EXPECT_EQ(title->calls, "update 0.012000 render event 768 close ");
   EXPECT_NE(log.text().find("- main: ate 5 because of playmode change\n"), std::string::npos) << log.text();
   EXPECT_EQ(get_playmode(), build_mode);
+}
+
+// What the shell itself acts on is not the gone mode's input: a quit behind
+// the change still ends the game, and a window that changed size is still
+// fitted. Only the input is eaten and counted.
+TEST_F(ControlLoop, AQuitBehindAModeChangeIsKept) {
+  control_loop loop;
+  loop.frame(L);
+  title->calls.clear();
+  switch_mode_on_event();
+  resize_window();
+  push_key(SDL_SCANCODE_DOWN);
+  push_key(SDL_SCANCODE_A);
+  push_resize();
+  push_quit();
+  push_key(SDL_SCANCODE_B, SDL_KEYUP);
+  log_capture log;
+  loop.frame(L);
+  EXPECT_TRUE(quit_flag);
+  EXPECT_EQ(title->calls, "update 0.012000 render event 768 close ");
+  const std::string text = log.text();
+  EXPECT_NE(text.find("- main: got sdl quit command, exiting...\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("- main: ate 2 because of playmode change\n"), std::string::npos) << text;
+  EXPECT_EQ(window_width, 128);
+  EXPECT_EQ(view_width, 85);
+  EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), 0);
 }
 
 TEST_F(ControlLoop, ReloadHandsTheSlotToTheTitleScripts) {

@@ -5,16 +5,24 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "blackbox/game_session.h"
 #include "blackbox/window_pixels.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -112,6 +120,13 @@ class DemoBlackbox : public testing::Test {
   // Return in the name panel, given again while the game has not started:
   // once it walks the vale, the explore mode ignores the key.
   bool begin_game() { return game_.press_until("Return", trace("explore: walking the vale")); }
+
+  // On the title after a save, Continue takes up the saved game.
+  bool continue_game() {
+    return game_.wait_for_line(trace("title: continue resumes saved game 1")) &&
+           game_.wait_for_line(trace("title: the menu takes keys"), 2) &&
+           game_.press_until("c", "^- title: continued at step meet_guide at ");
+  }
 
   // Escape in the vale opens the menu, whose Q saves the game and goes back
   // to the title, where Continue now offers it and Q quits; the exit status.
@@ -234,7 +249,9 @@ TEST_F(DemoBlackbox, ASaveThatFailsIsToldAndTriedAgain) {
   const rlimit full{0, RLIM_INFINITY};
   ASSERT_EQ(prlimit(game_.pid(), RLIMIT_FSIZE, &full, nullptr), 0);
   ASSERT_TRUE(game_.press_until("Escape", trace("menu: open")));
-  ASSERT_TRUE(game_.press_until("q", trace("save: could not save at step meet_guide (save and quit)")));
+  ASSERT_TRUE(
+      game_.press_until("q", trace("save: could not save at step meet_guide (save and quit); the player is told: "
+                                   "The game could not be saved: the disk is full.")));
   // The foot line's text now is the shorter one of the failure, in place of
   // the controls, which reach nearer the edges.
   const auto ink_in = [](const window_image& i, int x0, int x1) {
@@ -252,9 +269,7 @@ TEST_F(DemoBlackbox, ASaveThatFailsIsToldAndTriedAgain) {
   ASSERT_EQ(prlimit(game_.pid(), RLIMIT_FSIZE, &room, nullptr), 0);
   ASSERT_TRUE(game_.press_until("q", trace("menu: back to the title")));
   EXPECT_TRUE(has_line("save: saved at step meet_guide (save and quit)"));
-  ASSERT_TRUE(game_.wait_for_line(trace("title: continue resumes saved game 1")));
-  ASSERT_TRUE(game_.wait_for_line(trace("title: the menu takes keys"), 2));
-  ASSERT_TRUE(game_.press_until("c", "^- title: continued at step meet_guide at "));
+  ASSERT_TRUE(continue_game());
   EXPECT_EQ(leave_game(), 0);
 }
 
@@ -268,6 +283,70 @@ TEST_F(DemoBlackbox, AWindowDestroyedFromOutsideSavesTheGame) {
   end_from_outside_in_the_vale([&] { destroy_window_of(game_.pid(), "Marrowvale", 1000, game_.display()); });
   EXPECT_GE(game_.find_line("^! screen warning: the window is gone \\(X error [0-9]+\\); taking it as a quit request$"),
             0);
+}
+
+// Everything below the folder, each path with what it is: a file (its size
+// and a digest of its bytes), a link and its target, or a folder. Links are
+// not followed.
+std::map<std::string, std::string> tree_below(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> tree;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
+    const std::string name = fs::relative(e.path(), folder).string();
+    if (e.is_symlink()) {
+      tree[name] = "link to " + fs::read_symlink(e.path()).string();
+    } else if (e.is_directory()) {
+      tree[name] = "folder";
+    } else {
+      std::ifstream in(e.path(), std::ios::binary);
+      const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      tree[name] = "file of " + std::to_string(bytes.size()) + " bytes, digest " +
+                   std::to_string(std::hash<std::string>()(bytes));
+    }
+  }
+  return tree;
+}
+
+// Played from its archives, a new game and a continued one write nothing but
+// the user folder's files: nothing into the working folder, nothing through
+// a "world" link placed there.
+TEST_F(DemoBlackbox, APackedGameWritesOnlyIntoTheUserFolder) {
+  temp_folder elsewhere;
+  ASSERT_EQ(run_command({"/bin/mkdir", "-p", elsewhere / "vale"}), 0);
+  {
+    std::ofstream(elsewhere / "vale/places.dat", std::ios::binary) << "the player's own";
+  }
+  ASSERT_EQ(symlink(elsewhere.path().c_str(), (game_.box().work() + "world").c_str()), 0);
+  const auto work_before = tree_below(game_.box().work());
+  const auto linked_before = tree_below(elsewhere.path());
+
+  ASSERT_TRUE(start_demo());
+  window_image image;
+  ASSERT_TRUE(capture_title(image));
+  ASSERT_TRUE(ask_name_by_key(image));
+  ASSERT_TRUE(begin_game());
+  ASSERT_TRUE(game_.press_until("Down", trace("explore: player at 24.5 3.5")));
+  ASSERT_TRUE(game_.press_until("Down", trace("explore: player at 24.5 4.5")));
+  ASSERT_TRUE(game_.press_until("Escape", trace("menu: open")));
+  ASSERT_TRUE(game_.press_until("q", trace("menu: back to the title")));
+  ASSERT_TRUE(continue_game());
+  ASSERT_TRUE(game_.wait_for_line(trace("explore: walking the vale"), 2));
+  ASSERT_TRUE(game_.press_until("Down", trace("explore: player at 24.5 5.5")));
+  EXPECT_EQ(leave_game(), 0);
+
+  // The carter found its route from the packed graph both times.
+  const std::string sets_out =
+      "^- demo paths: the carter sets out from the well for the barn by vale [0-9]+, field [0-9]+ steps$";
+  const int first = game_.find_line(sets_out);
+  EXPECT_GE(first, 0);
+  EXPECT_GT(game_.find_line(sets_out, first + 1), first);
+  EXPECT_EQ(tree_below(game_.box().work()), work_before);
+  EXPECT_EQ(tree_below(elsewhere.path()), linked_before);
+  // The user folder: the save slots, the options and the trace.
+  const std::regex kept("^\\.marrowvale(/2002(/savegame[0-9]+\\.dat)?|/options\\.txt|/trace\\.txt)?$");
+  const auto home = tree_below(game_.box().home());
+  for (const auto& [name, what] : home) EXPECT_TRUE(std::regex_match(name, kept)) << name;
+  EXPECT_EQ(home.count(".marrowvale/2002/savegame1.dat"), 1u);
 }
 
 // The dialogue's text colours through the story's warm tint: its cream ink

@@ -1,6 +1,8 @@
 // The demo's travellers, from the packed scripts over the packed vale: the
 // carter takes the gateway route from the well into the field north of the
-// vale, and the postman walks round the house by the tile path.
+// vale, and the postman walks round the house by the tile path. The route is
+// found on the packed gateway graph, or, in a transparent run without one, on
+// the graph that saving the two areas builds.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,16 +10,24 @@
 #include "area_fixture.h"
 #include "log_capture.h"
 #include "packed_data.h"
+#include "util/commandline.h"
+#include "util/filesys.h"
 #include "world.h"
 
 namespace {
 
-class DemoPaths : public world_script_env {
+class DemoPaths : public world_script_env, public testing::WithParamInterface<bool> {
  protected:
+  bool transparent() const { return GetParam(); }
   void SetUp() override {
-    world_script_env::SetUp();
+    const char* const args[] = {"marrowvale", "-transparent"};
+    args_.parse(transparent() ? 2 : 1, args);
+    the_commandline = &args_;
     for (const char* name : {"world/vale/ground.altimap", "world/vale/house.stackmap"})
       write(name, packed_file("world", name));
+    // The packed graph, opened with the world; a transparent run has none yet.
+    if (!transparent()) write("world/gateways.dat", packed_file("world", "world/gateways.dat"));
+    world_script_env::SetUp();
     for (const char* name : {"house", "terrain", "demo_area", "demo_paths"}) {
       const std::string script = packed_file("data", std::string("game/") + name + ".lua");
       ASSERT_FALSE(script.empty()) << name;
@@ -36,6 +46,7 @@ class DemoPaths : public world_script_env {
         for (const ref<sprite>& s : a->sprites) s->parent = nullptr;
     vale = ref<area>();
     world_script_env::TearDown();
+    the_commandline = nullptr;
   }
   // Frames until the line shows in the log; the frames it took, or -1.
   int frames_until(const std::string& line, int most) {
@@ -48,11 +59,14 @@ class DemoPaths : public world_script_env {
     return -1;
   }
 
+  commandline args_;
   std::string opening_;
   ref<area> vale;
 };
 
-TEST_F(DemoPaths, TheCarterTakesTheRouteIntoTheFieldAndThePostmanGoesRoundTheHouse) {
+TEST_P(DemoPaths, TheCarterTakesTheRouteIntoTheFieldAndThePostmanGoesRoundTheHouse) {
+  // Only the loose files being worked on are saved.
+  EXPECT_EQ(path_exists("world/field/places.dat"), transparent());
   EXPECT_NE(opening_.find("- demo paths: the carter sets out from the well for the barn by vale "), std::string::npos)
       << opening_;
   EXPECT_NE(opening_.find(", field "), std::string::npos) << opening_;
@@ -70,5 +84,10 @@ TEST_F(DemoPaths, TheCarterTakesTheRouteIntoTheFieldAndThePostmanGoesRoundTheHou
   ASSERT_TRUE(field->find_sprite("carter"));
   EXPECT_GE(frames_until("- demo paths: the postman went round the house to its west side", 2000), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Graph, DemoPaths, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "SavedInATransparentRun" : "Packed");
+                         });
 
 }  // namespace

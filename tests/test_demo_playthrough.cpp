@@ -8,6 +8,7 @@
 // input is given once that line is there, and again only if its own line
 // does not follow.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 
 #include "blackbox/game_session.h"
 #include "blackbox/window_pixels.h"
+#include "demo_saved_game.h"
 #include "screen.h"
 
 namespace {
@@ -41,6 +43,8 @@ bool road_stone(uint32_t p) {
 }
 // The player's red coat (the roof's red tiles are cut away inside).
 bool player_red(uint32_t p) { return red(p) > 110 && green(p) < 70 && blue(p) < 70; }
+// The roof's tiles, a deeper red than the floor's planks.
+bool roof_red(uint32_t p) { return red(p) > 35 && 5 * red(p) > 11 * green(p) && blue(p) <= green(p) + 5; }
 // The sky under a slab would show its light blue, its clouds' grey-white,
 // the pale blue-white where a cloud lies over the blue, or the lavender of
 // the blue turning toward the evening (a walk held up waits into it).
@@ -73,6 +77,11 @@ class DemoPlayThrough : public testing::Test {
     return start();
   }
 
+  // Starts the game and begins a new one under the default name.
+  bool begin_new_game() {
+    return start() && wait_for("title: the menu takes keys") && press_until("n", "title: the name panel takes keys") &&
+           press_until("Return", "explore: the vale takes input");
+  }
   bool wait_for(const std::string& line, int times = 1) { return game_->wait_for_line(trace(line), times); }
   bool press_until(const std::string& key, const std::string& line) { return game_->press_until(key, trace(line)); }
   int count_matching(const std::string& pattern) {
@@ -127,6 +136,15 @@ class DemoPlayThrough : public testing::Test {
     for (size_t i = static_cast<size_t>(from); i < lines.size(); ++i)
       if (double z = 0; std::sscanf(lines[i].c_str(), "- explore: the ground there is at %lf", &z) == 1) return z;
     return NAN;
+  }
+  // The ground told after the last step to the tile "x y" from line `from` on.
+  double ground_after_step_to(const std::string& at, int from = 0) {
+    const std::vector<std::string> lines = game_->lines();
+    double z = NAN;
+    for (size_t i = static_cast<size_t>(from); i + 1 < lines.size(); ++i)
+      if (lines[i] == "- explore: player at " + at)
+        std::sscanf(lines[i + 1].c_str(), "- explore: the ground there is at %lf", &z);
+    return z;
   }
   double ground_at_last_step() {
     double z = NAN;
@@ -393,10 +411,7 @@ int name_over(const window_image& i, bool (*body)(uint32_t), int x0, int y0, int
 }
 
 TEST_F(DemoPlayThrough, WhoIsWhoWhatAnswersAClickAndThePlayerInSightBehindTheWindmill) {
-  ASSERT_TRUE(start());
-  ASSERT_TRUE(wait_for("title: the menu takes keys"));
-  ASSERT_TRUE(press_until("n", "title: the name panel takes keys"));
-  ASSERT_TRUE(press_until("Return", "explore: the vale takes input"));
+  ASSERT_TRUE(begin_new_game());
   window_image image;
   // By the gate the guide's name stands over it.
   const auto guide_name = [](const window_image& i) { return name_over(i, guide_magenta, 0, 0, i.width, i.height); };
@@ -441,6 +456,58 @@ TEST_F(DemoPlayThrough, WhoIsWhoWhatAnswersAClickAndThePlayerInSightBehindTheWin
   EXPECT_EQ(game_->finish(), 0);
 }
 
+// A game saved inside the house goes on from the house's floor, after Save
+// and quit and after a signal: the roof over the player is cut away as on
+// the way in, the map keeps the buildings it showed, and the door leads out.
+TEST_F(DemoPlayThrough, AGameSavedInTheHouseGoesOnFromItsFloor) {
+  ASSERT_TRUE(begin_new_game());
+  ASSERT_TRUE(walk_to(24.5, 15.5, 24.5, 2.5));
+  ASSERT_TRUE(walk_to(33.5, 15.5, 24.5, 15.5));
+  ASSERT_TRUE(walk_to(33.5, 12.5, 33.5, 15.5));
+  const double threshold = ground_after_step_to("33.5 13.5");
+  ASSERT_FALSE(std::isnan(threshold));
+
+  // Continued (after `before` games begun in the same run), the player
+  // stands where the walk left them, seen from above among no roof tiles,
+  // the map keeps the house's walls, and the first step out onto the
+  // threshold is on the floor.
+  window_image image;
+  const auto goes_on_inside = [&](const std::string& name, int before) {
+    ASSERT_TRUE(wait_for("title: continue resumes saved game 1"));
+    ASSERT_TRUE(wait_for("title: the menu takes keys", before + 1));
+    const int from = static_cast<int>(game_->lines().size());
+    ASSERT_TRUE(press_until("c", "title: continued at step meet_guide at 33.5 12.5"));
+    ASSERT_TRUE(wait_for("explore: the vale takes input", before + 1));
+    EXPECT_TRUE(capture_until(image, name, [](const window_image& i) {
+      return count_colour(i, 340, 200, 460, 330, player_red) > 100 &&
+             count_colour(i, 150, 90, 330, 200, roof_red) + count_colour(i, 470, 90, 650, 200, roof_red) < 100;
+    }));
+    EXPECT_TRUE(keeps_blocked(saved_text(*game_, "map"), map_traced_after(*game_, from)));
+    ASSERT_TRUE(step("Down"));
+    EXPECT_EQ(ground_after_step_to("33.5 13.5", from), threshold);
+  };
+
+  ASSERT_TRUE(press_until("Escape", "menu: open"));
+  ASSERT_TRUE(press_until("q", "menu: back to the title"));
+  ASSERT_TRUE(wait_for("save: saved at step meet_guide (save and quit)"));
+  goes_on_inside("continued-inside", 1);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(step("Up"));
+  ASSERT_TRUE(game_->give_until([&] { kill(game_->pid(), SIGTERM); }, trace("main: got sdl quit command, exiting...")));
+  EXPECT_EQ(game_->finish(), 0);
+  EXPECT_GE(game_->find_line(trace("save: saved at step meet_guide (leaving the vale)")), 0);
+
+  ASSERT_TRUE(restart());
+  goes_on_inside("signalled-inside", 0);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(walk_to(33.5, 15.5, 33.5, 13.5));
+  ASSERT_TRUE(press_until("Escape", "menu: open"));
+  ASSERT_TRUE(press_until("q", "menu: back to the title"));
+  ASSERT_TRUE(wait_for("title: the menu takes keys", 2));
+  ASSERT_TRUE(press_until("q", "title: quitting"));
+  EXPECT_EQ(game_->finish(), 0);
+}
+
 // A walk round the vale on a window of each shape the picture takes: 4:3,
 // the widest (16:9) and one taller than 4:3, which is letterboxed.
 struct screen_shape {
@@ -475,10 +542,7 @@ class DemoEdgeWalk : public DemoPlayThrough, public testing::WithParamInterface<
 };
 
 TEST_P(DemoEdgeWalk, AtEverySideOfTheValeTheGroundFillsTheViewAndThePlayerStaysOn) {
-  ASSERT_TRUE(start());
-  ASSERT_TRUE(wait_for("title: the menu takes keys"));
-  ASSERT_TRUE(press_until("n", "title: the name panel takes keys"));
-  ASSERT_TRUE(press_until("Return", "explore: the vale takes input"));
+  ASSERT_TRUE(begin_new_game());
   // The road leaves the vale northward through its gate.
   EXPECT_TRUE(walk_until_refused("Up", -1)) << "a step north of the start";
   expect_closed("north");
@@ -524,10 +588,7 @@ struct walk_taken {
 };
 
 TEST_F(DemoPlayThrough, AHeldKeyWalksAtItsOwnPaceAndATapWalksOneTile) {
-  ASSERT_TRUE(start());
-  ASSERT_TRUE(wait_for("title: the menu takes keys"));
-  ASSERT_TRUE(press_until("n", "title: the name panel takes keys"));
-  ASSERT_TRUE(press_until("Return", "explore: the vale takes input"));
+  ASSERT_TRUE(begin_new_game());
   // The walk comes from the key's own down and up: with the display's repeat
   // off a held key still walks on.
   ASSERT_TRUE(set_key_repeat(game_->display(), false));
@@ -569,10 +630,7 @@ TEST_F(DemoPlayThrough, AHeldKeyWalksAtItsOwnPaceAndATapWalksOneTile) {
 }
 
 TEST_F(DemoPlayThrough, EscapeOnAFirstPageClosesTheTalkAndTheStoryWaitsForItsLastPage) {
-  ASSERT_TRUE(start());
-  ASSERT_TRUE(wait_for("title: the menu takes keys"));
-  ASSERT_TRUE(press_until("n", "title: the name panel takes keys"));
-  ASSERT_TRUE(press_until("Return", "explore: the vale takes input"));
+  ASSERT_TRUE(begin_new_game());
   ASSERT_TRUE(walk_to(24.5, 4.5, 24.5, 2.5));
   ASSERT_TRUE(talk_to_guide());
   ASSERT_TRUE(wait_for("dialogue: guide waits on page 1 of 2"));

@@ -1,12 +1,14 @@
 // Continue on a saved game whose bytes are whole but whose values are not
-// the game's: the slot is written by the engine's own save code, so its
-// checksum is right, and the real program continues it on the packed demo.
+// the game's, or are an older game's: the slot is written by the engine's
+// own save code, so its checksum is right, and the real program continues it
+// on the packed demo.
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
 #include "blackbox/game_session.h"
+#include "demo_saved_game.h"
 #include "log_capture.h"
 #include "lua_test_state.h"
 #include "saveslot.h"
@@ -14,41 +16,65 @@
 
 namespace {
 
-struct bad_slot {
+struct odd_slot {
   const char* name;
   const char* session;  // a Lua expression for session_data
-  const char* told;     // the line that names what was wrong, a regular expression
+  const char* told;     // the line that names what was wrong, a regular expression; null for none
   const char* continued;
-  const char* first_step;  // a tile's step from the step's start place
+  const char* first_step;  // a tile's step from where it continued
   const char* key;
+  const char* kept_name;  // the player's name in the slot the game saves
 };
 
-void PrintTo(const bad_slot& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const odd_slot& c, std::ostream* out) { *out << c.name; }
 
 const auto trace = game_session::trace;
 
-const bad_slot bad_slots[] = {
+const odd_slot odd_slots[] = {
     {"FarOutside", "{version = 1, step = 'windmill', player_name = 'Tess', x = -1e9, y = 23.5}",
      R"(^- title: the saved place \(-1e\+09, 23\.5\) is no place in the vale; step windmill starts at 24\.5 23\.5$)",
-     "title: continued at step windmill at 24.5 23.5", "explore: player at 24.5 22.5", "Up"},
+     "title: continued at step windmill at 24.5 23.5", "explore: player at 24.5 22.5", "Up", "Tess"},
     {"NotANumber", "{version = 1, step = 'windmill', player_name = 'Tess', x = 0 / 0, y = 23.5}",
      R"(^- title: the saved place \(-?nan, 23\.5\) is no place in the vale; step windmill starts at 24\.5 23\.5$)",
-     "title: continued at step windmill at 24.5 23.5", "explore: player at 24.5 22.5", "Up"},
+     "title: continued at step windmill at 24.5 23.5", "explore: player at 24.5 22.5", "Up", "Tess"},
     {"TextForX", "{version = 1, step = 'house', player_name = 'Tess', x = '30.5', y = 20.5}",
      R"(^- title: the saved place \("30\.5", 20\.5\) is no place in the vale; step house starts at 18\.5 23\.5$)",
-     "title: continued at step house at 18.5 23.5", "explore: player at 19.5 23.5", "Right"},
+     "title: continued at step house at 18.5 23.5", "explore: player at 19.5 23.5", "Right", "Tess"},
     {"NumberForTheSession", "42", R"(^- title: the saved game is a number, not a table; starting afresh$)",
-     "title: continued at step meet_guide at 24.5 2.5", "explore: player at 24.5 3.5", "Down"},
+     "title: continued at step meet_guide at 24.5 2.5", "explore: player at 24.5 3.5", "Down", "Wanderer"},
     {"UnknownStep", "{version = 1, step = 'bogus', player_name = 'Tess', x = 30.5, y = 20.5}",
      R"(^- title: the saved step "bogus" is not a step of the story; starting afresh$)",
-     "title: continued at step meet_guide at 24.5 2.5", "explore: player at 24.5 3.5", "Down"},
+     "title: continued at step meet_guide at 24.5 2.5", "explore: player at 24.5 3.5", "Down", "Tess"},
+    // The game is kept no more once its end was seen.
+    {"Finished", "{version = 1, step = 'return', finished = true, player_name = 'Tess', x = 33.5, y = 15.5}",
+     R"(^- title: the saved game was finished; starting afresh$)", "title: continued at step meet_guide at 24.5 2.5",
+     "explore: player at 24.5 3.5", "Down", "Tess"},
+    // A slot of a game that kept no altitude, saved on the house's threshold
+    // under its roof: the walk out goes on from the floor.
+    {"NoAltitudeInTheHouse", "{version = 1, step = 'return', player_name = 'Tess', x = 33.5, y = 13.5}", nullptr,
+     "title: continued at step return at 33.5 13.5", "explore: player at 33.5 14.5", "Down", "Tess"},
+    {"TextForTheAltitude", "{version = 1, step = 'return', player_name = 'Tess', x = 33.5, y = 13.5, z = 'roof'}",
+     nullptr, "title: continued at step return at 33.5 13.5", "explore: player at 33.5 14.5", "Down", "Tess"},
+    // A map that shows every tile blocked: the tiles the fill goes over again
+    // are told blocked or open at the altitude the map was begun at, wherever
+    // the player stands. On the road for a map begun on the hilltop; on the
+    // hilltop for a map of a slot that kept no altitude, begun where every
+    // game begins, far below.
+    {"MapBegunOnTheHill",
+     "{version = 1, step = 'well', player_name = 'Tess', x = 24.5, y = 10.5, map = string.rep('X', 49 * 49), "
+     "map_altitude = -3.6}",
+     nullptr, "title: continued at step well at 24.5 10.5", "explore: player at 24.5 11.5", "Down", "Tess"},
+    {"MapWithoutItsAltitude",
+     "{version = 1, step = 'house', player_name = 'Tess', x = 15.5, y = 23.5, "
+     "map = string.rep('X', 49 * 49)}",
+     nullptr, "title: continued at step house at 15.5 23.5", "explore: player at 15.5 22.5", "Up", "Tess"},
 };
 
-class DemoContinue : public testing::TestWithParam<bad_slot> {
+class DemoContinue : public testing::TestWithParam<odd_slot> {
  protected:
   // Slot 1 of the demo's save folder, written as a save writes it.
   void write_slot(const std::string& session) {
-    const std::string folder = game_.box().user_folder_base() + "2002/";
+    const std::string folder = demo_save_folder(game_);
     ASSERT_EQ(mkdir_recurse(folder), 0);
     lua_test_state lua;
     lua.run("session_data = " + session);
@@ -60,16 +86,22 @@ class DemoContinue : public testing::TestWithParam<bad_slot> {
   game_session game_;
 };
 
-TEST_P(DemoContinue, ABadValueStartsTheStepAtItsStartPlace) {
-  const bad_slot& c = GetParam();
+TEST_P(DemoContinue, GoesOnFromWhatIsSoundInTheSlot) {
+  const odd_slot& c = GetParam();
   write_slot(c.session);
+  const std::string map = saved_text(game_, "map");
   game_.box().add_demo_archives();
   ASSERT_TRUE(game_.start({"-skip", "-windowed", "-res", "800x600", "-frames", "100000000"}));
   ASSERT_TRUE(game_.wait_for_line(trace("title: continue resumes saved game 1")));
   ASSERT_TRUE(game_.wait_for_line(trace("title: the menu takes keys")));
   ASSERT_TRUE(game_.press_until("c", "^- title: continued at step "));
-  EXPECT_GE(game_.find_line(c.told), 0);
+  if (c.told) {
+    EXPECT_GE(game_.find_line(c.told), 0);
+  }
   EXPECT_GE(game_.find_line(trace(c.continued)), 0);
+  if (!map.empty()) {
+    EXPECT_TRUE(keeps_blocked(map, map_traced_after(game_, 0)));
+  }
   // The player walks on from there, and the game it saves continues again.
   ASSERT_TRUE(game_.wait_for_line(trace("explore: the vale takes input")));
   ASSERT_TRUE(game_.press_until(c.key, "^- explore: (player at |.* blocks the way to )"));
@@ -90,10 +122,11 @@ TEST_P(DemoContinue, ABadValueStartsTheStepAtItsStartPlace) {
     EXPECT_EQ(line.find("stack traceback"), std::string::npos) << line;
     EXPECT_EQ(line.find("game call func fatal"), std::string::npos) << line;
   }
-  EXPECT_EQ(told, 1) << "the second Continue found the game as the first one left it";
+  EXPECT_EQ(told, c.told ? 1 : 0) << "the second Continue found the game as the first one left it";
+  EXPECT_EQ(saved_text(game_, "player_name"), c.kept_name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Slots, DemoContinue, testing::ValuesIn(bad_slots),
-                         [](const testing::TestParamInfo<bad_slot>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Slots, DemoContinue, testing::ValuesIn(odd_slots),
+                         [](const testing::TestParamInfo<odd_slot>& info) { return std::string(info.param.name); });
 
 }  // namespace

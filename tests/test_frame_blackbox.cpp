@@ -185,6 +185,19 @@ TEST_F(FrameBlackbox, AClosedStandardOutputDoesNotEndTheGame) {
   EXPECT_EQ(trace.substr(trace.size() - 16), "- main: exiting\n");
 }
 
+// Started with standard output closed, the game must not take the trace file
+// for it: each line reaches the trace once.
+TEST_F(FrameBlackbox, AStandardOutputClosedAtStartWritesEachLineOnce) {
+  box_.write_work_file("game/game.lua", harness("TRACE('harness: ran')"));
+  const std::vector<std::string> args = {"-c", "exec 1>&- \"$0\" \"$@\"", box_.exe(), "-skip", "-transparent"};
+  EXPECT_EQ(box_.finish(box_.start(args, "/bin/sh")).status, 0);
+  std::istringstream trace(box_.read_file(box_.user_folder_base() + "trace.txt"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(trace, line);) lines.push_back(line);
+  for (const char* line : {"- main: initializing SDL", "- harness: ran", "- main: exiting"})
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
+}
+
 }  // namespace
 
 namespace {

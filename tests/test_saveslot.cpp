@@ -140,9 +140,22 @@ TEST_F(SaveSlots, AFifoInASlotsPlaceIsAnInvalidSlotNotAWait) {
   EXPECT_NE(log.text().find("could not validate slot 0"), std::string::npos) << log.text();
 }
 
+// Bytes read so far by the calling thread alone, by any read call: what the
+// test's other threads read does not count.
+uint64_t bytes_read_by_this_thread() {
+  std::ifstream in("/proc/thread-self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (in >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
+}
+
 // Start-up lists the slots with a file of any length in one: the length is
-// checked against the size word before the body is read, and the body is
-// summed as it streams by, never held.
+// checked against the size word before the body is read, so a slot whose
+// size word disagrees is refused unread, and the body is summed as it
+// streams by, never held. A slot that agrees is read whole, which shows the
+// count sees the reads.
 TEST_F(SaveSlots, AHugeSlotIsCheckedWithoutHoldingIt) {
   const struct {
     const char* name;
@@ -160,11 +173,17 @@ TEST_F(SaveSlots, AHugeSlotIsCheckedWithoutHoldingIt) {
     ASSERT_EQ(truncate(path(0).c_str(), c.length), 0);
     log_capture log;
     std::vector<saveslot_entry> entries;
+    const uint64_t before = bytes_read_by_this_thread();
     {
       allocation_count allocations;
       entries = list_saveslots(folder_);
       EXPECT_LT(allocations.bytes(), 1u << 20);
     }
+    const uint64_t read = bytes_read_by_this_thread() - before;
+    if (c.valid)
+      EXPECT_GE(read, uint64_t(c.length) - 12);
+    else
+      EXPECT_LT(read, 1u << 20);
     EXPECT_EQ(entries[0].active, c.valid);
     EXPECT_EQ(entries[0].invalid, !c.valid);
     if (!c.valid) {

@@ -1,4 +1,6 @@
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -140,28 +142,44 @@ TEST_F(ScriptApiReset, LoadTableStaysInsideTheWorkingFolder) {
   }
 }
 
-// save_saveslot answers whether the slot file was replaced; whatever keeps
-// it from being replaced keeps the old one and answers false.
-TEST_F(ScriptApiReset, SaveSaveslotTellsWhetherTheSlotWasReplaced) {
+// save_saveslot answers whether the slot file was replaced, and if not, why
+// in a player's words; whatever keeps it from being replaced keeps the old one.
+TEST_F(ScriptApiReset, SaveSaveslotTellsWhetherTheSlotWasReplacedAndWhyNot) {
+  run("function saved(n) local ok, why = save_saveslot(n) return tostring(ok) .. (why and ': ' .. why or '') end");
   run("session_data = {step = 'old'}");
-  EXPECT_EQ(eval("save_saveslot(1)"), "true");
+  EXPECT_EQ(eval("saved(1)"), "true");
   run("session_data = {step = 'new'}");
   // A full disk: files may not grow past the header.
   EXPECT_TRUE(passes_in_child([this] {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit small{16, 16};
-    return setrlimit(RLIMIT_FSIZE, &small) == 0 && eval("save_saveslot(1)") == "false";
+    return setrlimit(RLIMIT_FSIZE, &small) == 0 && eval("saved(1)") == "false: the disk is full";
   }));
   EXPECT_EQ(eval("get_saveslot_data(1).step"), "old");
-  // A folder where the slot file goes.
+  // A folder on a disk mounted read-only, in a mount namespace of the child's
+  // own; a user who may not make one has no such test.
+  const std::string read_only = tmp_.path() + "read_only/";
+  ASSERT_EQ(mkdir_recurse(read_only), 0);
+  if (passes_in_child([] { return unshare(CLONE_NEWNS) == 0; })) {
+    EXPECT_TRUE(passes_in_child([&] {
+      user_folder = read_only;
+      return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+             mount("tmpfs", read_only.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0 &&
+             eval("saved(1)") == "false: the folder cannot be written";
+    }));
+  }
+  // A folder where the slot file goes, and one where its part file goes.
   ASSERT_EQ(mkdir_recurse(user_folder + saveslot_filename(1) + "/"), 0);
-  EXPECT_EQ(eval("save_saveslot(2)"), "false");
+  EXPECT_EQ(eval("saved(2)"), "false: Is a directory");
+  ASSERT_EQ(mkdir_recurse(user_folder + saveslot_filename(2) + ".part/"), 0);
+  EXPECT_EQ(eval("saved(3)"), "false: Is a directory");
+  EXPECT_EQ(eval("saved(4)"), "false: there is no such slot");
   // A file where the user folder goes.
   write("user_file", "x");
   user_folder = tmp_.path() + "user_file/";
-  EXPECT_EQ(eval("save_saveslot(1)"), "false");
+  EXPECT_EQ(eval("saved(1)"), "false: the folder is not there");
   playcontroller_instance = nullptr;
-  EXPECT_EQ(eval("save_saveslot(1)"), "false");
+  EXPECT_EQ(eval("saved(1)"), "false: there is no such slot");
 }
 
 TEST_F(ScriptApiReset, AFifoInASlotsPlaceReadsAsNoData) {

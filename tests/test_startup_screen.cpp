@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 
 #include "blackbox/program_run.h"
+#include "util/filesys.h"
 
 namespace {
 
@@ -146,6 +148,43 @@ TEST_F(StartupScreen, SwitchesChooseTheWindowAndNoWindowIsFatal) {
     EXPECT_EQ(r.lines.back(), "* screen open fatal: couldn't set GL mode");
     EXPECT_FALSE(r.has_line("- main: opening script"));
   }
+}
+
+// Without a display SDL falls back to a video driver that shows nothing, and
+// the game would run unseen until killed: it stops, says why, and leaves the
+// save slots as they were (a damaged one would be reported when checked).
+// A driver that SDL_VIDEODRIVER names is the user's choice and is used.
+TEST_F(StartupScreen, WithoutADisplayTheGameStopsUnlessADriverIsNamed) {
+  box_.add_demo_archives();
+  const std::string slot = box_.user_folder_base() + "2002/savegame1.dat";
+  const std::string damaged = "not a save slot";
+  ASSERT_EQ(mkdir_for_file(slot), 0);
+  std::ofstream(slot, std::ios::binary) << damaged;
+  box_.take_display_away();
+  const struct {
+    std::vector<std::pair<std::string, std::string>> env;
+    const char* line;
+  } rows[] = {
+      {{}, "* main fatal: no display could be opened: DISPLAY is not set"},
+      {{{"DISPLAY", ":977"}},
+       "* main fatal: no display could be opened: the server at DISPLAY ``:977'' does not answer"},
+  };
+  for (const auto& c : rows) {
+    SCOPED_TRACE(c.line);
+    program_result r = box_.run_with_env({"-skip", "-windowed"}, c.env);
+    EXPECT_EQ(r.status, 255);
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back(), c.line);
+    for (const std::string& line : r.lines) EXPECT_EQ(line.find("validate file"), std::string::npos) << line;
+    EXPECT_EQ(box_.read_file(slot), damaged);
+    std::vector<std::string> files;
+    list_dir_files(box_.user_folder_base() + "2002/", files, false);
+    EXPECT_EQ(files, std::vector<std::string>{"savegame1.dat"});
+  }
+  ASSERT_EQ(::unlink(slot.c_str()), 0);
+  program_result named = box_.run_with_env({"-skip", "-windowed"}, {{"SDL_VIDEODRIVER", "offscreen"}});
+  EXPECT_EQ(named.status, 0);
+  EXPECT_TRUE(named.has_line("- title: continue is dimmed: no saved game"));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The least a start-up can do before the player sees a frame: SDL with the
 // game's subsystems, a window of the given size with a GL context made as the
 // game makes it, the audio device opened and started the game's way
-// (silence), and one frame of one textured quad swapped; then the line the
-// game logs at its first frame. Like the game, it goes on without sound when
-// no device opens. Usage: startup_floor <width> <height>.
+// (silence), one small linear texture whose mipmaps GL builds, and one frame
+// of one quad with it swapped; then the line the game logs at its first
+// frame. Like the game, it goes on without sound when no device opens.
+// Usage: startup_floor <width> <height>.
 #include <GL/gl.h>
 #include <SDL.h>
 
@@ -45,11 +46,17 @@ int main(int argc, char** argv) {
   SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (device != 0) SDL_PauseAudioDevice(device, 0);
 
+  // A linear texture whose mipmaps GL builds, as the game's are: the first
+  // chain a process builds costs the software driver far more than the rest.
   std::vector<unsigned char> texels(64 * 64 * 4, 200);
   GLuint texture = 0;
   glGenTextures(1, &texture);
   glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
   glViewport(0, 0, width, height);
   glClearColor(0.4f, 0.6f, 1, 1);

@@ -71,11 +71,24 @@ local open = explore.open or function() end
 explore.open = function()
   open()
   local area = get_cur_area()
-  local z = has_sprite(area, "player") and get_sprite_particle(area, "player").p_z or 0
   -- The explore mode keeps its map between visits; a fresh mode (a new or
   -- continued game) starts from the saved one.
   if get_automapper_rep() == "" then
-    set_automapper(z, session_data and session_data.map or "")
+    local s = session_data or {}
+    -- The map tells blocked from open at one altitude, the one it was begun
+    -- at: given another, a continued map would open up walls and slopes it
+    -- showed. A new map begins at the player's; a slot that kept none was
+    -- begun where every new game begins.
+    local saved = s.map ~= nil and s.map ~= ""
+    local z = saved and s.map_altitude
+    if not z and saved then
+      local start = demo_story.starts[demo_story.steps[1]]
+      z = get_drop_altitude(area, start.x, start.y, -10)
+    elseif not z then
+      z = has_sprite(area, "player") and get_sprite_particle(area, "player").p_z or 0
+    end
+    s.map_altitude = z
+    set_automapper(z, s.map or "")
     frames = 0
   end
   show_map()

@@ -33,10 +33,13 @@ local function open_field(vale)
   set_area_neighbour(field, "s", vale)
   add_place(field, "barn")
   set_place_tile(field, "barn", 10, 6, 0, true)
-  -- An area's save merges its gateways into the world's graph, the road
-  -- map the route is found on.
-  area_save(vale)
-  area_save(field)
+  -- The route is found on the world's gateway graph, which the build packs
+  -- (tools/gen/gen_gateways.cpp). Loose files are the ones being worked on:
+  -- saving an area writes them and merges its gateways into the graph.
+  if get_commandline_args("-transparent") then
+    area_save(vale)
+    area_save(field)
+  end
 end
 
 local carter = {}

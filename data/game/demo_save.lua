@@ -11,13 +11,14 @@ local function gather()
   local area = demo_area.name
   if is_area_open(area) and has_sprite(area, "player") then
     local p = get_sprite_particle(area, "player")
-    session_data.x, session_data.y = p.p_x, p.p_y
+    session_data.x, session_data.y, session_data.z = p.p_x, p.p_y, p.p_z
   end
   local rep = get_automapper_rep()
   if rep ~= "" then session_data.map = rep end
 end
 
-demo_save.unsaved_line = "The game could not be saved: is the disk full?"
+-- What the player is told of a save that failed, with the engine's reason.
+function demo_save.unsaved_line(reason) return "The game could not be saved: " .. reason .. "." end
 
 -- True when the game is kept (or there is nothing to keep). A save that
 -- failed leaves the slot as it was and tells the player; the next save
@@ -25,12 +26,14 @@ demo_save.unsaved_line = "The game could not be saved: is the disk full?"
 function demo_save.save(why)
   if not session_data or not session_data.step or session_data.finished then return true end
   gather()
-  if save_saveslot(demo_save.slot) then
+  local saved, reason = save_saveslot(demo_save.slot)
+  if saved then
     TRACE("save: saved at step " .. session_data.step .. " (" .. why .. ")")
     return true
   end
-  TRACE("save: could not save at step " .. session_data.step .. " (" .. why .. ")")
-  demo_menu.say(demo_save.unsaved_line, 10)
+  local told = demo_save.unsaved_line(reason)
+  TRACE("save: could not save at step " .. session_data.step .. " (" .. why .. "); the player is told: " .. told)
+  demo_menu.say(told, 10)
   return false
 end
 
@@ -44,10 +47,11 @@ end
 local function finite(v) return type(v) == "number" and v == v and v ~= math.huge and v ~= -math.huge end
 
 -- A slot's checksum says only that its bytes are whole: every value the
--- game reads from it is checked before use. A session that is no table or
--- names no step of the story starts afresh (keeping a name that is one); a
--- place that is not in the walkable band puts the player at the step's
--- start; values of the wrong type are left out.
+-- game reads from it is checked before use. A session that is no table,
+-- names no step of the story or was played to its end starts afresh
+-- (keeping a name that is one); a place that is not in the walkable band
+-- puts the player at the step's start; values of the wrong type are left
+-- out.
 function demo_save.check_session()
   local saved = session_data
   local fresh
@@ -60,6 +64,9 @@ function demo_save.check_session()
   elseif type(saved.step) ~= "string" or not demo_story.starts[saved.step] then
     TRACE("title: the saved step " .. shown(saved.step) .. " is not a step of the story; starting afresh")
     fresh = true
+  elseif saved.finished == true then
+    TRACE("title: the saved game was finished; starting afresh")
+    fresh = true
   end
   if fresh then
     session_data = title.new_session()
@@ -67,16 +74,34 @@ function demo_save.check_session()
     session_data.player_name = type(name) == "string" and name or title.default_name
   end
   local s = session_data
+  s.finished = nil
   if type(s.player_name) ~= "string" then s.player_name = title.default_name end
   if s.map ~= nil and type(s.map) ~= "string" then s.map = nil end
+  if not finite(s.map_altitude) then s.map_altitude = nil end
+  if not finite(s.z) then s.z = nil end
   local start = demo_story.starts[s.step]
   if not (finite(s.x) and finite(s.y) and demo_explore.in_band(s.x, s.y)) then
     if not fresh then
       TRACE(string.format("title: the saved place (%s, %s) is no place in the vale; step %s starts at %.1f %.1f",
                           shown(s.x), shown(s.y), s.step, start.x, start.y))
     end
-    s.x, s.y = start.x, start.y
+    s.x, s.y, s.z = start.x, start.y, nil
   end
+end
+
+-- The ground the player stood on at (x, y): the level there nearest the
+-- saved altitude. A slot that kept none (or one no step from any level
+-- there) gets the level a walker comes to from the terrain, as through a
+-- door: a house's floor, never its roof.
+function demo_save.ground(area, x, y, z)
+  if z then
+    local ok, at = area_check_path_step(area, x, y, z)
+    if ok then return at end
+  end
+  -- A drop from below every block lands on the terrain.
+  local terrain = get_drop_altitude(area, x, y, 1000)
+  local _, at = area_check_path_step(area, x, y, terrain)
+  return at
 end
 
 -- Continue: the slot is loaded into session_data; the vale opens with the
@@ -88,7 +113,7 @@ function title.resume(slot)
   if has_sprite(area, "player") then
     local p = get_sprite_particle(area, "player")
     p.p_x, p.p_y = session_data.x, session_data.y
-    p.p_z = get_drop_altitude(area, p.p_x, p.p_y, -10)
+    p.p_z = demo_save.ground(area, p.p_x, p.p_y, session_data.z)
     set_sprite_particle(area, "player", p)
   end
   TRACE(string.format("title: continued at step %s at %.1f %.1f", session_data.step, session_data.x, session_data.y))

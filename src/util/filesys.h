@@ -22,6 +22,10 @@ std::string read_file_into_string(const std::string& path);
 std::string read_stream_into_string(std::istream& in);
 int rename_file(const std::string& from, const std::string& to);
 
+// Opens "/dev/null" on each of the descriptors 0 to 2 that is closed, so that
+// a file opened later cannot become standard output and be written twice.
+void open_closed_standard_descriptors();
+
 // The text up to and including the last `c`; "" when there is none.
 std::string string_through_last(const std::string& text, char c);
 // The text after the last `c`; the whole text when there is none.

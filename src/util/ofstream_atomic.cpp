@@ -41,6 +41,7 @@ ofstream_atomic::part_buffer::~part_buffer() { release(); }
 void ofstream_atomic::part_buffer::attach(int fd) {
   fd_ = fd;
   failed_ = false;
+  error_ = 0;
   buffer_at_ = 0;
   end_ = 0;
   std::fill(std::begin(lanes_), std::end(lanes_), 0u);
@@ -82,6 +83,8 @@ bool ofstream_atomic::part_buffer::write_at(int64_t at, const char* data, size_t
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) {
       failed_ = true;
+      // A write that takes nothing at all says no more than that.
+      error_ = wrote < 0 ? errno : EIO;
       return false;
     }
     done += static_cast<size_t>(wrote);
@@ -217,12 +220,15 @@ void ofstream_atomic::open(const std::string& path, std::ios::openmode) {
   part_path_ = path + ".part";
   open_flag_ = true;
   failed_ = false;
+  error_ = 0;
   clear();
   // On a first run the folder may not exist yet; a failure shows in the open.
   mkdir_for_file(path);
   // Whatever stands at the part path is an earlier run's leftover (or a link
   // put there): it goes, and the new file must be the one created here.
+  int in_the_way = 0;
   if (::unlink(part_path_.c_str()) != 0 && errno != ENOENT) {
+    in_the_way = errno;
     if (errno == EISDIR || errno == EPERM)
       log_line('!', "ofstream atomic warning: a folder stands at ``", part_path_, "'', where ", target_path_,
                " is written first; remove it to save");
@@ -231,6 +237,8 @@ void ofstream_atomic::open(const std::string& path, std::ios::openmode) {
   }
   const int fd = ::open(part_path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
+    // The open then fails for what stands there, not for the folder.
+    note_error(in_the_way ? in_the_way : errno);
     setstate(std::ios::failbit);
     failed_ = true;
     return;
@@ -242,9 +250,7 @@ void ofstream_atomic::close() {
   if (!open_flag_) return;
   open_flag_ = false;
   bool ok = !failed_ && !fail() && buffer_.finish_writes();
-  ok = ok && calls.fsync(buffer_.fd()) == 0;
-  ok = buffer_.release() && ok;
-  finish(ok);
+  finish(sync_and_release(ok));
 }
 
 void ofstream_atomic::write_checksum_and_close(std::streamoff at, std::streamoff from) {
@@ -261,9 +267,24 @@ void ofstream_atomic::write_checksum_and_close(std::streamoff at, std::streamoff
     write_int32(*this, sum);
     ok = !fail() && buffer_.finish_writes();
   }
-  ok = ok && calls.fsync(buffer_.fd()) == 0;
-  ok = buffer_.release() && ok;
-  finish(ok);
+  finish(sync_and_release(ok));
+}
+
+bool ofstream_atomic::sync_and_release(bool ok) {
+  if (!ok) note_error(buffer_.error());
+  if (ok && calls.fsync(buffer_.fd()) != 0) {
+    note_error(errno);
+    ok = false;
+  }
+  if (!buffer_.release()) {
+    note_error(errno);
+    ok = false;
+  }
+  return ok;
+}
+
+void ofstream_atomic::note_error(int error) {
+  if (error_ == 0) error_ = error != 0 ? error : EIO;
 }
 
 void ofstream_atomic::finish(bool ok) {
@@ -271,11 +292,30 @@ void ofstream_atomic::finish(bool ok) {
     sync_folder_of(target_path_);
     return;
   }
+  if (ok) note_error(errno);
   setstate(std::ios::failbit);
   // After a failed open this may be a stale part of an earlier run: it must
   // never be renamed later either.
   ::unlink(part_path_.c_str());
   log_line('!', "ofstream atomic warning: couldn't write ", target_path_, "; the old file is kept");
+}
+
+std::string write_failure_reason(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return "the disk is full";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return "the folder cannot be written";
+    case ENOENT:
+    case ENOTDIR:
+      return "the folder is not there";
+    default:
+      return std::strerror(error);
+  }
 }
 
 // Unsigned, so the sum wraps modulo 2^32 without overflow; read in blocks by

@@ -40,6 +40,9 @@ class ofstream_atomic : public std::ostream {
   // the file is read back only when a write went back over bytes it had
   // already summed beyond the first few.
   void write_checksum_and_close(std::streamoff at, std::streamoff from);
+  // The errno of the first failure since the last open (EIO when the stream
+  // was failed by its user); 0 while nothing failed.
+  int error() const { return error_; }
 
   // The calls around a finished part file, replaceable so that a test can
   // see their order. Both return 0 on success, like the system calls.
@@ -59,6 +62,8 @@ class ofstream_atomic : public std::ostream {
     ~part_buffer() override;
     bool is_open() const { return fd_ >= 0; }
     int fd() const { return fd_; }
+    // The errno of the failed write; 0 when none failed.
+    int error() const { return error_; }
     void attach(int fd);
     // Flushes; false when a write failed at any time.
     bool finish_writes();
@@ -87,6 +92,7 @@ class ofstream_atomic : public std::ostream {
 
     int fd_ = -1;
     bool failed_ = false;
+    int error_ = 0;
     std::unique_ptr<char[]> buffer_;
     int64_t buffer_at_ = 0;  // file offset of the buffer's first byte
     int64_t end_ = 0;        // length of the file
@@ -98,6 +104,11 @@ class ofstream_atomic : public std::ostream {
 
   // Moves the finished part file onto the target, or discards it.
   void finish(bool ok);
+  // Flushes the finished part file to disk and closes it; false when
+  // anything up to here failed.
+  bool sync_and_release(bool ok);
+  // Keeps the first failure's errno.
+  void note_error(int error);
 
   part_buffer buffer_;
   bool open_flag_ = false;
@@ -105,7 +116,13 @@ class ofstream_atomic : public std::ostream {
   std::string part_path_;
   // Remembered apart from the stream state, which a caller may clear.
   bool failed_ = false;
+  int error_ = 0;
 };
+
+// Why a file could not be written, in a player's words, from the errno of
+// the failure: a full disk, a folder that cannot be written, no folder
+// there, or else the system's own words for the error.
+std::string write_failure_reason(int error);
 
 // The little-endian word at `w`, as the checksums read them.
 uint32_t word_of(const unsigned char* w);

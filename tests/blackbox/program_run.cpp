@@ -97,11 +97,13 @@ pid_t program_sandbox::start(const std::vector<std::string>& args, const std::st
     // then faults on one of the GL driver's ending threads and turns the
     // game's status into 1; its code is leak-checked by the in-process tests.
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    if (!keep_display) {
+    if (!keep_display || no_display_) {
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
     }
+    if (no_display_) unsetenv("SDL_VIDEODRIVER");
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    if (!no_display_ && !getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
     // As a player's shell starts it, whatever a background shell gave the tests.
     for (int sig : {SIGHUP, SIGINT, SIGTERM, SIGPIPE}) signal(sig, SIG_DFL);
     std::vector<char*> cargv = c_strings(argv);

@@ -42,6 +42,11 @@ class program_sandbox {
   // display unless a test asks for one, so that the window never waits for a
   // player who is not there.
   void use_display() { display_ = true; }
+  // A run without a display names SDL's offscreen video driver, since the
+  // game refuses to start unseen otherwise. After this, runs get no display
+  // and name no driver, as a player's session without one would; the
+  // variables a run's own environment gives still count.
+  void take_display_away() { no_display_ = true; }
 
   // Runs `exe` (the sandbox's copy by default) in the working folder. The
   // demo game ends itself after its first frame ("-frames 1") unless the
@@ -71,6 +76,7 @@ class program_sandbox {
  private:
   std::string root_, home_, work_, exe_;
   bool display_ = false;
+  bool no_display_ = false;
   // Runs started and not yet finished: a test that stops early (a failed
   // assertion) must not leave its game running on the shared display.
   mutable std::vector<pid_t> running_;
