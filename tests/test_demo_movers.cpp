@@ -8,35 +8,24 @@
 #include <string>
 #include <vector>
 
-#include "area_fixture.h"
+#include "demo_vale_fixture.h"
 #include "log_capture.h"
-#include "packed_data.h"
-#include "world.h"
 
 namespace {
 
-class DemoMovers : public world_script_env {
+class DemoMovers : public demo_vale_env {
  protected:
   void SetUp() override {
-    world_script_env::SetUp();
-    write("world/vale/ground.altimap", packed_file("world", "world/vale/ground.altimap"));
-    for (const char* name : {"terrain", "demo_area", "demo_movers"}) {
-      const std::string script = packed_file("data", std::string("game/") + name + ".lua");
-      ASSERT_FALSE(script.empty()) << name;
-      write(std::string("game/") + name + ".lua", script);
-    }
+    demo_vale_env::SetUp();
     // Without the textures, which need a GL context to load.
-    quietly("explore = {} include('terrain') include('demo_area') include('demo_movers') demo_area.open()");
-    vale = cur_world->find_area("vale");
-    ASSERT_TRUE(vale);
+    open_vale({"terrain", "demo_area", "demo_movers"},
+              "explore = {} include('terrain') include('demo_area') include('demo_movers') demo_area.open()");
   }
   void frame(double dt) {
     vale->update(nullptr, dt);
     quietly("explore.update(" + std::to_string(dt) + ")");
   }
   const particle& body(const std::string& name) { return *vale->find_sprite(name)->particle; }
-
-  ref<area> vale;
 };
 
 TEST_F(DemoMovers, EverySpriteHasItsLookAndMoves) {
@@ -100,15 +89,26 @@ TEST_F(DemoMovers, MakingTheOpenAreaCurrentAgainLeavesItsMoversAlone) {
 }
 
 TEST_F(DemoMovers, TheWandererWaitsForThePlayerInItsWayAndThenWalksOn) {
-  // The player stands on the wanderer's line to the meadow.
   const ref<sprite> player = vale->find_sprite("player");
   ASSERT_TRUE(player);
-  player->particle->p = {{19.5, 8.5, vale->get_drop_altitude({{19.5, 8.5, -10}})}};
+  const auto stand = [&](double x, double y) { player->particle->p = {{x, y, vale->get_drop_altitude({{x, y, -10}})}}; };
   const auto apart = [&] {
     const particle& w = body("wanderer");
     return std::hypot(w.p[0] - player->particle->p[0], w.p[1] - player->particle->p[1]);
   };
   log_capture captured;
+  // The player one tile behind it on its line, where it came from: it walks on.
+  {
+    const particle& w = body("wanderer");
+    const double ux = 14.5 - w.p[0], uy = 10.5 - w.p[1], length = std::hypot(ux, uy);
+    stand(w.p[0] - ux / length, w.p[1] - uy / length);
+  }
+  for (int i = 0; i < 20; ++i) frame(0.05);
+  EXPECT_GT(apart(), 1.6) << "waited for a player behind it";
+  EXPECT_EQ(captured.text().find("waits for the player"), std::string::npos) << captured.text();
+
+  // The player stands on the wanderer's line to the meadow.
+  stand(19.5, 8.5);
   double closest = 100;
   for (int i = 0; i < 300; ++i) {
     frame(0.05);

@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -188,15 +189,36 @@ class DemoPlayThrough : public testing::Test {
 
   // Clicks the guide, found by its magenta in a fresh capture each time
   // (the camera may still glide after the last step), until it is picked.
-  bool talk_to_guide() {
+  bool talk_to_guide() { return click_on("guide", guide_magenta, 0, 0, width_, height_, "explore: picked guide"); }
+  // Clicks the middle of what shows `colour` inside the box, found afresh in
+  // each capture, until `line` follows.
+  bool click_on(const std::string& name, bool (*colour)(uint32_t), int x0, int y0, int x1, int y1,
+                const std::string& line) {
     window_image image;
     return game_->give_until(
         [&] {
           int x = 0, y = 0;
-          if (capture_until(image, "guide", [&](const window_image& i) { return find_colour(i, guide_magenta, x, y); }))
+          if (capture_until(image, name, [&](const window_image& i) { return middle_of(i, colour, x0, y0, x1, y1, x, y); }))
             game_->click(x, y);
         },
-        trace("explore: picked guide"));
+        trace(line));
+  }
+  // The middle of the box round the pixels of that colour inside the given box.
+  static bool middle_of(const window_image& i, bool (*colour)(uint32_t), int x0, int y0, int x1, int y1, int& x,
+                        int& y) {
+    int lo_x = x1, lo_y = y1, hi_x = -1, hi_y = -1;
+    for (int py = y0; py < y1; ++py)
+      for (int px = x0; px < x1; ++px)
+        if (colour(i.at(px, py))) {
+          lo_x = std::min(lo_x, px);
+          hi_x = std::max(hi_x, px);
+          lo_y = std::min(lo_y, py);
+          hi_y = std::max(hi_y, py);
+        }
+    if (hi_x < 0) return false;
+    x = (lo_x + hi_x) / 2;
+    y = (lo_y + hi_y) / 2;
+    return true;
   }
 
   std::unique_ptr<game_session> game_;
@@ -248,8 +270,12 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   ASSERT_FALSE(step("Down")) << "walked into the well";
   ASSERT_GE(game_->find_line(trace("explore: the well blocks the way to 24.5 24.5")), 0);
 
-  // Escape's menu saves and goes back to the title; Q there quits.
+  // Escape's menu shows the task, saves and goes back to the title; Q there quits.
   ASSERT_TRUE(press_until("Escape", "menu: open"));
+  EXPECT_GE(game_->find_line(trace("menu: the task: Climb the hill west of the well to the windmill.")), 0);
+  EXPECT_TRUE(capture_until(image, "menu-task", [](const window_image& i) {
+    return count_colour(i, 130, 185, 670, 300, highlight) > 150;
+  }));
   ASSERT_TRUE(press_until("q", "menu: back to the title"));
   ASSERT_TRUE(wait_for("save: saved at step windmill (save and quit)"));
   ASSERT_TRUE(wait_for("title: continue resumes saved game 1"));
@@ -308,6 +334,11 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   ASSERT_TRUE(read_dialogue("house", 2));
   ASSERT_TRUE(wait_for("story: return"));
   ASSERT_TRUE(wait_for("explore: the vale takes input", 4));
+  // A click on the letter reads it again, and the story stays where it is.
+  ASSERT_TRUE(click_on("letter", letter_cream, 300, 60, 500, 300, "story: the letter speaks"));
+  ASSERT_TRUE(read_dialogue("letter", 2));
+  ASSERT_TRUE(wait_for("explore: the vale takes input", 5));
+  EXPECT_EQ(count("story: return"), 1);
 
   // One tile inside the door the player shows through the glazed front.
   ASSERT_TRUE(walk_to(33.5, 12.5, 33.5, 10.5));
@@ -321,15 +352,28 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   ASSERT_TRUE(walk_to(24.5, 4.5, 24.5, 15.5));
   ASSERT_TRUE(talk_to_guide());
   ASSERT_TRUE(read_dialogue("ending", 2, "story: the end"));
+  // A Return pressed on at once finds the card waiting to be seen.
+  ASSERT_TRUE(game_->press_until("Return", "^- story: (the end waits for the player to see it|back to the title)$"));
+  ASSERT_EQ(count("story: back to the title"), 0) << "the card went at once";
   ASSERT_TRUE(wait_for("story: the end takes keys"));
   // "The End" in the highlight's orange in the middle of the screen.
   EXPECT_TRUE(capture_until(image, "ending", [](const window_image& i) {
     return count_colour(i, 250, 160, 550, 300, highlight) > 400;
   }));
   ASSERT_TRUE(press_until("Return", "story: back to the title"));
+  const int back = game_->find_line(trace("story: back to the title"));
   ASSERT_TRUE(wait_for("title: the menu takes keys", 2));
   // The finished game is not offered for Continue.
   EXPECT_TRUE(wait_for("title: continue is dimmed: no saved game"));
+  // Returns left over from the end start no new game; C, read after them, is taken.
+  ASSERT_TRUE(game_->give_until(
+      [&] {
+        game_->press("Return");
+        game_->press("Return");
+        game_->press("c");
+      },
+      "^- title: (no saved game to continue|asking for the name)$"));
+  ASSERT_LT(game_->find_line(trace("title: asking for the name"), back), 0) << "a Return started a new game";
   ASSERT_TRUE(press_until("q", "title: quitting"));
   EXPECT_EQ(game_->finish(), 0);
   // No script failed on the way.
@@ -338,6 +382,78 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
       EXPECT_EQ(line.find("game call func fatal"), std::string::npos) << line;
       EXPECT_EQ(line.find("stack traceback"), std::string::npos) << line;
     }
+}
+
+// The lantern's lamp, glowing gold behind its glass.
+bool lamp_gold(uint32_t p) { return red(p) > 90 && green(p) > 60 && blue(p) < 110 && red(p) > blue(p) + 35; }
+bool flame_orange(uint32_t p) { return red(p) > 200 && green(p) > 70 && green(p) < 200 && blue(p) < 90; }
+// The pale grey of a figure's name over its head.
+bool name_grey(uint32_t p) {
+  return red(p) > 105 && std::abs(red(p) - green(p)) < 14 && blue(p) >= green(p) && blue(p) - green(p) < 20;
+}
+
+// The pixels of a name standing over the figure of that colour inside the
+// box, in the box above the figure's top.
+int name_over(const window_image& i, bool (*body)(uint32_t), int x0, int y0, int x1, int y1) {
+  int top = -1, left = x1, right = -1;
+  for (int y = y0; y < y1 && top < 0; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (body(i.at(x, y))) top = y;
+  if (top < 0) return 0;
+  for (int x = x0; x < x1; ++x)
+    for (int y = top; y < std::min(y1, top + 10); ++y)
+      if (body(i.at(x, y))) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  const int middle = (left + right) / 2;
+  return count_colour(i, std::max(0, middle - 45), std::max(0, top - 90), std::min(i.width, middle + 45), top, name_grey);
+}
+
+TEST_F(DemoPlayThrough, WhoIsWhoWhatAnswersAClickAndThePlayerInSightBehindTheWindmill) {
+  ASSERT_TRUE(begin_new_game());
+  window_image image;
+  // By the gate the guide's name stands over it.
+  const auto guide_name = [](const window_image& i) { return name_over(i, guide_magenta, 0, 0, i.width, i.height); };
+  EXPECT_TRUE(capture_until(image, "names", [&](const window_image& i) { return guide_name(i) > 40; }))
+      << guide_name(image);
+
+  // The player, the lantern and the campfire each answer a click with a line.
+  const auto answers = [&](const std::string& name, bool (*colour)(uint32_t), int x0, int y0, int x1, int y1,
+                           const std::string& words) {
+    EXPECT_TRUE(click_on(name, colour, x0, y0, x1, y1, "explore: picked " + name));
+    EXPECT_TRUE(wait_for("explore: the " + name + " says: " + words));
+    capture_until(image, "click-" + name, [](const window_image&) { return true; });
+  };
+  answers("player", player_red, 300, 200, 500, 400, "That is you, Wanderer.");
+  ASSERT_TRUE(walk_to(24.5, 10.5, 24.5, 2.5));
+  ASSERT_TRUE(walk_to(27.5, 10.5, 24.5, 10.5));
+  answers("lantern", lamp_gold, 300, 0, 500, 200, "A lantern on a post, lit for travellers.");
+  // On the grass, the player's own name stands over it.
+  const auto player_name = [](const window_image& i) { return name_over(i, player_red, 300, 150, 500, 450); };
+  EXPECT_TRUE(capture_until(image, "player-name", [&](const window_image& i) { return player_name(i) > 30; }))
+      << player_name(image);
+  ASSERT_TRUE(walk_to(24.5, 15.5, 27.5, 10.5));
+  ASSERT_TRUE(walk_to(21.5, 15.5, 24.5, 15.5));
+  answers("campfire", flame_orange, 200, 100, 400, 300, "The campfire crackles. Someone was here not long ago.");
+
+  // West along the row behind the windmill the player stays in sight.
+  ASSERT_TRUE(walk_to(19.5, 23.5, 21.5, 15.5));
+  for (const char* key : {"Left", "Left", "Left", "Up", "Left"}) {
+    ASSERT_TRUE(step(key));
+    double x = 0, y = 0;
+    position(x, y);
+    const std::string at = std::to_string(static_cast<int>(x)) + "-" + std::to_string(static_cast<int>(y));
+    EXPECT_TRUE(capture_until(image, "windmill-" + at, [](const window_image& i) {
+      return count_colour(i, 300, 150, 500, 450, player_red) > 1000;
+    })) << "hidden at " << x << " " << y;
+  }
+  EXPECT_GE(game_->find_line(trace("explore: the player stays in sight behind the windmill")), 0);
+  ASSERT_TRUE(press_until("Escape", "menu: open"));
+  ASSERT_TRUE(press_until("q", "menu: back to the title"));
+  ASSERT_TRUE(wait_for("title: the menu takes keys", 2));
+  ASSERT_TRUE(press_until("q", "title: quitting"));
+  EXPECT_EQ(game_->finish(), 0);
 }
 
 // A game saved inside the house goes on from the house's floor, after Save

@@ -62,6 +62,9 @@ class DemoRenderables : public GlWindow {
     glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // As the game draws: a fragment with no alpha is dropped.
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0);
   }
   void TearDown() override {
     lui::clear_fonts();
@@ -73,8 +76,13 @@ class DemoRenderables : public GlWindow {
     if (luaL_dostring(L, chunk) != LUA_OK) ADD_FAILURE() << game::pop_error_text(L);
   }
   ref<renderable> build(const std::string& call) {
+    return build_from("return demo_renderables." + call);
+  }
+  // A renderable from a chunk that returns its table.
+  ref<renderable> build_from(const std::string& chunk) {
+    const std::string& call = chunk;
     log_capture capture;
-    EXPECT_EQ(luaL_dostring(L, ("return demo_renderables." + call).c_str()), LUA_OK) << call;
+    EXPECT_EQ(luaL_dostring(L, chunk.c_str()), LUA_OK) << call;
     ref<renderable> r = generate_renderable(L);
     lua_pop(L, 1);
     const std::string log = capture.text();
@@ -295,6 +303,46 @@ TEST_F(DemoRenderables, TheCampfireBurnsAndSmokes) {
   EXPECT_GT(smoke, 15);
 }
 
+// A click on the lamp or the flames reaches the prop: the pick pass covers
+// every pixel of them, while what takes the click shows nothing itself.
+TEST_F(DemoRenderables, TheLanternAndTheCampfireTakeAClickWhereverTheyShow) {
+  const auto glow = [](const std::array<int, 4>& p) { return p[0] > 120 && p[0] > p[2] + 60; };
+  struct prop {
+    const char* call;
+    double look_z;
+  } props[] = {{"lantern()", -1.5}, {"campfire()", -0.5}};
+  for (const prop& c : props) {
+    // The same prop but for its last part, which takes the click.
+    ref<renderable> whole = build(c.call);
+    ref<renderable> shown = build_from(std::string("local r = demo_renderables.") + c.call +
+                                       " table.remove(r.renderables) return r");
+    ASSERT_TRUE(whole && shown) << c.call;
+    for (int i = 0; i < 60; ++i) {
+      whole->update(&body, 1.0 / 30);
+      shown->update(&body, 1.0 / 30);
+    }
+    explore_view(0, 0, c.look_z, 30);
+    draw_scene(*shown);
+    const std::vector<std::array<int, 4>> without = frame();
+    draw_scene(*whole);
+    const std::vector<std::array<int, 4>> with = frame();
+    EXPECT_EQ(differing(without, with), 0) << c.call << ": what takes the click shows";
+    rs.pick_name = 0x010203;
+    rs.select_flag = false;
+    draw(*whole, 12);
+    int glowing = 0, missed = 0;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        if (!glow(with[y * size + x])) continue;
+        ++glowing;
+        const auto p = pixel(x, y);
+        missed += p[0] != 3 || p[1] != 2 || p[2] != 1;
+      }
+    EXPECT_GT(glowing, 8) << c.call;
+    EXPECT_EQ(missed, 0) << c.call << ": of " << glowing << " glowing pixels";
+  }
+}
+
 TEST_F(DemoRenderables, TheRopeBridgeHangsItsPlanksBetweenItsPosts) {
   ref<renderable> bridge = build("rope_bridge(4)");
   ASSERT_TRUE(bridge);
@@ -409,3 +457,4 @@ TEST_F(DemoRenderables, TheBrookFlowsAndBabbles) {
 }
 
 }  // namespace
+

@@ -12,16 +12,25 @@ local steps = {
 }
 
 -- Figures of two blocks, a body and a head, standing on the ground (z grows
--- downward).
-local function figure(body, head)
-  return {type = "physics", shadow_alpha = 1, base = {type = "union", renderables = {
-    {type = "cube", color = body, radius_x = 0.25, radius_y = 0.25, radius_z = 0.6, center_z = -0.6},
-    {type = "cube", color = head, radius_x = 0.18, radius_y = 0.18, radius_z = 0.18, center_z = -1.38},
-  }}}
+-- downward), and a word over the head that says who it is, turned to the
+-- camera whichever way the figure faces.
+local function figure(body, head, word)
+  return {type = "union", renderables = {
+    {type = "physics", shadow_alpha = 1, base = {type = "union", renderables = {
+      {type = "cube", color = body, radius_x = 0.25, radius_y = 0.25, radius_z = 0.6, center_z = -0.6},
+      {type = "cube", color = head, radius_x = 0.18, radius_y = 0.18, radius_z = 0.18, center_z = -1.38},
+    }}},
+    {type = "physics", ignore_rotation_flag = true, fixed_face_angle = math.pi / 2, base = {type = "text",
+      font = "simple", text = word, upright_flag = true, offset_z = -1.75, scale_x = 0.4, scale_y = 0.4}},
+  }}
 end
 
-demo_explore.player_look = figure("c83228", "e8c8a0")
-demo_explore.guide = {name = "guide", x = 27.5, y = 4.5, look = figure("d040d0", "e8c8a0")}
+demo_explore.player_look = figure("c83228", "e8c8a0", "You")
+demo_explore.guide = {name = "guide", x = 27.5, y = 4.5, look = figure("d040d0", "e8c8a0", "Guide")}
+
+-- The player drawn once more over everything, after the rest of the vale,
+-- where something tall stands between it and the camera.
+demo_explore.seen_look = {type = "effect", disable_depth_test = true, base = demo_explore.player_look}
 
 -- The ground under a point, dropping from well above the hills.
 local function ground(area, x, y) return get_drop_altitude(area, x, y, -10) end
@@ -85,6 +94,30 @@ end
 
 -- Functions of the area and the step taken, run after each step the player takes.
 demo_explore.on_step = demo_explore.on_step or {}
+
+-- Tiles the camera cannot see for a thing standing south of them, by the
+-- thing's name (game/demo_props.lua): the player stays in sight there.
+demo_explore.hidden = demo_explore.hidden or {}
+
+function demo_explore.keep_in_sight(area)
+  local p = get_sprite_particle(area, "player")
+  local behind = p and demo_explore.hidden[math.floor(p.p_x) .. " " .. math.floor(p.p_y)]
+  local shown = has_sprite(area, "player_seen")
+  if behind then
+    if not shown then
+      add_sprite(area, "player_seen", p.p_x, p.p_y, p.p_z)
+      set_layer(area, "player_seen", 1)
+      set_renderable(area, "player_seen", demo_explore.seen_look)
+      TRACE("explore: the player stays in sight behind the " .. behind)
+    end
+    local seen = get_sprite_particle(area, "player_seen")
+    seen.p_x, seen.p_y, seen.p_z, seen.face_angle = p.p_x, p.p_y, p.p_z, p.face_angle
+    set_sprite_particle(area, "player_seen", seen)
+  elseif shown then
+    del_sprite(area, "player_seen")
+  end
+end
+table.insert(demo_explore.on_step, demo_explore.keep_in_sight)
 
 -- One tile's step; true when it was taken. A `quiet` refusal is not logged.
 function demo_explore.move(dx, dy, quiet)
@@ -184,8 +217,13 @@ function explore.open()
   TRACE("explore: walking the " .. tostring(get_cur_area()))
 end
 
--- The things that answer a click with a line of their own.
+-- The things that answer a click with a line of their own; a function
+-- gives the line when it is clicked.
 demo_explore.words = {
+  player = function()
+    return "That is you, " .. dialogue.plain(session_data and session_data.player_name or title.default_name) .. "."
+  end,
+  table = "The miller's table. A letter lies on it, folded shut.",
   sign = "The sign reads: Marrowvale.",
   lantern = "A lantern on a post, lit for travellers.",
   campfire = "The campfire crackles. Someone was here not long ago.",
@@ -259,17 +297,33 @@ function explore.mousebutton(button, down)
   if button ~= 1 or not down or demo_menu.is_open() then return end
   local name = pick_sprite()
   TRACE("explore: picked " .. (name ~= "" and name or "nothing"))
+  local words = demo_explore.words[name]
   if name == demo_explore.guide.name then
     demo_story.talk_to_guide()
   elseif name == demo_story.step() then
     demo_story.reached(name)
-  elseif demo_explore.words[name] then
-    demo_menu.say(demo_explore.words[name], 5)
+  elseif name == "table" and demo_story.read_letter() then
+    return
+  elseif words then
+    if type(words) == "function" then words = words() end
+    TRACE("explore: the " .. name .. " says: " .. words)
+    demo_menu.say(words, 5)
   end
 end
 
 -- Placed when the area opens, not when an open area is made current again.
 table.insert(demo_area.on_open, demo_explore.place)
+
+-- Everything with words of its own takes a click: the props and the
+-- travellers, once the area and whatever it sets out on opening are there.
+local open = demo_area.open
+demo_area.open = function(...)
+  open(...)
+  local area = demo_area.name
+  for name in pairs(demo_explore.words) do
+    if has_sprite(area, name) then set_pick(area, name, true) end
+  end
+end
 
 -- A new game walks into the vale once it is open; the player's name goes on.
 local new_game = title.new_game

@@ -19,7 +19,9 @@ demo_props.sprites = {
   -- Across the road's cut through the northern hills.
   {name = "north_gate", x = 25.0, y = 0.7, look = function() return demo_renderables.north_gate(6) end},
   -- On the top of the western hill (tools/gen/gen_terrain.cpp raises it).
-  {name = "windmill", x = 16.5, y = 24.5, look = demo_renderables.windmill, takes = {{16, 24}}},
+  -- Its tower hides the tiles north of it from the camera.
+  {name = "windmill", x = 16.5, y = 24.5, look = demo_renderables.windmill, takes = {{16, 24}},
+   hides = {{15, 20}, {17, 23}}},
   -- In the house, by its north wall: set down on the floor, under the roof.
   {name = "table", x = 33.5, y = 9.5, from = -1.5, look = demo_renderables.table, takes = {{33, 9}}},
   {name = "grass_1", x = 28.7, y = 12.6, look = function() return demo_renderables.grass(1) end},
@@ -57,9 +59,13 @@ function demo_props.place(area)
     local z = s.name == "brook" and water_z + 0.01 or ground(area, s.x, s.y, s.from)
     if not has_sprite(area, s.name) then add_sprite(area, s.name, s.x, s.y, z) end
     set_renderable(area, s.name, s.look())
-    -- A click on a prop says what it is (game/demo_explore.lua).
-    if demo_explore and demo_explore.words[s.name] then set_pick(area, s.name, true) end
     for _, t in ipairs(s.takes or {}) do demo_explore.occupied[t[1] .. " " .. t[2]] = s.name end
+    if s.hides then
+      local from, to = s.hides[1], s.hides[2]
+      for x = from[1], to[1] do
+        for y = from[2], to[2] do demo_explore.hidden[x .. " " .. y] = s.name end
+      end
+    end
   end
   if has_sprite(area, "player") and demo_explore then
     -- The ripples lie in area coordinates: beside the player's look, not inside it.

@@ -36,6 +36,15 @@ function demo_renderables.house()
   }}})
 end
 
+-- A box that takes a click on a prop's airy parts (flames, a thin post and
+-- its lamp): its colour has no alpha, so it draws no pixel and writes no
+-- depth (the alpha test drops it), and no shadow; the pick pass draws it
+-- flat in the pick colour like any block.
+local function click_box(rx, ry, rz)
+  return {type = "physics", ignore_rotation_flag = true, base = {type = "cube", color = "ffffff00",
+          center_z = -rz, radius_x = rx, radius_y = ry, radius_z = rz}}
+end
+
 -- A lamp whose two frames flicker in turn, `scale` units to a texture pixel
 -- (the frames are 16 x 24 pixels, with two clear rows at the foot), its foot
 -- at (x, y, z) (z grows downward). The pictures face the camera of
@@ -51,10 +60,13 @@ end
 
 -- A lantern on a post, its lamp on the post's top.
 function demo_renderables.lantern()
-  return {type = "physics", shadow_alpha = 1, ignore_rotation_flag = true, base = {type = "union", renderables = {
-    {type = "cube", color = "333338", center_z = -1.05, radius_x = 0.06, radius_y = 0.06, radius_z = 1.05},
-    lamp(0, 0, -1.95, 0.04),
-  }}}
+  return {type = "union", renderables = {
+    {type = "physics", shadow_alpha = 1, ignore_rotation_flag = true, base = {type = "union", renderables = {
+      {type = "cube", color = "333338", center_z = -1.05, radius_x = 0.06, radius_y = 0.06, radius_z = 1.05},
+      lamp(0, 0, -1.95, 0.04),
+    }}},
+    click_box(0.3, 0.3, 1.45),
+  }}
 end
 
 -- The miller's table in the house: a plank top on four legs, her letter on
@@ -118,6 +130,7 @@ function demo_renderables.campfire()
     {type = "physics", shadow_alpha = 1, ignore_rotation_flag = true, base = {type = "union", renderables = stones}},
     {type = "physics", transparent_flag = true, ignore_rotation_flag = true,
      base = {type = "union", renderables = {smoke, flames}}},
+    click_box(0.8, 0.8, 0.6),
   }}
 end
 

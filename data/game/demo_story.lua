@@ -119,6 +119,9 @@ scenes.house = {
   after = function() demo_story.set_step("return") end,
 }
 
+-- The letter read again: its pages, and the story stays where it is.
+scenes.letter = {lines = scenes.house.lines}
+
 scenes.ending = {
   lines = function(name)
     return {
@@ -142,17 +145,26 @@ function demo_story.start(name)
   set_playmode("story")
 end
 
+-- Starts the scene named for the story's step, or `otherwise`; false when
+-- there is none.
+local function start_for_step(by_step, otherwise)
+  local name = by_step[demo_story.step() or ""] or otherwise
+  if not name then return false end
+  demo_story.start(name)
+  return true
+end
+
 -- The guide answers a click: the story's first scene, the ending once the
 -- player comes back, and otherwise the task again.
 function demo_story.talk_to_guide()
-  local step = demo_story.step()
-  if step == "meet_guide" then
-    demo_story.start("guide")
-  elseif step == "return" then
-    demo_story.start("ending")
-  else
-    demo_story.start("task")
-  end
+  start_for_step({meet_guide = "guide", ["return"] = "ending"}, "task")
+end
+
+-- A click on the miller's table: at the step of the house its scene, as
+-- reaching the table starts it, and once it was read the letter again.
+-- False while the story has not got there.
+function demo_story.read_letter()
+  return start_for_step({house = "house", ["return"] = "letter"})
 end
 
 -- The places' own scenes, when the story has got to them.
@@ -171,8 +183,12 @@ function demo_story.rain(on)
   end
 end
 
--- The ending: a card says so, and its button (or Return, Space, Escape) goes
--- back to the title. The finished game is not kept for Continue.
+-- The ending: a card says so, and its button (or Return, Space) goes back
+-- to the title once the player has had a moment to see it; a press before
+-- then is told of and goes no further. The finished game is not kept for
+-- Continue.
+demo_story.end_pause = 2
+
 function demo_story.the_end()
   demo_story.ending = true
   if session_data then session_data.finished = true end
@@ -194,15 +210,21 @@ function demo_story.the_end()
   dt.hang("story_end", ui.a_b, ui.f_none, "story_end_back")
   dt.story_end_back.pressed = demo_story.back_to_title
   demo_story.card = true
-  demo_story.end_frames = 0
+  demo_story.end_wait = {frames = 0, left = demo_story.end_pause}
   TRACE("story: the end")
 end
 
 function demo_story.back_to_title()
   if not demo_story.ending then return end
+  if demo_story.end_wait then
+    TRACE("story: the end waits for the player to see it")
+    return
+  end
   demo_story.ending = false
   TRACE("story: back to the title")
   session_data = nil
+  -- Nor does the title take a Return for New game this time.
+  title.after_the_end = true
   reset_game()
 end
 
@@ -233,10 +255,14 @@ end
 function story.update(dt)
   backdrop.update("story_backdrop", dt)
   dialogue.update(dt)
-  -- Escape and the button's keys are read from the frame after the card shows.
-  if demo_story.ending and demo_story.end_frames then
-    demo_story.end_frames = demo_story.end_frames + 1
-    if demo_story.end_frames == 2 then TRACE("story: the end takes keys") end
+  local wait = demo_story.end_wait
+  if demo_story.ending and wait then
+    wait.frames = wait.frames + 1
+    wait.left = wait.left - dt
+    if wait.frames >= 2 and wait.left < 0 then
+      demo_story.end_wait = nil
+      TRACE("story: the end takes keys")
+    end
   end
 end
 
@@ -245,6 +271,7 @@ function story.close()
   dialogue.close()
   if demo_story.card then
     demo_story.card = false
+    demo_story.end_wait = nil
     story_dt.del_element("story_end")
   end
   backdrop.close("story_backdrop")

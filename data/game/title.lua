@@ -163,8 +163,12 @@ function title_ui.open()
                      shortcut_key = "C", shortcut_key1 = ""}
   end
   TRACE(saved and ("title: continue resumes saved game " .. saved) or "title: continue is dimmed: no saved game")
+  -- Fresh from the end of a game, Return (which read the story to its end)
+  -- does not start another: N or a click does.
+  local new_key1 = title.after_the_end and "" or "RETURN"
+  title.after_the_end = nil
   local entries = {
-    {"title_new", "New game", "N", "RETURN", ui.a_u, title.ask_name},
+    {"title_new", "New game", "N", new_key1, ui.a_u, title.ask_name},
     {"title_continue", "Continue", "C", "", ui.a_c, title.continue_game, continue_look},
     {"title_quit", "Quit", "Q", "ESCAPE", ui.a_b, title.quit},
   }
