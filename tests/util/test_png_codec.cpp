@@ -252,8 +252,8 @@ std::vector<int> row_filters(const std::string& file) {
   std::string rows(row * 4096, '\0');
   uLongf size = static_cast<uLongf>(rows.size());
   std::vector<int> filters;
-  if (width == 0 || uncompress(reinterpret_cast<Bytef*>(&rows[0]), &size,
-                               reinterpret_cast<const Bytef*>(packed.data()), packed.size()) != Z_OK)
+  if (width == 0 || uncompress(reinterpret_cast<Bytef*>(&rows[0]), &size, reinterpret_cast<const Bytef*>(packed.data()),
+                               packed.size()) != Z_OK)
     return filters;
   for (size_t at = 0; at + row <= size; at += row) filters.push_back(uint8_t(rows[at]));
   return filters;
