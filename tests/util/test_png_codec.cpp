@@ -236,7 +236,7 @@ TEST_F(PngFiles, FailedWritesLeaveNoFile) {
 // image data; empty when the file is not one.
 std::vector<int> row_filters(const std::string& file) {
   std::string packed;
-  uint32_t width = 0;
+  uint32_t width = 0, height = 0;
   for (size_t at = 8; at + 12 <= file.size();) {
     auto word = [&](size_t i) {
       return uint32_t(uint8_t(file[i])) << 24 | uint32_t(uint8_t(file[i + 1])) << 16 |
@@ -244,16 +244,19 @@ std::vector<int> row_filters(const std::string& file) {
     };
     const uint32_t length = word(at);
     const std::string type = file.substr(at + 4, 4);
-    if (type == "IHDR") width = word(at + 8);
+    if (type == "IHDR") {
+      width = word(at + 8);
+      height = word(at + 12);
+    }
     if (type == "IDAT") packed += file.substr(at + 8, length);
     at += 12 + length;
   }
   const size_t row = 1 + static_cast<size_t>(width) * 4;
-  std::string rows(row * 4096, '\0');
+  std::string rows(row * height, '\0');
   uLongf size = static_cast<uLongf>(rows.size());
   std::vector<int> filters;
-  if (width == 0 || uncompress(reinterpret_cast<Bytef*>(&rows[0]), &size, reinterpret_cast<const Bytef*>(packed.data()),
-                               packed.size()) != Z_OK)
+  if (rows.empty() || uncompress(reinterpret_cast<Bytef*>(&rows[0]), &size,
+                                 reinterpret_cast<const Bytef*>(packed.data()), packed.size()) != Z_OK)
     return filters;
   for (size_t at = 0; at + row <= size; at += row) filters.push_back(uint8_t(rows[at]));
   return filters;
