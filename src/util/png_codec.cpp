@@ -178,7 +178,7 @@ SDL_Surface* load_png_from_file_sdl_surface(const std::string& path) {
   return load_png_from_memory_sdl_surface(bytes.data(), bytes.size());
 }
 
-void save_png_file(const std::string& path, int width, int height, const uint32_t* pixels) {
+void save_png_file(const std::string& path, int width, int height, const uint32_t* pixels, png_rows filtering) {
   const size_t w = width > 0 ? static_cast<size_t>(width) : 0;
   const size_t h = height > 0 ? static_cast<size_t>(height) : 0;
   std::vector<png_bytep> rows(h);
@@ -216,6 +216,7 @@ void save_png_file(const std::string& path, int width, int height, const uint32_
   png_init_io(png, file);
   png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGBA,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (filtering == png_rows::unfiltered) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_rows(png, info, rows.data());
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -237,7 +238,7 @@ uint32_t channel_byte(float value) {
 }  // namespace
 
 void save_png_file_from_colors(const std::string& path, int width, int height,
-                               const std::vector<vecco<float, 4>>& colors) {
+                               const std::vector<vecco<float, 4>>& colors, png_rows filtering) {
   if (width < 0 || height < 0 || colors.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
     log_line('*', "save png file: W * H does not equal color data size");
     return;
@@ -247,7 +248,7 @@ void save_png_file_from_colors(const std::string& path, int width, int height,
     const vecco<float, 4>& c = colors[i];
     pixels[i] = channel_byte(c[0]) | channel_byte(c[1]) << 8 | channel_byte(c[2]) << 16 | channel_byte(c[3]) << 24;
   }
-  save_png_file(path, width, height, pixels.data());
+  save_png_file(path, width, height, pixels.data(), filtering);
 }
 
 void load_png_open() { log_line('-', "load png open"); }

@@ -1,6 +1,6 @@
 #pragma once
 // PNG decoding from memory (for textures, images and the window icon) and
-// PNG writing (screenshots).
+// PNG writing (screenshots, and the images the build generates).
 #include <SDL.h>
 
 #include <cstddef>
@@ -20,11 +20,19 @@ int load_png_from_memory_raw_rgba32(const void* data, size_t size, unsigned char
 SDL_Surface* load_png_from_memory_sdl_surface(const void* data, size_t size);
 SDL_Surface* load_png_from_file_sdl_surface(const std::string& path);
 
+// How the rows of a written file are filtered before compression: as libpng
+// chooses, which keeps screenshots of the rendered world small, or not at
+// all, which decodes about three times as fast and keeps the smooth and
+// sparse images the build generates as small or smaller. Those are decoded
+// at every start, so the build writes them unfiltered.
+enum class png_rows { filtered, unfiltered };
+
 // Pixels: width x height values, top row first, red in the lowest byte.
-void save_png_file(const std::string& path, int width, int height, const uint32_t* pixels);
+void save_png_file(const std::string& path, int width, int height, const uint32_t* pixels,
+                   png_rows rows = png_rows::filtered);
 // Colours: width x height float RGBA, clamped to 0..255 per channel.
 void save_png_file_from_colors(const std::string& path, int width, int height,
-                               const std::vector<vecco<float, 4>>& colors);
+                               const std::vector<vecco<float, 4>>& colors, png_rows rows = png_rows::filtered);
 
 void load_png_open();
 void close_load_png();

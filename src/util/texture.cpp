@@ -124,16 +124,16 @@ void texture::upload(const unsigned char* pixels, int32_t w, int32_t h, uint32_t
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(mag_filter));
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(min_filter));
 
-  const size_t bytes = w > 0 && h > 0 ? static_cast<size_t>(w) * static_cast<size_t>(h) * 4 : 0;
-  std::vector<unsigned char> copy(pixels, pixels + bytes);
+  // GL copies the caller's pixels as it uploads them and nothing here
+  // changes them: they go up as they are, without a copy of our own.
+  const unsigned char* image = w > 0 && h > 0 ? pixels : nullptr;
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, gl_name);
   if (w == h && nearest) {
-    texture_create_upload_image_data_mipmaps(copy.data(), w, h, format, pixel_type, bpp);
+    texture_create_upload_image_data_mipmaps(image, w, h, format, pixel_type, bpp);
   } else {
     glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, format, pixel_type,
-                 copy.empty() ? nullptr : copy.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, format, pixel_type, image);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include "log_capture.h"
+#include "packed_data.h"
 #include "png_fixture.h"
 #include "temp_folder.h"
 #include "util/filesys.h"
@@ -229,6 +230,64 @@ TEST_F(PngFiles, FailedWritesLeaveNoFile) {
   decoded d = decode(read_file_into_string(good));
   ASSERT_EQ(d.status, 0);
   EXPECT_EQ(d.pixels, (std::vector<unsigned char>{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 0, 0, 0, 0}));
+}
+
+// The filter type of each row of an 8-bit RGBA file, from its inflated
+// image data; empty when the file is not one.
+std::vector<int> row_filters(const std::string& file) {
+  std::string packed;
+  uint32_t width = 0, height = 0;
+  for (size_t at = 8; at + 12 <= file.size();) {
+    auto word = [&](size_t i) {
+      return uint32_t(uint8_t(file[i])) << 24 | uint32_t(uint8_t(file[i + 1])) << 16 |
+             uint32_t(uint8_t(file[i + 2])) << 8 | uint32_t(uint8_t(file[i + 3]));
+    };
+    const uint32_t length = word(at);
+    const std::string type = file.substr(at + 4, 4);
+    if (type == "IHDR") {
+      width = word(at + 8);
+      height = word(at + 12);
+    }
+    if (type == "IDAT") packed += file.substr(at + 8, length);
+    at += 12 + length;
+  }
+  const size_t row = 1 + static_cast<size_t>(width) * 4;
+  std::string rows(row * height, '\0');
+  uLongf size = static_cast<uLongf>(rows.size());
+  std::vector<int> filters;
+  if (rows.empty() || uncompress(reinterpret_cast<Bytef*>(&rows[0]), &size,
+                                 reinterpret_cast<const Bytef*>(packed.data()), packed.size()) != Z_OK)
+    return filters;
+  for (size_t at = 0; at + row <= size; at += row) filters.push_back(uint8_t(rows[at]));
+  return filters;
+}
+
+// Rows that libpng would filter, a gradient, go out unfiltered when asked,
+// and decode to the same pixels.
+TEST_F(PngFiles, UnfilteredRowsKeepThePixels) {
+  const int side = 16;
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) pixels.push_back(uint32_t(x * 16) | uint32_t(y * 16) << 8 | 0xFF000000u);
+  const std::string filtered = dir_ + "filtered.png", unfiltered = dir_ + "unfiltered.png";
+  save_png_file(filtered, side, side, pixels.data());
+  save_png_file(unfiltered, side, side, pixels.data(), png_rows::unfiltered);
+  const std::vector<int> chosen = row_filters(read_file_into_string(filtered));
+  ASSERT_EQ(chosen.size(), size_t(side));
+  EXPECT_NE(chosen, std::vector<int>(side, 0));
+  EXPECT_EQ(row_filters(read_file_into_string(unfiltered)), std::vector<int>(side, 0));
+  EXPECT_EQ(decode(read_file_into_string(unfiltered)).pixels, decode(read_file_into_string(filtered)).pixels);
+}
+
+// The large images every start decodes before its first frame, as the build
+// generated them: unfiltered rows decode several times faster.
+TEST(GeneratedImages, TheStartUpsLargeImagesAreUnfiltered) {
+  for (const char* name : {"data/fonts/simple.png", "data/fonts/title.png", "data/environment/backdrop_clouds.png"}) {
+    SCOPED_TRACE(name);
+    const std::vector<int> filters = row_filters(packed_file("data", name));
+    ASSERT_GE(filters.size(), size_t(512));
+    EXPECT_EQ(filters, std::vector<int>(filters.size(), 0));
+  }
 }
 
 // Everything written to the process's stderr while it lives.

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "allocation_count.h"
 #include "gl_window.h"
 #include "log_capture.h"
 #include "util/texture.h"
@@ -90,6 +91,22 @@ TEST_F(Texture, OtherTexturesLeaveMipmapsToGl) {
   ref<texture> smooth = create_texture(numbered_pixels(8, 8).data(), 8, 8, GL_RGBA, false, false);
   EXPECT_EQ(texture_parameter(GL_GENERATE_MIPMAP), GL_TRUE);
   EXPECT_EQ(level_widths(*smooth)[0], 8);
+}
+
+// GL copies the pixels as it takes them: a copy of our own first would cost
+// every large texture of the start-up its size again in memory and time.
+TEST_F(Texture, UploadsTheCallersPixelsWithoutACopyOfItsOwn) {
+  const int side = 128;
+  const std::vector<unsigned char> pixels = numbered_pixels(side, side);
+  for (bool nearest : {true, false}) {
+    SCOPED_TRACE(nearest ? "mipmaps of its own" : "mipmaps by GL");
+    // The driver compiles what it builds mipmaps with at the first chain, with allocations of its own.
+    create_texture(pixels.data(), side, side, GL_RGBA, nearest, false);
+    allocation_count counted;
+    ref<texture> t = create_texture(pixels.data(), side, side, GL_RGBA, nearest, false);
+    // Its own levels below the first come to a third of the image.
+    EXPECT_LT(counted.bytes(), pixels.size() / 2);
+  }
 }
 
 TEST_F(Texture, FiltersAndWrapFollowTheFlags) {

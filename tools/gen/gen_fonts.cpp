@@ -104,7 +104,7 @@ bool make_font(FT_Library library, const std::string& folder, const std::string&
             0x00FFFFFFu | (static_cast<uint32_t>(g.coverage[row * g.width + column]) << 24);
   const std::string texture = "data/fonts/" + name + ".png";
   mkdir_for_file(folder + texture);
-  save_png_file(folder + texture, side, side, pixels.data());
+  save_png_file(folder + texture, side, side, pixels.data(), png_rows::unfiltered);
 
   const double unit = 1.0 / side;
   std::ostringstream lua;

@@ -69,7 +69,7 @@ bool write_texture(const std::string& folder, const std::string& name, color (*p
     for (int x = 0; x < texture_side; ++x) pixels.push_back(paint(x, y, r));
   const std::string path = folder + "/data/blocks/" + name + ".png";
   mkdir_for_file(path);
-  save_png_file_from_colors(path, texture_side, texture_side, pixels);
+  save_png_file_from_colors(path, texture_side, texture_side, pixels, png_rows::unfiltered);
   if (!path_exists(path)) {
     std::fprintf(stderr, "gen_house: could not write %s\n", path.c_str());
     return false;

@@ -11,6 +11,6 @@
 inline bool write_generated_png(const char* program, const std::string& path, int width, int height,
                                 const std::vector<vecco<float, 4>>& pixels) {
   mkdir_for_file(path);
-  save_png_file_from_colors(path, width, height, pixels);
+  save_png_file_from_colors(path, width, height, pixels, png_rows::unfiltered);
   return generated_file_written(program, path);
 }

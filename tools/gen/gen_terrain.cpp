@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
   const std::string grass_png = folder + "/data/terrain/grass.png";
   const std::string water_png = folder + "/data/terrain/water.png";
   mkdir_for_file(grass_png);
-  save_png_file_from_colors(grass_png, texture_side, texture_side, grass(noise, r));
-  save_png_file_from_colors(water_png, texture_side, texture_side, water(noise));
+  save_png_file_from_colors(grass_png, texture_side, texture_side, grass(noise, r), png_rows::unfiltered);
+  save_png_file_from_colors(water_png, texture_side, texture_side, water(noise), png_rows::unfiltered);
   return written(altimap) && written(grass_png) && written(water_png) ? 0 : 1;
 }
