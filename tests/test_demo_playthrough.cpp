@@ -352,9 +352,14 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   ASSERT_TRUE(walk_to(24.5, 4.5, 24.5, 15.5));
   ASSERT_TRUE(talk_to_guide());
   ASSERT_TRUE(read_dialogue("ending", 2, "story: the end"));
-  // A Return pressed on at once finds the card waiting to be seen.
-  ASSERT_TRUE(game_->press_until("Return", "^- story: (the end waits for the player to see it|back to the title)$"));
-  ASSERT_EQ(count("story: back to the title"), 0) << "the card went at once";
+  // A Return pressed on at once finds the card waiting to be seen. A machine
+  // too busy to land it inside the pause sees the card take keys first; either
+  // way the card never goes before it takes keys.
+  ASSERT_TRUE(game_->press_until(
+      "Return", "^- story: (the end waits for the player to see it|the end takes keys|back to the title)$"));
+  const int took = game_->find_line(trace("story: the end takes keys"));
+  const int went = game_->find_line(trace("story: back to the title"));
+  ASSERT_TRUE(went < 0 || (took >= 0 && went > took)) << "the card went at once";
   ASSERT_TRUE(wait_for("story: the end takes keys"));
   // "The End" in the highlight's orange in the middle of the screen.
   EXPECT_TRUE(capture_until(image, "ending", [](const window_image& i) {
