@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <regex>
 #include <string>
@@ -23,6 +22,7 @@
 #include "blackbox/game_session.h"
 #include "blackbox/window_pixels.h"
 #include "temp_folder.h"
+#include "util/filesys.h"
 
 namespace {
 
@@ -298,8 +298,7 @@ std::map<std::string, std::string> tree_below(const std::string& folder) {
     } else if (e.is_directory()) {
       tree[name] = "folder";
     } else {
-      std::ifstream in(e.path(), std::ios::binary);
-      const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      const std::string bytes = read_file_into_string(e.path().string());
       tree[name] = "file of " + std::to_string(bytes.size()) + " bytes, digest " +
                    std::to_string(std::hash<std::string>()(bytes));
     }

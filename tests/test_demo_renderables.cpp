@@ -80,13 +80,12 @@ class DemoRenderables : public GlWindow {
   }
   // A renderable from a chunk that returns its table.
   ref<renderable> build_from(const std::string& chunk) {
-    const std::string& call = chunk;
     log_capture capture;
-    EXPECT_EQ(luaL_dostring(L, chunk.c_str()), LUA_OK) << call;
+    EXPECT_EQ(luaL_dostring(L, chunk.c_str()), LUA_OK) << chunk;
     ref<renderable> r = generate_renderable(L);
     lua_pop(L, 1);
     const std::string log = capture.text();
-    EXPECT_EQ(log, "") << call;
+    EXPECT_EQ(log, "") << chunk;
     return r;
   }
   void draw(renderable& r, int pass = 1) {
@@ -457,4 +456,3 @@ TEST_F(DemoRenderables, TheBrookFlowsAndBabbles) {
 }
 
 }  // namespace
-

@@ -15,8 +15,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +25,7 @@
 #include "gen_file.h"
 #include "script_api.h"
 #include "util/commandline.h"
+#include "util/filesys.h"
 #include "util/loader.h"
 #include "util/shadowmap.h"
 #include "world.h"
@@ -38,16 +37,10 @@ const char program[] = "gen_gateways";
 // The vale's files that the other generators make.
 const char* const vale_files[] = {"world/vale/ground.altimap", "world/vale/house.stackmap"};
 
-bool read_whole(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
+// Every file staged has bytes: none read is a file that could not be read.
 bool copy_in(const std::string& from, const std::string& to) {
-  std::string bytes;
-  if (!read_whole(from, bytes)) {
+  const std::string bytes = read_file_into_string(from);
+  if (bytes.empty()) {
     std::fprintf(stderr, "%s: could not read %s\n", program, from.c_str());
     return false;
   }
