@@ -8,6 +8,7 @@
 #include <string>
 
 #include "blackbox/game_session.h"
+#include "blackbox/window_pixels.h"
 #include "demo_saved_game.h"
 #include "log_capture.h"
 #include "lua_test_state.h"
@@ -15,6 +16,9 @@
 #include "util/filesys.h"
 
 namespace {
+
+// The player's red coat.
+bool player_red(uint32_t p) { return red(p) > 110 && green(p) < 70 && blue(p) < 70; }
 
 struct odd_slot {
   const char* name;
@@ -24,6 +28,9 @@ struct odd_slot {
   const char* first_step;  // a tile's step from where it continued
   const char* key;
   const char* kept_name;  // the player's name in the slot the game saves
+  // Continued on a tile the windmill's tower hides from the camera: the
+  // player is in sight there before any step.
+  bool in_sight = false;
 };
 
 void PrintTo(const odd_slot& c, std::ostream* out) { *out << c.name; }
@@ -55,6 +62,8 @@ const odd_slot odd_slots[] = {
      "title: continued at step return at 33.5 13.5", "explore: player at 33.5 14.5", "Down", "Tess"},
     {"TextForTheAltitude", "{version = 1, step = 'return', player_name = 'Tess', x = 33.5, y = 13.5, z = 'roof'}",
      nullptr, "title: continued at step return at 33.5 13.5", "explore: player at 33.5 14.5", "Down", "Tess"},
+    {"BehindTheWindmill", "{version = 1, step = 'house', player_name = 'Tess', x = 16.5, y = 23.5}", nullptr,
+     "title: continued at step house at 16.5 23.5", "explore: player at 16.5 22.5", "Up", "Tess", true},
     // A map that shows every tile blocked: the tiles the fill goes over again
     // are told blocked or open at the altitude the map was begun at, wherever
     // the player stands. On the road for a map begun on the hilltop; on the
@@ -67,7 +76,7 @@ const odd_slot odd_slots[] = {
     {"MapWithoutItsAltitude",
      "{version = 1, step = 'house', player_name = 'Tess', x = 15.5, y = 23.5, "
      "map = string.rep('X', 49 * 49)}",
-     nullptr, "title: continued at step house at 15.5 23.5", "explore: player at 15.5 22.5", "Up", "Tess"},
+     nullptr, "title: continued at step house at 15.5 23.5", "explore: player at 15.5 22.5", "Up", "Tess", true},
 };
 
 class DemoContinue : public testing::TestWithParam<odd_slot> {
@@ -102,10 +111,23 @@ TEST_P(DemoContinue, GoesOnFromWhatIsSoundInTheSlot) {
   if (!map.empty()) {
     EXPECT_TRUE(keeps_blocked(map, map_traced_after(game_, 0)));
   }
-  // The player walks on from there, and the game it saves continues again.
   ASSERT_TRUE(game_.wait_for_line(trace("explore: the vale takes input")));
+  const std::string in_sight = trace("explore: the player stays in sight behind the windmill");
+  if (c.in_sight) {
+    // Its red shows in the middle of the view, where the tower stands in front of it.
+    window_image image;
+    EXPECT_TRUE(game_.capture_until(
+        [](const window_image& i) { return count_colour(i, 300, 150, 500, 450, player_red) > 1000; }, image,
+        game_session::shown_seconds));
+    game_session::keep_screenshot("continue-" + std::string(c.name), image);
+  }
+  // The player walks on from there, and the game it saves continues again.
   ASSERT_TRUE(game_.press_until(c.key, "^- explore: (player at |.* blocks the way to )"));
   EXPECT_GE(game_.find_line(trace(c.first_step)), 0);
+  if (c.in_sight) {
+    EXPECT_GE(game_.find_line(in_sight), 0);
+    EXPECT_LT(game_.find_line(in_sight), game_.find_line("^- explore: player at ")) << "in sight only after a step";
+  }
   ASSERT_TRUE(game_.press_until("Escape", trace("menu: open")));
   ASSERT_TRUE(game_.press_until("q", trace("menu: back to the title")));
   ASSERT_TRUE(game_.wait_for_line(trace("title: the menu takes keys"), 2));
