@@ -61,7 +61,15 @@ const odd_slot odd_slots[] = {
     {"NoAltitudeInTheHouse", "{version = 1, step = 'return', player_name = 'Tess', x = 33.5, y = 13.5}", nullptr,
      "title: continued at step return at 33.5 13.5", "explore: player at 33.5 14.5", "Down", "Tess"},
     {"TextForTheAltitude", "{version = 1, step = 'return', player_name = 'Tess', x = 33.5, y = 13.5, z = 'roof'}",
-     nullptr, "title: continued at step return at 33.5 13.5", "explore: player at 33.5 14.5", "Down", "Tess"},
+     R"(^- title: the saved altitude of the player \("roof"\) is no number; the game goes on as if it kept none$)",
+     "title: continued at step return at 33.5 13.5", "explore: player at 33.5 14.5", "Down", "Tess"},
+    {"NotANumberForTheAltitude", "{version = 1, step = 'return', player_name = 'Tess', x = 33.5, y = 13.5, z = 0 / 0}",
+     R"(^- title: the saved altitude of the player \(-?nan\) is no number; the game goes on as if it kept none$)",
+     "title: continued at step return at 33.5 13.5", "explore: player at 33.5 12.5", "Up", "Tess"},
+    {"AltitudeFarBelow", "{version = 1, step = 'return', player_name = 'Tess', x = 33.5, y = 13.5, z = 1e300}",
+     R"(^- title: the saved altitude of the player \(1e\+300\) is no level at 33\.5 13\.5; )"
+     R"(the player stands on the ground there at -0\.50$)",
+     "title: continued at step return at 33.5 13.5", "explore: player at 33.5 12.5", "Up", "Tess"},
     {"BehindTheWindmill", "{version = 1, step = 'house', player_name = 'Tess', x = 16.5, y = 23.5}", nullptr,
      "title: continued at step house at 16.5 23.5", "explore: player at 16.5 22.5", "Up", "Tess", true},
     // A map that shows every tile blocked: the tiles the fill goes over again
@@ -77,6 +85,30 @@ const odd_slot odd_slots[] = {
      "{version = 1, step = 'house', player_name = 'Tess', x = 15.5, y = 23.5, "
      "map = string.rep('X', 49 * 49)}",
      nullptr, "title: continued at step house at 15.5 23.5", "explore: player at 15.5 22.5", "Up", "Tess", true},
+    // A map's altitude that is no number, or lies beyond the levels of the
+    // vale, is told and goes as a missing one does.
+    {"TextForTheMapAltitude",
+     "{version = 1, step = 'house', player_name = 'Tess', x = 15.5, y = 23.5, "
+     "map = string.rep('X', 49 * 49), map_altitude = 'hill'}",
+     R"(^- title: the saved altitude of the map \("hill"\) is no number; the game goes on as if it kept none$)",
+     "title: continued at step house at 15.5 23.5", "explore: player at 15.5 22.5", "Up", "Tess", true},
+    {"NotANumberForTheMapAltitude",
+     "{version = 1, step = 'house', player_name = 'Tess', x = 15.5, y = 23.5, "
+     "map = string.rep('X', 49 * 49), map_altitude = 0 / 0}",
+     R"(^- title: the saved altitude of the map \(-?nan\) is no number; the game goes on as if it kept none$)",
+     "title: continued at step house at 15.5 23.5", "explore: player at 15.5 22.5", "Up", "Tess", true},
+    {"MapAltitudeFarBelow",
+     "{version = 1, step = 'house', player_name = 'Tess', x = 15.5, y = 23.5, "
+     "map = string.rep('X', 49 * 49), map_altitude = 1e300}",
+     R"(^- title: the saved altitude of the map \(1e\+300\) lies beyond the levels of the vale )"
+     R"(\(-?[0-9.]+ to -?[0-9.]+\); the game goes on as if it kept none$)",
+     "title: continued at step house at 15.5 23.5", "explore: player at 15.5 22.5", "Up", "Tess", true},
+    {"MapAltitudeHighOverTheHills",
+     "{version = 1, step = 'house', player_name = 'Tess', x = 15.5, y = 23.5, "
+     "map = string.rep('X', 49 * 49), map_altitude = -30}",
+     R"(^- title: the saved altitude of the map \(-30\) lies beyond the levels of the vale )"
+     R"(\(-?[0-9.]+ to -?[0-9.]+\); the game goes on as if it kept none$)",
+     "title: continued at step house at 15.5 23.5", "explore: player at 15.5 22.5", "Up", "Tess", true},
 };
 
 class DemoContinue : public testing::TestWithParam<odd_slot> {
