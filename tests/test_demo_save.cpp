@@ -4,6 +4,8 @@
 // on the packed demo.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <ostream>
 #include <string>
 
@@ -16,6 +18,10 @@
 #include "util/filesys.h"
 
 namespace {
+
+// The ground where every game begins, at the first step's start: a map of a
+// slot that kept no altitude of its own is read there.
+const double start_ground = -0.9;
 
 // The player's red coat.
 bool player_red(uint32_t p) { return red(p) > 110 && green(p) < 70 && blue(p) < 70; }
@@ -31,6 +37,9 @@ struct odd_slot {
   // Continued on a tile the windmill's tower hides from the camera: the
   // player is in sight there before any step.
   bool in_sight = false;
+  // The altitude the map is read at, kept in the slot the game saves; NaN
+  // where the game begins a map of its own, at the player's.
+  double map_altitude = std::nan("");
 };
 
 void PrintTo(const odd_slot& c, std::ostream* out) { *out << c.name; }
@@ -63,6 +72,8 @@ const odd_slot odd_slots[] = {
     {"TextForTheAltitude", "{version = 1, step = 'return', player_name = 'Tess', x = 33.5, y = 13.5, z = 'roof'}",
      R"(^- title: the saved altitude of the player \("roof"\) is no number; the game goes on as if it kept none$)",
      "title: continued at step return at 33.5 13.5", "explore: player at 33.5 14.5", "Down", "Tess"},
+    // Into the house from its threshold: the slot the game saves keeps the
+    // floor's altitude the player stands on, not the terrain's under it.
     {"NotANumberForTheAltitude", "{version = 1, step = 'return', player_name = 'Tess', x = 33.5, y = 13.5, z = 0 / 0}",
      R"(^- title: the saved altitude of the player \(-?nan\) is no number; the game goes on as if it kept none$)",
      "title: continued at step return at 33.5 13.5", "explore: player at 33.5 12.5", "Up", "Tess"},
@@ -80,35 +91,37 @@ const odd_slot odd_slots[] = {
     {"MapBegunOnTheHill",
      "{version = 1, step = 'well', player_name = 'Tess', x = 24.5, y = 10.5, map = string.rep('X', 49 * 49), "
      "map_altitude = -3.6}",
-     nullptr, "title: continued at step well at 24.5 10.5", "explore: player at 24.5 11.5", "Down", "Tess"},
+     nullptr, "title: continued at step well at 24.5 10.5", "explore: player at 24.5 11.5", "Down", "Tess", false,
+     -3.6},
     {"MapWithoutItsAltitude",
      "{version = 1, step = 'house', player_name = 'Tess', x = 15.5, y = 23.5, "
      "map = string.rep('X', 49 * 49)}",
-     nullptr, "title: continued at step house at 15.5 23.5", "explore: player at 15.5 22.5", "Up", "Tess", true},
+     nullptr, "title: continued at step house at 15.5 23.5", "explore: player at 15.5 22.5", "Up", "Tess", true,
+     start_ground},
     // A map's altitude that is no number, or lies beyond the levels of the
     // vale, is told and goes as a missing one does.
     {"TextForTheMapAltitude",
      "{version = 1, step = 'house', player_name = 'Tess', x = 15.5, y = 23.5, "
      "map = string.rep('X', 49 * 49), map_altitude = 'hill'}",
      R"(^- title: the saved altitude of the map \("hill"\) is no number; the game goes on as if it kept none$)",
-     "title: continued at step house at 15.5 23.5", "explore: player at 15.5 22.5", "Up", "Tess", true},
+     "title: continued at step house at 15.5 23.5", "explore: player at 15.5 22.5", "Up", "Tess", true, start_ground},
     {"NotANumberForTheMapAltitude",
      "{version = 1, step = 'house', player_name = 'Tess', x = 15.5, y = 23.5, "
      "map = string.rep('X', 49 * 49), map_altitude = 0 / 0}",
      R"(^- title: the saved altitude of the map \(-?nan\) is no number; the game goes on as if it kept none$)",
-     "title: continued at step house at 15.5 23.5", "explore: player at 15.5 22.5", "Up", "Tess", true},
+     "title: continued at step house at 15.5 23.5", "explore: player at 15.5 22.5", "Up", "Tess", true, start_ground},
     {"MapAltitudeFarBelow",
      "{version = 1, step = 'house', player_name = 'Tess', x = 15.5, y = 23.5, "
      "map = string.rep('X', 49 * 49), map_altitude = 1e300}",
      R"(^- title: the saved altitude of the map \(1e\+300\) lies beyond the levels of the vale )"
      R"(\(-?[0-9.]+ to -?[0-9.]+\); the game goes on as if it kept none$)",
-     "title: continued at step house at 15.5 23.5", "explore: player at 15.5 22.5", "Up", "Tess", true},
+     "title: continued at step house at 15.5 23.5", "explore: player at 15.5 22.5", "Up", "Tess", true, start_ground},
     {"MapAltitudeHighOverTheHills",
      "{version = 1, step = 'house', player_name = 'Tess', x = 15.5, y = 23.5, "
      "map = string.rep('X', 49 * 49), map_altitude = -30}",
      R"(^- title: the saved altitude of the map \(-30\) lies beyond the levels of the vale )"
      R"(\(-?[0-9.]+ to -?[0-9.]+\); the game goes on as if it kept none$)",
-     "title: continued at step house at 15.5 23.5", "explore: player at 15.5 22.5", "Up", "Tess", true},
+     "title: continued at step house at 15.5 23.5", "explore: player at 15.5 22.5", "Up", "Tess", true, start_ground},
 };
 
 class DemoContinue : public testing::TestWithParam<odd_slot> {
@@ -178,6 +191,17 @@ TEST_P(DemoContinue, GoesOnFromWhatIsSoundInTheSlot) {
   }
   EXPECT_EQ(told, c.told ? 1 : 0) << "the second Continue found the game as the first one left it";
   EXPECT_EQ(saved_text(game_, "player_name"), c.kept_name);
+  // The slot keeps the altitude the player stands at, as its step told it,
+  // and the one the map is read at.
+  double ground = std::nan("");
+  for (const std::string& line : game_.lines())
+    std::sscanf(line.c_str(), "- explore: the ground there is at %lf", &ground);
+  EXPECT_NEAR(saved_number(game_, "z"), ground, 0.006);
+  const double map_altitude = saved_number(game_, "map_altitude");
+  EXPECT_TRUE(std::isfinite(map_altitude)) << map_altitude;
+  if (!std::isnan(c.map_altitude)) {
+    EXPECT_NEAR(map_altitude, c.map_altitude, 0.006);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Slots, DemoContinue, testing::ValuesIn(odd_slots),
