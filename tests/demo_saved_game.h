@@ -3,6 +3,7 @@
 // folder, and the map the game traces whole once a game has begun.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "blackbox/game_session.h"
@@ -11,13 +12,27 @@
 
 inline std::string demo_save_folder(game_session& game) { return game.box().user_folder_base() + "2002/"; }
 
+// Pushes a field of the saved game (nil when the slot holds no table).
+inline void push_saved_field(lua_test_state& lua, game_session& game, const char* field) {
+  push_saveslot_file_value(lua.L, demo_save_folder(game) + "savegame1.dat");
+  if (lua_istable(lua.L, -1))
+    lua_getfield(lua.L, -1, field);
+  else
+    lua_pushnil(lua.L);
+}
+
 // A text field of the saved game; "" when it holds no text there.
 inline std::string saved_text(game_session& game, const char* field) {
   lua_test_state lua;
-  push_saveslot_file_value(lua.L, demo_save_folder(game) + "savegame1.dat");
-  if (!lua_istable(lua.L, -1)) return "";
-  lua_getfield(lua.L, -1, field);
+  push_saved_field(lua, game, field);
   return lua_type(lua.L, -1) == LUA_TSTRING ? lua_tostring(lua.L, -1) : "";
+}
+
+// A number field of the saved game; NaN when it holds no number there.
+inline double saved_number(game_session& game, const char* field) {
+  lua_test_state lua;
+  push_saved_field(lua, game, field);
+  return lua_type(lua.L, -1) == LUA_TNUMBER ? lua_tonumber(lua.L, -1) : std::nan("");
 }
 
 // The first map the game traces from line `from` on, waited for; "" when

@@ -4,10 +4,13 @@
 // on the packed demo.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <ostream>
 #include <string>
 
 #include "blackbox/game_session.h"
+#include "blackbox/window_pixels.h"
 #include "demo_saved_game.h"
 #include "log_capture.h"
 #include "lua_test_state.h"
@@ -15,6 +18,13 @@
 #include "util/filesys.h"
 
 namespace {
+
+// The ground where every game begins, at the first step's start: a map of a
+// slot that kept no altitude of its own is read there.
+const double start_ground = -0.9;
+
+// The player's red coat.
+bool player_red(uint32_t p) { return red(p) > 110 && green(p) < 70 && blue(p) < 70; }
 
 struct odd_slot {
   const char* name;
@@ -24,6 +34,12 @@ struct odd_slot {
   const char* first_step;  // a tile's step from where it continued
   const char* key;
   const char* kept_name;  // the player's name in the slot the game saves
+  // Continued on a tile the windmill's tower hides from the camera: the
+  // player is in sight there before any step.
+  bool in_sight = false;
+  // The altitude the map is read at, kept in the slot the game saves; NaN
+  // where the game begins a map of its own, at the player's.
+  double map_altitude = std::nan("");
 };
 
 void PrintTo(const odd_slot& c, std::ostream* out) { *out << c.name; }
@@ -54,7 +70,19 @@ const odd_slot odd_slots[] = {
     {"NoAltitudeInTheHouse", "{version = 1, step = 'return', player_name = 'Tess', x = 33.5, y = 13.5}", nullptr,
      "title: continued at step return at 33.5 13.5", "explore: player at 33.5 14.5", "Down", "Tess"},
     {"TextForTheAltitude", "{version = 1, step = 'return', player_name = 'Tess', x = 33.5, y = 13.5, z = 'roof'}",
-     nullptr, "title: continued at step return at 33.5 13.5", "explore: player at 33.5 14.5", "Down", "Tess"},
+     R"(^- title: the saved altitude of the player \("roof"\) is no number; the game goes on as if it kept none$)",
+     "title: continued at step return at 33.5 13.5", "explore: player at 33.5 14.5", "Down", "Tess"},
+    // Into the house from its threshold: the slot the game saves keeps the
+    // floor's altitude the player stands on, not the terrain's under it.
+    {"NotANumberForTheAltitude", "{version = 1, step = 'return', player_name = 'Tess', x = 33.5, y = 13.5, z = 0 / 0}",
+     R"(^- title: the saved altitude of the player \(-?nan\) is no number; the game goes on as if it kept none$)",
+     "title: continued at step return at 33.5 13.5", "explore: player at 33.5 12.5", "Up", "Tess"},
+    {"AltitudeFarBelow", "{version = 1, step = 'return', player_name = 'Tess', x = 33.5, y = 13.5, z = 1e300}",
+     R"(^- title: the saved altitude of the player \(1e\+300\) is no level at 33\.5 13\.5; )"
+     R"(the player stands on the ground there at -0\.50$)",
+     "title: continued at step return at 33.5 13.5", "explore: player at 33.5 12.5", "Up", "Tess"},
+    {"BehindTheWindmill", "{version = 1, step = 'house', player_name = 'Tess', x = 16.5, y = 23.5}", nullptr,
+     "title: continued at step house at 16.5 23.5", "explore: player at 16.5 22.5", "Up", "Tess", true},
     // A map that shows every tile blocked: the tiles the fill goes over again
     // are told blocked or open at the altitude the map was begun at, wherever
     // the player stands. On the road for a map begun on the hilltop; on the
@@ -63,11 +91,37 @@ const odd_slot odd_slots[] = {
     {"MapBegunOnTheHill",
      "{version = 1, step = 'well', player_name = 'Tess', x = 24.5, y = 10.5, map = string.rep('X', 49 * 49), "
      "map_altitude = -3.6}",
-     nullptr, "title: continued at step well at 24.5 10.5", "explore: player at 24.5 11.5", "Down", "Tess"},
+     nullptr, "title: continued at step well at 24.5 10.5", "explore: player at 24.5 11.5", "Down", "Tess", false,
+     -3.6},
     {"MapWithoutItsAltitude",
      "{version = 1, step = 'house', player_name = 'Tess', x = 15.5, y = 23.5, "
      "map = string.rep('X', 49 * 49)}",
-     nullptr, "title: continued at step house at 15.5 23.5", "explore: player at 15.5 22.5", "Up", "Tess"},
+     nullptr, "title: continued at step house at 15.5 23.5", "explore: player at 15.5 22.5", "Up", "Tess", true,
+     start_ground},
+    // A map's altitude that is no number, or lies beyond the levels of the
+    // vale, is told and goes as a missing one does.
+    {"TextForTheMapAltitude",
+     "{version = 1, step = 'house', player_name = 'Tess', x = 15.5, y = 23.5, "
+     "map = string.rep('X', 49 * 49), map_altitude = 'hill'}",
+     R"(^- title: the saved altitude of the map \("hill"\) is no number; the game goes on as if it kept none$)",
+     "title: continued at step house at 15.5 23.5", "explore: player at 15.5 22.5", "Up", "Tess", true, start_ground},
+    {"NotANumberForTheMapAltitude",
+     "{version = 1, step = 'house', player_name = 'Tess', x = 15.5, y = 23.5, "
+     "map = string.rep('X', 49 * 49), map_altitude = 0 / 0}",
+     R"(^- title: the saved altitude of the map \(-?nan\) is no number; the game goes on as if it kept none$)",
+     "title: continued at step house at 15.5 23.5", "explore: player at 15.5 22.5", "Up", "Tess", true, start_ground},
+    {"MapAltitudeFarBelow",
+     "{version = 1, step = 'house', player_name = 'Tess', x = 15.5, y = 23.5, "
+     "map = string.rep('X', 49 * 49), map_altitude = 1e300}",
+     R"(^- title: the saved altitude of the map \(1e\+300\) lies beyond the levels of the vale )"
+     R"(\(-?[0-9.]+ to -?[0-9.]+\); the game goes on as if it kept none$)",
+     "title: continued at step house at 15.5 23.5", "explore: player at 15.5 22.5", "Up", "Tess", true, start_ground},
+    {"MapAltitudeHighOverTheHills",
+     "{version = 1, step = 'house', player_name = 'Tess', x = 15.5, y = 23.5, "
+     "map = string.rep('X', 49 * 49), map_altitude = -30}",
+     R"(^- title: the saved altitude of the map \(-30\) lies beyond the levels of the vale )"
+     R"(\(-?[0-9.]+ to -?[0-9.]+\); the game goes on as if it kept none$)",
+     "title: continued at step house at 15.5 23.5", "explore: player at 15.5 22.5", "Up", "Tess", true, start_ground},
 };
 
 class DemoContinue : public testing::TestWithParam<odd_slot> {
@@ -102,10 +156,23 @@ TEST_P(DemoContinue, GoesOnFromWhatIsSoundInTheSlot) {
   if (!map.empty()) {
     EXPECT_TRUE(keeps_blocked(map, map_traced_after(game_, 0)));
   }
-  // The player walks on from there, and the game it saves continues again.
   ASSERT_TRUE(game_.wait_for_line(trace("explore: the vale takes input")));
+  const std::string in_sight = trace("explore: the player stays in sight behind the windmill");
+  if (c.in_sight) {
+    // Its red shows in the middle of the view, where the tower stands in front of it.
+    window_image image;
+    EXPECT_TRUE(game_.capture_until(
+        [](const window_image& i) { return count_colour(i, 300, 150, 500, 450, player_red) > 1000; }, image,
+        game_session::shown_seconds));
+    game_session::keep_screenshot("continue-" + std::string(c.name), image);
+  }
+  // The player walks on from there, and the game it saves continues again.
   ASSERT_TRUE(game_.press_until(c.key, "^- explore: (player at |.* blocks the way to )"));
   EXPECT_GE(game_.find_line(trace(c.first_step)), 0);
+  if (c.in_sight) {
+    EXPECT_GE(game_.find_line(in_sight), 0);
+    EXPECT_LT(game_.find_line(in_sight), game_.find_line("^- explore: player at ")) << "in sight only after a step";
+  }
   ASSERT_TRUE(game_.press_until("Escape", trace("menu: open")));
   ASSERT_TRUE(game_.press_until("q", trace("menu: back to the title")));
   ASSERT_TRUE(game_.wait_for_line(trace("title: the menu takes keys"), 2));
@@ -124,6 +191,17 @@ TEST_P(DemoContinue, GoesOnFromWhatIsSoundInTheSlot) {
   }
   EXPECT_EQ(told, c.told ? 1 : 0) << "the second Continue found the game as the first one left it";
   EXPECT_EQ(saved_text(game_, "player_name"), c.kept_name);
+  // The slot keeps the altitude the player stands at, as its step told it,
+  // and the one the map is read at.
+  double ground = std::nan("");
+  for (const std::string& line : game_.lines())
+    std::sscanf(line.c_str(), "- explore: the ground there is at %lf", &ground);
+  EXPECT_NEAR(saved_number(game_, "z"), ground, 0.006);
+  const double map_altitude = saved_number(game_, "map_altitude");
+  EXPECT_TRUE(std::isfinite(map_altitude)) << map_altitude;
+  if (!std::isnan(c.map_altitude)) {
+    EXPECT_NEAR(map_altitude, c.map_altitude, 0.006);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Slots, DemoContinue, testing::ValuesIn(odd_slots),

@@ -205,6 +205,9 @@ end
 function explore.open()
   set_cur_track("player")
   warp_camera()
+  -- Wherever the game put the player (a Continue, the end of a scene), the
+  -- player is in sight from the first frame, not from the first step.
+  demo_explore.keep_in_sight(get_cur_area())
   -- A game fresh from the title has fresh elements and shows the controls.
   if demo_explore.session ~= session_data then
     demo_explore.session = session_data
