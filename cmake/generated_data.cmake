@@ -71,7 +71,8 @@ target_include_directories(gen_sounds PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 # The world's gateway graph, so that the packed game finds the carter's route
 # from the well to the field's barn without saving an area: the vale and the
 # field laid out by the demo's own scripts over the vale's generated files, in
-# a staging folder of the generator's own.
+# a staging folder of the generator's own. The two areas' places, which the
+# same saving writes, come along: the packed game reads them on opening.
 # The scripts that shape the two areas' ground and places, in the game's order.
 set(GATEWAY_SCRIPTS house terrain demo_area demo_paths demo_sound)
 list(TRANSFORM GATEWAY_SCRIPTS PREPEND ${DATA_DIR}/game/ OUTPUT_VARIABLE gateway_script_files)
@@ -79,7 +80,7 @@ list(TRANSFORM gateway_script_files APPEND .lua)
 file(GLOB GATEWAY_LIBRARY CONFIGURE_DEPENDS ${DATA_DIR}/game/lib/*.lua)
 add_generated_data(gen_gateways
   SOURCES ${CMAKE_SOURCE_DIR}/tools/gen/gen_gateways.cpp
-  OUTPUTS world/gateways.dat
+  OUTPUTS world/gateways.dat world/vale/places.dat world/field/places.dat
   ARGS ${CMAKE_BINARY_DIR}/generators/gateways.stage ${DATA_DIR} ${GATEWAY_SCRIPTS}
   DEPENDS ${gateway_script_files} ${GATEWAY_LIBRARY} ${GEN_DATA_DIR}/world/vale/ground.altimap
           ${GEN_DATA_DIR}/world/vale/house.stackmap)

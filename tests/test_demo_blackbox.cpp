@@ -308,7 +308,8 @@ std::map<std::string, std::string> tree_below(const std::string& folder) {
 
 // Played from its archives, a new game and a continued one write nothing but
 // the user folder's files: nothing into the working folder, nothing through
-// a "world" link placed there.
+// a "world" link placed there. And they find every file they ask for in the
+// archives, the areas' places among them.
 TEST_F(DemoBlackbox, APackedGameWritesOnlyIntoTheUserFolder) {
   temp_folder elsewhere;
   ASSERT_EQ(run_command({"/bin/mkdir", "-p", elsewhere / "vale"}), 0);
@@ -339,6 +340,8 @@ TEST_F(DemoBlackbox, APackedGameWritesOnlyIntoTheUserFolder) {
   const int first = game_.find_line(sets_out);
   EXPECT_GE(first, 0);
   EXPECT_GT(game_.find_line(sets_out, first + 1), first);
+  const int missing = game_.find_line("^\\* loader read fatal: couldn't find ");
+  EXPECT_LT(missing, 0) << game_.lines()[std::max(missing, 0)];
   EXPECT_EQ(tree_below(game_.box().work()), work_before);
   EXPECT_EQ(tree_below(elsewhere.path()), linked_before);
   // The user folder: the save slots, the options and the trace.

@@ -2,7 +2,8 @@
 // carter takes the gateway route from the well into the field north of the
 // vale, and the postman walks round the house by the tile path. The route is
 // found on the packed gateway graph, or, in a transparent run without one, on
-// the graph that saving the two areas builds.
+// the graph that saving the two areas builds. The areas' places likewise come
+// from the packed files or are laid out by the scripts.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,8 +26,11 @@ class DemoPaths : public world_script_env, public testing::WithParamInterface<bo
     the_commandline = &args_;
     for (const char* name : {"world/vale/ground.altimap", "world/vale/house.stackmap"})
       write(name, packed_file("world", name));
-    // The packed graph, opened with the world; a transparent run has none yet.
-    if (!transparent()) write("world/gateways.dat", packed_file("world", "world/gateways.dat"));
+    // The packed graph and places, opened with the world and its areas; a
+    // transparent run has none yet.
+    if (!transparent())
+      for (const char* name : {"world/gateways.dat", "world/vale/places.dat", "world/field/places.dat"})
+        write(name, packed_file("world", name));
     world_script_env::SetUp();
     for (const char* name : {"house", "terrain", "demo_area", "demo_paths"}) {
       const std::string script = packed_file("data", std::string("game/") + name + ".lua");
@@ -66,7 +70,7 @@ class DemoPaths : public world_script_env, public testing::WithParamInterface<bo
 
 TEST_P(DemoPaths, TheCarterTakesTheRouteIntoTheFieldAndThePostmanGoesRoundTheHouse) {
   // Only the loose files being worked on are saved.
-  EXPECT_EQ(path_exists("world/field/places.dat"), transparent());
+  EXPECT_EQ(path_exists("world/field/ground.altimap"), transparent());
   EXPECT_NE(opening_.find("- demo paths: the carter sets out from the well for the barn by vale "), std::string::npos)
       << opening_;
   EXPECT_NE(opening_.find(", field "), std::string::npos) << opening_;
@@ -83,6 +87,26 @@ TEST_P(DemoPaths, TheCarterTakesTheRouteIntoTheFieldAndThePostmanGoesRoundTheHou
   ASSERT_TRUE(field);
   ASSERT_TRUE(field->find_sprite("carter"));
   EXPECT_GE(frames_until("- demo paths: the postman went round the house to its west side", 2000), 0);
+}
+
+// The places the packed game opens the areas with are the ones the scripts
+// lay out: saved again, either run's places give the packed files' bytes.
+TEST_P(DemoPaths, TheAreasHaveThePlacesTheScriptsLayOut) {
+  const struct {
+    const char* area;
+    size_t places;
+  } areas[] = {{"vale", 3}, {"field", 1}};
+  for (const auto& a : areas) {
+    const ref<area> opened = cur_world->find_area(a.area);
+    ASSERT_TRUE(opened) << a.area;
+    EXPECT_EQ(opened->places.size(), a.places) << a.area;
+    ASSERT_EQ(opened->save_places(), 0) << a.area;
+    const std::string path = std::string("world/") + a.area + "/places.dat";
+    const std::string packed = packed_file("world", path);
+    EXPECT_FALSE(packed.empty()) << path;
+    const std::string saved = read(path);
+    EXPECT_TRUE(saved == packed) << path << ": " << saved.size() << " bytes saved, " << packed.size() << " packed";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Graph, DemoPaths, testing::Bool(),

@@ -2,7 +2,8 @@
 -- named places, a trigger at the well that tells the log when the player
 -- walks in, and the sprites that live there. A new game opens it and makes
 -- it current. Its places come from "world/vale/places.dat" when the area
--- has been saved before; otherwise they are laid out here, and in a
+-- has been saved before (the build packs the file, saved as a transparent
+-- run saves it); otherwise they are laid out here, and in a
 -- transparent run (loose files in the working folder) the area is saved at
 -- once, so the next opening restores them.
 demo_area = demo_area or {}

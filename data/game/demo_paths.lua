@@ -31,8 +31,12 @@ local function open_field(vale)
   last_terrain_added(field)
   set_area_neighbour(vale, "n", field)
   set_area_neighbour(field, "s", vale)
-  add_place(field, "barn")
-  set_place_tile(field, "barn", 10, 6, 0, true)
+  -- Its places come from "world/field/places.dat" when there is one (the
+  -- build packs it): laid out again, the barn would be there twice.
+  if next(get_places(field)) == nil then
+    add_place(field, "barn")
+    set_place_tile(field, "barn", 10, 6, 0, true)
+  end
   -- The route is found on the world's gateway graph, which the build packs
   -- (tools/gen/gen_gateways.cpp). Loose files are the ones being worked on:
   -- saving an area writes them and merges its gateways into the graph.

@@ -22,9 +22,12 @@ SDL_Surface* load_png_from_file_sdl_surface(const std::string& path);
 
 // How the rows of a written file are filtered before compression: as libpng
 // chooses, which keeps screenshots of the rendered world small, or not at
-// all, which decodes about three times as fast and keeps the smooth and
-// sparse images the build generates as small or smaller. Those are decoded
-// at every start, so the build writes them unfiltered.
+// all, which decodes two to three times as fast. Of the 31 images the build
+// generates, 24 come out smaller unfiltered (the large ones by 1 to 11%);
+// 7 small ones grow, the sky's and the daylight's colour ramps most (the
+// daylight's ambient one from 172 to 666 bytes), by 2.3 KB together. All 31
+// come to 303 KB against 322 KB filtered. They are decoded at every start,
+// where the large ones cost the time, so the build writes them unfiltered.
 enum class png_rows { filtered, unfiltered };
 
 // Pixels: width x height values, top row first, red in the lowest byte.

@@ -7,8 +7,10 @@
 // game's order), over the vale's generated files in the output folder,
 // as a transparent run does in a working folder of its own (the staging
 // folder, emptied first): opening the vale saves both areas, which merges
-// their gateways. The graph is written as world/gateways.dat. The run's log
-// is kept in the staging folder; no window or GL context is needed.
+// their gateways. The graph is written as world/gateways.dat, and the areas'
+// places that the same saving staged are copied next to it (the packed game
+// reads them when it opens the areas). The run's log is kept in the staging
+// folder; no window or GL context is needed.
 #include <fcntl.h>
 #include <lua.hpp>
 #include <unistd.h>
@@ -36,6 +38,10 @@ const char program[] = "gen_gateways";
 
 // The vale's files that the other generators make.
 const char* const vale_files[] = {"world/vale/ground.altimap", "world/vale/house.stackmap"};
+
+// The areas' files that opening the vale saves in the staging folder and
+// the packed game reads; the OUTPUTS of cmake/generated_data.cmake name them.
+const char* const staged_area_files[] = {"world/vale/places.dat", "world/field/places.dat"};
 
 // Every file staged has bytes: none read is a file that could not be read.
 bool copy_in(const std::string& from, const std::string& to) {
@@ -193,5 +199,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s; the run's log is %s\n", program, why.c_str(), log.c_str());
     return 1;
   }
-  return write_generated_file(program, output + "/world/gateways.dat", bytes) ? 0 : 1;
+  if (!write_generated_file(program, output + "/world/gateways.dat", bytes)) return 1;
+  for (const char* name : staged_area_files)
+    if (!copy_in(staging + "/" + name, output + "/" + name)) return 1;
+  return 0;
 }
