@@ -2,10 +2,14 @@
 // that ends the game through exit().
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -185,17 +189,62 @@ TEST_F(FrameBlackbox, AClosedStandardOutputDoesNotEndTheGame) {
   EXPECT_EQ(trace.substr(trace.size() - 16), "- main: exiting\n");
 }
 
-// Started with standard output closed, the game must not take the trace file
-// for it: each line reaches the trace once.
-TEST_F(FrameBlackbox, AStandardOutputClosedAtStartWritesEachLineOnce) {
-  box_.write_work_file("game/game.lua", harness("TRACE('harness: ran')"));
-  const std::vector<std::string> args = {"-c", "exec 1>&- \"$0\" \"$@\"", box_.exe(), "-skip", "-transparent"};
-  EXPECT_EQ(box_.finish(box_.start(args, "/bin/sh")).status, 0);
-  std::istringstream trace(box_.read_file(box_.user_folder_base() + "trace.txt"));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(trace, line);) lines.push_back(line);
-  for (const char* line : {"- main: initializing SDL", "- harness: ran", "- main: exiting"})
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
+// Waits until the trace file has `line`; false when the game ends first or
+// after a patience that only ends a hang.
+bool trace_shows(const program_sandbox& box, pid_t game, const std::string& line) {
+  for (int waited_ms = 0; waited_ms < 240000; waited_ms += 50) {
+    if (("\n" + box.read_file(box.user_folder_base() + "trace.txt")).find("\n" + line + "\n") != std::string::npos)
+      return true;
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(game), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == game)
+      return false;
+    usleep(50 * 1000);
+  }
+  return false;
+}
+
+std::string link_target(const std::string& path) {
+  char target[4096];
+  const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+  return n < 0 ? std::string("(") + std::strerror(errno) + ")" : std::string(target, static_cast<size_t>(n));
+}
+
+// Started with a standard descriptor closed, the game must not leave it for
+// a file it opens later: it is /dev/null while the game runs, each line
+// reaches the trace once, and what goes to standard error lands in no file.
+TEST_F(FrameBlackbox, AStandardDescriptorClosedAtStartStaysOffTheGamesFiles) {
+  box_.write_work_file("game/game.lua",
+                       "title_ui = {open = function() end, close = function() end}\n"
+                       "waiting = false\n"
+                       "function title_ui.update(dt)\n"
+                       "  if not waiting then\n"
+                       "    waiting = true\n"
+                       "    io.stderr:write('harness: to standard error\\n')\n"
+                       "    TRACE('harness: waiting')\n"
+                       "  end\n"
+                       "  local go = io.open('go')\n"
+                       "  if go then go:close() TRACE('harness: ran') exit() end\n"
+                       "end\n");
+  for (int fd : {0, 1, 2}) {
+    SCOPED_TRACE("descriptor " + std::to_string(fd));
+    // Neither the last run's signal to go on nor its trace.
+    ::unlink((box_.work() + "go").c_str());
+    ::unlink((box_.user_folder_base() + "trace.txt").c_str());
+    const std::string close_it = "exec " + std::to_string(fd) + ">&- \"$0\" \"$@\"";
+    const pid_t game = box_.start({"-c", close_it, box_.exe(), "-skip", "-transparent"}, "/bin/sh");
+    ASSERT_GT(game, 0);
+    ASSERT_TRUE(trace_shows(box_, game, "- harness: waiting"));
+    EXPECT_EQ(link_target("/proc/" + std::to_string(game) + "/fd/" + std::to_string(fd)), "/dev/null");
+    box_.write_work_file("go", "");
+    EXPECT_EQ(box_.finish(game).status, 0);
+    const std::string text = box_.read_file(box_.user_folder_base() + "trace.txt");
+    std::istringstream trace(text);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(trace, line);) lines.push_back(line);
+    for (const char* line : {"- main: initializing SDL", "- harness: waiting", "- harness: ran", "- main: exiting"})
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
+    EXPECT_EQ(text.find("harness: to standard error"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -170,9 +170,9 @@ TEST_F(ScriptApiReset, SaveSaveslotTellsWhetherTheSlotWasReplacedAndWhyNot) {
   }
   // A folder where the slot file goes, and one where its part file goes.
   ASSERT_EQ(mkdir_recurse(user_folder + saveslot_filename(1) + "/"), 0);
-  EXPECT_EQ(eval("saved(2)"), "false: Is a directory");
+  EXPECT_EQ(eval("saved(2)"), "false: a folder stands where the file goes");
   ASSERT_EQ(mkdir_recurse(user_folder + saveslot_filename(2) + ".part/"), 0);
-  EXPECT_EQ(eval("saved(3)"), "false: Is a directory");
+  EXPECT_EQ(eval("saved(3)"), "false: a folder stands where the file goes");
   EXPECT_EQ(eval("saved(4)"), "false: there is no such slot");
   // A file where the user folder goes.
   write("user_file", "x");

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <wx/eventfilter.h>
 #include <wx/toplevel.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 
+#include "blackbox/game_session.h"
 #include "blackbox/program_run.h"
 #include "blackbox/x_window.h"
 #include "launcher_fixture.h"
@@ -46,6 +50,52 @@ class act_when_shown : public wxEventFilter {
   bool kill_;
   bool pressed_ = false;
 };
+
+// A file of /proc, whose size reads as 0.
+std::string proc_text(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The processes that `pid` started and has not reaped.
+std::vector<pid_t> children_of(pid_t pid) {
+  const std::string id = std::to_string(pid);
+  std::istringstream text(proc_text("/proc/" + id + "/task/" + id + "/children"));
+  std::vector<pid_t> out;
+  for (pid_t child = 0; text >> child;) out.push_back(child);
+  return out;
+}
+
+// The process's state letter and start time (in clock ticks after boot), or
+// an empty state when there is no such process.
+struct process_mark {
+  char state = 0;
+  std::string start_time;
+};
+process_mark mark_of(pid_t pid) {
+  const std::string text = proc_text("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = text.rfind(')');
+  if (close == std::string::npos) return {};
+  std::istringstream rest(text.substr(close + 1));
+  process_mark mark;
+  rest >> mark.state;
+  // Fields 4 to 21 lie between the state and the start time.
+  std::string skipped;
+  for (int field = 4; field <= 21; ++field) rest >> skipped;
+  rest >> mark.start_time;
+  return mark;
+}
+
+// Waits up to `seconds` for the process marked `mark` to have ended: gone,
+// a zombie no one reaps, or its pid taken by another process.
+bool ended_within(pid_t pid, const process_mark& mark, int seconds) {
+  for (int waited_ms = 0;; waited_ms += 50) {
+    process_mark now = mark_of(pid);
+    if (now.state == 0 || now.state == 'Z' || now.state == 'X' || now.start_time != mark.start_time) return true;
+    if (waited_ms >= seconds * 1000) return false;
+    usleep(50 * 1000);
+  }
+}
 
 using LauncherProtocol = LauncherFixture;
 
@@ -139,6 +189,42 @@ TEST(LauncherWindow, ClosingSavesAndEndsTheGame) {
     std::string saved = box.read_file(box.user_folder_base() + "options.txt");
     EXPECT_NE(saved.find("screen_res=Auto\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("keyboard_layout_type=qwerty\n"), std::string::npos) << saved;
+  }
+}
+
+// A game told to end while its launcher shows ends the launcher too and
+// quits as when the launcher was closed; a game killed outright leaves no
+// launcher behind either, though it could pass nothing on.
+TEST(LauncherWindow, EndsWithTheGameAskedToEndOrKilled) {
+  const struct {
+    const char* name;
+    int signal;
+    int status;
+  } rows[] = {{"terminated", SIGTERM, 0}, {"hung up", SIGHUP, 0}, {"interrupted", SIGINT, 0}, {"killed", SIGKILL, -1}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    game_session game;
+    ASSERT_TRUE(game.start({}));
+    ASSERT_TRUE(game.wait_for_line("^- main: waiting on child process\\.\\.\\.$"));
+    // The window shows: the child runs its toolkit, not the start of the fork.
+    window_image shown;
+    ASSERT_TRUE(capture_window_of(game.pid(), title, game_session::patience_seconds * 1000, shown, game.display()));
+    const std::vector<pid_t> children = children_of(game.pid());
+    ASSERT_EQ(children.size(), 1u);
+    const pid_t child = children[0];
+    const process_mark mark = mark_of(child);
+    ASSERT_NE(mark.state, 0);
+    ASSERT_EQ(kill(game.pid(), r.signal), 0);
+    // Not the session's finish: it would end the game's whole process group.
+    EXPECT_EQ(game.box().wait_for_exit(game.pid(), game_session::patience_seconds), r.status);
+    const bool child_ended = ended_within(child, mark, game_session::shown_seconds);
+    EXPECT_TRUE(child_ended) << "the launcher child " << child << " is still there";
+    if (!child_ended) kill(child, SIGKILL);
+    if (r.status == 0) {
+      EXPECT_TRUE(game.wait_for_line("^- main: waitpid exited, child status 15$"));
+      EXPECT_TRUE(game.wait_for_line("^! main: exiting from starter$"));
+      EXPECT_EQ(game.find_line("^- main: re-loading options$"), -1);
+    }
   }
 }
 

@@ -166,11 +166,13 @@ TEST_F(StartupScreen, WithoutADisplayTheGameStopsUnlessADriverIsNamed) {
     const char* line;
   } rows[] = {
       {{}, "* main fatal: no display could be opened: DISPLAY is not set"},
+      // An empty variable names no driver.
+      {{{"SDL_VIDEODRIVER", ""}}, "* main fatal: no display could be opened: DISPLAY is not set"},
       {{{"DISPLAY", ":977"}},
        "* main fatal: no display could be opened: the server at DISPLAY ``:977'' does not answer"},
   };
   for (const auto& c : rows) {
-    SCOPED_TRACE(c.line);
+    SCOPED_TRACE(c.env.empty() ? std::string("nothing set") : c.env[0].first + "=" + c.env[0].second);
     program_result r = box_.run_with_env({"-skip", "-windowed"}, c.env);
     EXPECT_EQ(r.status, 255);
     ASSERT_FALSE(r.lines.empty());

@@ -1,6 +1,7 @@
 #include "util/ofstream_atomic.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -228,17 +229,27 @@ void ofstream_atomic::open(const std::string& path, std::ios::openmode) {
   // put there): it goes, and the new file must be the one created here.
   int in_the_way = 0;
   if (::unlink(part_path_.c_str()) != 0 && errno != ENOENT) {
-    in_the_way = errno;
-    if (errno == EISDIR || errno == EPERM)
-      log_line('!', "ofstream atomic warning: a folder stands at ``", part_path_, "'', where ", target_path_,
-               " is written first; remove it to save");
-    else
-      log_line('!', "ofstream atomic warning: couldn't remove the old ``", part_path_, "'': ", std::strerror(errno));
+    const int unlink_error = errno;
+    // A read-only disk, or a file in the folder's place, refuses the unlink
+    // though nothing stands there; the open below then tells what failed.
+    struct stat st;
+    if (::lstat(part_path_.c_str(), &st) == 0) {
+      in_the_way = unlink_error;
+      if (unlink_error == EISDIR || unlink_error == EPERM)
+        log_line('!', "ofstream atomic warning: a folder stands at ``", part_path_, "'', where ", target_path_,
+                 " is written first; remove it to save");
+      else
+        log_line('!', "ofstream atomic warning: couldn't remove the old ``", part_path_,
+                 "'': ", std::strerror(unlink_error));
+    }
   }
   const int fd = ::open(part_path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
+    const int open_error = errno;
+    if (!in_the_way)
+      log_line('!', "ofstream atomic warning: couldn't create ``", part_path_, "'': ", std::strerror(open_error));
     // The open then fails for what stands there, not for the folder.
-    note_error(in_the_way ? in_the_way : errno);
+    note_error(in_the_way ? in_the_way : open_error);
     setstate(std::ios::failbit);
     failed_ = true;
     return;
@@ -313,8 +324,14 @@ std::string write_failure_reason(int error) {
     case ENOENT:
     case ENOTDIR:
       return "the folder is not there";
-    default:
-      return std::strerror(error);
+    case EISDIR:
+      return "a folder stands where the file goes";
+    default: {
+      // Said mid-sentence ("could not be saved: <reason>.").
+      std::string words = std::strerror(error);
+      if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') words[0] = static_cast<char>(words[0] - 'A' + 'a');
+      return words;
+    }
   }
 }
 

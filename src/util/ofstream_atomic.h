@@ -121,7 +121,8 @@ class ofstream_atomic : public std::ostream {
 
 // Why a file could not be written, in a player's words, from the errno of
 // the failure: a full disk, a folder that cannot be written, no folder
-// there, or else the system's own words for the error.
+// there, a folder in the file's place, or else the system's own words for
+// the error, starting in lower case.
 std::string write_failure_reason(int error);
 
 // The little-endian word at `w`, as the checksums read them.

@@ -1,12 +1,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -289,7 +294,80 @@ TEST_F(OfstreamAtomic, FailedOpenKeepsTargetAndNeverRenamesAStalePart) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(read_file_into_string(target_), "old");
   EXPECT_FALSE(path_exists(part_));
-  EXPECT_EQ(child_output_, "! ofstream atomic warning: couldn't write " + target_ + "; the old file is kept\n");
+  EXPECT_EQ(child_output_, "! ofstream atomic warning: couldn't create ``" + part_ + "'': " + std::strerror(EMFILE) +
+                               "\n! ofstream atomic warning: couldn't write " + target_ + "; the old file is kept\n");
+}
+
+// A folder that cannot take the part file: what failed is told, an old part
+// file is named only where one stands, and the error is the first real
+// failure's. A read-only disk is a tmpfs mounted in a mount namespace of the
+// child's own; a user who may not make one has no such rows.
+TEST_F(OfstreamAtomic, AFolderThatCannotTakeThePartIsToldForWhatFailed) {
+  const std::string in_place_of_folder = folder_ + "file";
+  put(in_place_of_folder, "x");
+  const std::string read_only = folder_ + "read_only/";
+  ASSERT_EQ(mkdir_recurse(read_only), 0);
+  const struct {
+    const char* name;
+    std::string target;
+    bool read_only_disk;
+    bool old_part;
+    int error;
+    const char* line;  // the first line, before the one for the kept file
+  } rows[] = {
+      {"a file in the folder's place", in_place_of_folder + "/options.txt", false, false, ENOTDIR, "couldn't create"},
+      {"a read-only disk", read_only + "options.txt", true, false, EROFS, "couldn't create"},
+      {"an old part on a read-only disk", read_only + "options.txt", true, true, EROFS, "couldn't remove the old"},
+  };
+  constexpr int no_namespace = 255;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string part = r.target + ".part";
+    int status = run_in_child([&] {
+      if (r.read_only_disk) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", read_only.c_str(), "tmpfs", 0, "size=64k") != 0)
+          return no_namespace;
+        if (r.old_part) put(part, "stale");
+        if (mount(nullptr, read_only.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return no_namespace;
+      }
+      ofstream_atomic out(r.target, std::ios::out);
+      out << "lost";
+      out.close();
+      return out.fail() ? out.error() : 0;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == no_namespace) {
+      std::printf("skipped: no mount namespace of a child's own here\n");
+      continue;
+    }
+    EXPECT_EQ(WEXITSTATUS(status), r.error) << std::strerror(WEXITSTATUS(status));
+    EXPECT_EQ(child_output_, "! ofstream atomic warning: " + std::string(r.line) + " ``" + part +
+                                 "'': " + std::strerror(r.error) + "\n! ofstream atomic warning: couldn't write " +
+                                 r.target + "; the old file is kept\n");
+  }
+  EXPECT_EQ(read_file_into_string(in_place_of_folder), "x");
+}
+
+// What a player is told of a failed write, mid-sentence.
+TEST(WriteFailureReason, SaysWhatStoppedTheWriteInAPlayersWords) {
+  const struct {
+    int error;
+    const char* reason;
+  } rows[] = {
+      {ENOSPC, "the disk is full"},
+      {EDQUOT, "the disk is full"},
+      {EFBIG, "the disk is full"},
+      {EACCES, "the folder cannot be written"},
+      {EPERM, "the folder cannot be written"},
+      {EROFS, "the folder cannot be written"},
+      {ENOENT, "the folder is not there"},
+      {ENOTDIR, "the folder is not there"},
+      {EISDIR, "a folder stands where the file goes"},
+      // Anything else in the system's words, starting in lower case.
+      {EIO, "input/output error"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(write_failure_reason(r.error), r.reason) << std::strerror(r.error);
 }
 
 // A file-size limit makes the write fail in the middle (a large write) or at
