@@ -41,6 +41,11 @@ bool letter_cream(uint32_t p) { return red(p) > 200 && green(p) > 190 && blue(p)
 bool road_stone(uint32_t p) {
   return red(p) > 30 && std::abs(red(p) - green(p)) < 15 && std::abs(green(p) - blue(p)) < 15;
 }
+// The windmill's timber tower, a dull brown beside the grass.
+bool tower_wood(uint32_t p) {
+  return red(p) > 45 && red(p) < 110 && red(p) - green(p) >= 6 && red(p) - green(p) <= 25 && green(p) - blue(p) >= 3 &&
+         green(p) - blue(p) <= 20;
+}
 // The player's red coat (the roof's red tiles are cut away inside).
 bool player_red(uint32_t p) { return red(p) > 110 && green(p) < 70 && blue(p) < 70; }
 // The roof's tiles, a deeper red than the floor's planks.
@@ -221,6 +226,29 @@ class DemoPlayThrough : public testing::Test {
     return true;
   }
 
+  // The pixels of the box that differ by more than `step` in a channel between two captures.
+  static int changes(const window_image& a, const window_image& b, int x0, int y0, int x1, int y1, int step) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += colour_step(a.at(x, y), b.at(x, y)) > step;
+    return n;
+  }
+  // The windmill's sails seen from (18.5, 23.5), left of the player, told by
+  // two captures in a row while the camera rests (the grass below the mill,
+  // where nothing walks, keeps still): turning, thousands of their pixels
+  // and their shadows' change from one to the next; standing, only the few
+  // of the weather vane's shadow.
+  bool sails_seen(bool turning) {
+    window_image image, last;
+    return capture_until(image, turning ? "sails-turning" : "sails-standing", [&](const window_image& i) {
+      const bool resting =
+          last.width == i.width && last.height == i.height && changes(last, i, 0, 460, 360, 555, 12) < 100;
+      const int sails = resting ? changes(last, i, 0, 60, 360, 450, 40) : -1;
+      last = i;
+      return resting && (turning ? sails > 3000 : sails < 1000);
+    });
+  }
+
   std::unique_ptr<game_session> game_;
   int width_ = 800, height_ = 600;
 };
@@ -265,6 +293,9 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   ASSERT_TRUE(read_dialogue("well", 2));
   ASSERT_TRUE(wait_for("story: windmill"));
   EXPECT_TRUE(wait_for("story: it rains in the vale"));
+  // The rain sets the mill's sails going; they stood still until now.
+  ASSERT_TRUE(wait_for("story: the windmill's sails turn"));
+  EXPECT_GT(game_->find_line(trace("story: the windmill's sails turn")), game_->find_line(trace("story: windmill")));
   ASSERT_TRUE(wait_for("explore: the vale takes input", 3));
   // The well stands on the next tile south: the player stays before it.
   ASSERT_FALSE(step("Down")) << "walked into the well";
@@ -284,6 +315,7 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   ASSERT_TRUE(press_until("c", "title: continued at step windmill at 24.5 23.5"));
   ASSERT_TRUE(wait_for("explore: the vale takes input", 4));
   EXPECT_EQ(count_matching(carter_sets_out), 2);
+  EXPECT_TRUE(wait_for("story: the windmill's sails turn", 2));
   ASSERT_TRUE(press_until("Escape", "menu: open"));
   ASSERT_TRUE(press_until("q", "menu: back to the title"));
   ASSERT_TRUE(wait_for("title: the menu takes keys", 3));
@@ -298,6 +330,7 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   ASSERT_TRUE(press_until("c", "title: continued at step windmill at 24.5 23.5"));
   ASSERT_TRUE(wait_for("explore: the vale takes input"));
   EXPECT_TRUE(wait_for("story: it rains in the vale"));
+  EXPECT_TRUE(wait_for("story: the windmill's sails turn"));
   // The travellers set out in a continued game as in a new one.
   EXPECT_EQ(count_matching(carter_sets_out), 1);
 
@@ -311,6 +344,13 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   ASSERT_TRUE(wait_for("story: house"));
   EXPECT_TRUE(wait_for("story: the rain stops"));
   ASSERT_TRUE(wait_for("explore: the vale takes input", 2));
+  // The rain gone, the sails turn on, and say so.
+  double x = 0, y = 0;
+  position(x, y);
+  ASSERT_TRUE(x == 18.5 && y == 23.5) << x << " " << y;
+  EXPECT_TRUE(sails_seen(true)) << "the sails stand after the rain";
+  ASSERT_TRUE(click_on("windmill", tower_wood, 0, 60, 360, 450, "explore: picked windmill"));
+  EXPECT_TRUE(wait_for("explore: the windmill says: The windmill's sails turn in the wind."));
 
   // Back down to the road, up it and along the yard to the house's door on
   // the south side; through the door the room shows, the letter on its table.
@@ -442,7 +482,9 @@ TEST_F(DemoPlayThrough, WhoIsWhoWhatAnswersAClickAndThePlayerInSightBehindTheWin
   ASSERT_TRUE(walk_to(21.5, 15.5, 24.5, 15.5));
   answers("campfire", flame_orange, 200, 100, 400, 300, "The campfire crackles. Someone was here not long ago.");
 
-  // West along the row behind the windmill the player stays in sight.
+  // West along the row behind the windmill the player stays in sight. At
+  // its foot, the story not yet come to the rain, the mill's sails stand,
+  // as its words say.
   ASSERT_TRUE(walk_to(19.5, 23.5, 21.5, 15.5));
   for (const char* key : {"Left", "Left", "Left", "Up", "Left"}) {
     ASSERT_TRUE(step(key));
@@ -452,8 +494,13 @@ TEST_F(DemoPlayThrough, WhoIsWhoWhatAnswersAClickAndThePlayerInSightBehindTheWin
     EXPECT_TRUE(capture_until(image, "windmill-" + at, [](const window_image& i) {
       return count_colour(i, 300, 150, 500, 450, player_red) > 1000;
     })) << "hidden at " << x << " " << y;
+    if (x == 18.5 && y == 23.5) {
+      EXPECT_TRUE(sails_seen(false)) << "the sails turn before the rain";
+      answers("windmill", tower_wood, 0, 60, 360, 450, "The windmill's sails stand still.");
+    }
   }
   EXPECT_GE(game_->find_line(trace("explore: the player stays in sight behind the windmill")), 0);
+  EXPECT_LT(game_->find_line(trace("story: the windmill's sails turn")), 0);
   ASSERT_TRUE(press_until("Escape", "menu: open"));
   ASSERT_TRUE(press_until("q", "menu: back to the title"));
   ASSERT_TRUE(wait_for("title: the menu takes keys", 2));
@@ -511,6 +558,8 @@ TEST_F(DemoPlayThrough, AGameSavedInTheHouseGoesOnFromItsFloor) {
   ASSERT_TRUE(wait_for("title: the menu takes keys", 2));
   ASSERT_TRUE(press_until("q", "title: quitting"));
   EXPECT_EQ(game_->finish(), 0);
+  // Continued before the rain, the windmill's sails stand.
+  EXPECT_LT(game_->find_line(trace("story: the windmill's sails turn")), 0);
 }
 
 // A walk round the vale on a window of each shape the picture takes: 4:3,

@@ -233,7 +233,9 @@ demo_explore.words = {
   postman = "The postman has no letters for you today.",
   carter = "The carter is on the way to the barn in the field.",
   boat = "A boat bobs on the pond.",
-  windmill = "The windmill's sails turn in the wind.",
+  windmill = function()
+    return demo_props.sails_turning and "The windmill's sails turn in the wind." or "The windmill's sails stand still."
+  end,
   well = "An old stone well by the road.",
   crow = "The crow circles the well.",
   north_gate = "The gate to the field north of the vale. It is shut for now.",

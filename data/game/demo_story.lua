@@ -89,6 +89,7 @@ scenes.well = {
   after = function()
     demo_story.rain(true)
     demo_story.set_step("windmill")
+    if demo_props then demo_props.turn_sails(demo_area.name) end
   end,
 }
 
@@ -170,6 +171,17 @@ end
 -- The places' own scenes, when the story has got to them.
 function demo_story.reached(place)
   if demo_story.step() == place and scenes[place] then demo_story.start(place) end
+end
+
+-- The mill has stood still since the miller left: its sails turn from the
+-- rain the well calls on, to the end of the story.
+function demo_story.sails_turn()
+  local turning = false
+  for _, s in ipairs(demo_story.steps) do
+    turning = turning or s == "windmill"
+    if s == demo_story.step() then return turning end
+  end
+  return false
 end
 
 -- The rain falls in the vale between the well's scene and the windmill's.
