@@ -480,7 +480,7 @@ TEST_F(DemoPlayThrough, WhoIsWhoWhatAnswersAClickAndThePlayerInSightBehindTheWin
       << player_name(image);
   ASSERT_TRUE(walk_to(24.5, 15.5, 27.5, 10.5));
   ASSERT_TRUE(walk_to(21.5, 15.5, 24.5, 15.5));
-  answers("campfire", flame_orange, 200, 100, 400, 300, "The campfire crackles. Someone was here not long ago.");
+  answers("campfire", flame_orange, 200, 100, 400, 300, "The campfire burns. Someone was here not long ago.");
 
   // West along the row behind the windmill the player stays in sight. At
   // its foot, the story not yet come to the rain, the mill's sails stand,

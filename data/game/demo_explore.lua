@@ -226,10 +226,10 @@ demo_explore.words = {
   table = "The miller's table. A letter lies on it, folded shut.",
   sign = "The sign reads: Marrowvale.",
   lantern = "A lantern on a post, lit for travellers.",
-  campfire = "The campfire crackles. Someone was here not long ago.",
-  bridge = "A rope bridge over the brook. It sways a little.",
-  wanderer = "The wanderer hums and walks on.",
-  dog = "The dog wags its tail.",
+  campfire = "The campfire burns. Someone was here not long ago.",
+  bridge = "A rope bridge over the brook, sagging between its posts.",
+  wanderer = "The wanderer walks to the meadow and back.",
+  dog = "The dog follows the wanderer.",
   postman = "The postman has no letters for you today.",
   carter = "The carter is on the way to the barn in the field.",
   boat = "A boat bobs on the pond.",
@@ -238,7 +238,7 @@ demo_explore.words = {
   end,
   well = "An old stone well by the road.",
   crow = "The crow circles the well.",
-  north_gate = "The gate to the field north of the vale. It is shut for now.",
+  north_gate = "The gate north to the field. The carter walks through it.",
 }
 
 local update = explore.update or function() end

@@ -78,7 +78,7 @@ scenes.well = {
     return {
       "<c highlight>The well:<c> <d 2>Down here... <d>the water remembers. <s 0.3>" ..
         "The miller dug me when the brook ran low, and the mill on the hill to my west " ..
-        "pumps me full.",
+        "kept me full.",
       "But the mill has stood still since the miller left. <s 0.3>" ..
         "<c text_dim>Climb to the windmill and hear what it says.<c> <e rain>Listen: the rain is coming.",
     }
@@ -128,8 +128,8 @@ scenes.ending = {
     return {
       "<c highlight>Guide:<c> The well, the mill and the house keep each other still? <s 0.3>" ..
         "Then the vale has its heart back.",
-      "It is yours to keep now, <c highlight>" .. name .. "<c>. <s 0.3>" ..
-        "<c text_dim>Walk it whenever you like.<c>",
+      "You brought it back, <c highlight>" .. name .. "<c>. <s 0.3>" ..
+        "<c text_dim>The story ends here; a new game walks it again.<c>",
     }
   end,
   -- The ending's card stays in the story mode.
