@@ -82,10 +82,17 @@ class DemoPlayThrough : public testing::Test {
     return start();
   }
 
-  // Starts the game and begins a new one under the default name.
-  bool begin_new_game() {
-    return start() && wait_for("title: the menu takes keys") && press_until("n", "title: the name panel takes keys") &&
-           press_until("Return", "explore: the vale takes input");
+  // Starts the game and begins a new one under the default name, or under
+  // `name` (small letters) typed into the name panel.
+  bool begin_new_game(const std::string& name = "") {
+    if (!start() || !wait_for("title: the menu takes keys") || !press_until("n", "title: the name panel takes keys"))
+      return false;
+    // Each letter once: one given again would be typed twice. The first key
+    // after a change of focus may go astray, so a key that types nothing leads.
+    if (!name.empty() && !game_->press("Shift_L")) return false;
+    for (char letter : name)
+      if (!game_->press(std::string(1, letter))) return false;
+    return press_until("Return", "explore: the vale takes input");
   }
   bool wait_for(const std::string& line, int times = 1) { return game_->wait_for_line(trace(line), times); }
   bool press_until(const std::string& key, const std::string& line) { return game_->press_until(key, trace(line)); }
@@ -456,7 +463,8 @@ int name_over(const window_image& i, bool (*body)(uint32_t), int x0, int y0, int
 }
 
 TEST_F(DemoPlayThrough, WhoIsWhoWhatAnswersAClickAndThePlayerInSightBehindTheWindmill) {
-  ASSERT_TRUE(begin_new_game());
+  ASSERT_TRUE(begin_new_game("tess"));
+  ASSERT_GE(game_->find_line(trace("title: starting a new game as tess")), 0) << "the name was not typed as given";
   window_image image;
   // By the gate the guide's name stands over it.
   const auto guide_name = [](const window_image& i) { return name_over(i, guide_magenta, 0, 0, i.width, i.height); };
@@ -470,7 +478,7 @@ TEST_F(DemoPlayThrough, WhoIsWhoWhatAnswersAClickAndThePlayerInSightBehindTheWin
     EXPECT_TRUE(wait_for("explore: the " + name + " says: " + words));
     capture_until(image, "click-" + name, [](const window_image&) { return true; });
   };
-  answers("player", player_red, 300, 200, 500, 400, "That is you, Wanderer.");
+  answers("player", player_red, 300, 200, 500, 400, "That is you, tess.");
   ASSERT_TRUE(walk_to(24.5, 10.5, 24.5, 2.5));
   ASSERT_TRUE(walk_to(27.5, 10.5, 24.5, 10.5));
   answers("lantern", lamp_gold, 300, 0, 500, 200, "A lantern on a post, lit for travellers.");
