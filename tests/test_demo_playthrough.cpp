@@ -399,21 +399,32 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   ASSERT_TRUE(walk_to(24.5, 4.5, 24.5, 15.5));
   ASSERT_TRUE(talk_to_guide());
   ASSERT_TRUE(read_dialogue("ending", 2, "story: the end"));
+  // "The End" in the highlight's orange in the middle of the screen; only a
+  // Return takes the card away.
+  EXPECT_TRUE(capture_until(image, "ending", [](const window_image& i) {
+    return count_colour(i, 250, 160, 550, 300, highlight) > 400;
+  }));
   // A Return pressed on at once finds the card waiting to be seen. A machine
-  // too busy to land it inside the pause sees the card take keys first; either
-  // way the card never goes before it takes keys.
+  // too busy to land it inside the pause sees the card take keys first, and
+  // that Return may take it away; either way the card never goes before it
+  // takes keys.
   ASSERT_TRUE(game_->press_until(
       "Return", "^- story: (the end waits for the player to see it|the end takes keys|back to the title)$"));
   const int took = game_->find_line(trace("story: the end takes keys"));
   const int went = game_->find_line(trace("story: back to the title"));
   ASSERT_TRUE(went < 0 || (took >= 0 && went > took)) << "the card went at once";
   ASSERT_TRUE(wait_for("story: the end takes keys"));
-  // "The End" in the highlight's orange in the middle of the screen.
-  EXPECT_TRUE(capture_until(image, "ending", [](const window_image& i) {
-    return count_colour(i, 250, 160, 550, 300, highlight) > 400;
-  }));
-  ASSERT_TRUE(press_until("Return", "story: back to the title"));
-  const int back = game_->find_line(trace("story: back to the title"));
+  // Return, while the card is still there, takes it away. Should a Return
+  // given before (and answered late) take it first, the wait finds nothing
+  // new and ends at the patience, the card gone all the same.
+  const std::string gone = trace("story: back to the title");
+  if (game_->find_line(gone) < 0) {
+    const auto press_while_there = [&] {
+      if (game_->find_line(gone) < 0) game_->press("Return");
+    };
+    ASSERT_TRUE(game_->give_until(press_while_there, gone) || game_->find_line(gone) >= 0);
+  }
+  const int back = game_->find_line(gone);
   ASSERT_TRUE(wait_for("title: the menu takes keys", 2));
   // The finished game is not offered for Continue.
   EXPECT_TRUE(wait_for("title: continue is dimmed: no saved game"));
