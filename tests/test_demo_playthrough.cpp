@@ -437,6 +437,25 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
       },
       "^- title: (no saved game to continue|asking for the name)$"));
   ASSERT_LT(game_->find_line(trace("title: asking for the name"), back), 0) << "a Return started a new game";
+  // Only that once: a title shown again, after another game, takes Return
+  // for New game.
+  ASSERT_TRUE(press_until("n", "title: the name panel takes keys"));
+  ASSERT_TRUE(press_until("Return", "explore: the vale takes input"));
+  ASSERT_TRUE(press_until("Escape", "menu: open"));
+  const int menus = count("title: the menu takes keys");
+  ASSERT_TRUE(press_until("q", "menu: back to the title"));
+  ASSERT_TRUE(wait_for("title: the menu takes keys", menus + 1));
+  const int again = static_cast<int>(game_->lines().size());
+  // C is the same check as before: read after the Return, it would continue
+  // the game just saved had the Return not been taken.
+  ASSERT_TRUE(game_->give_until(
+      [&] {
+        game_->press("Return");
+        game_->press("c");
+      },
+      "^- title: (continuing saved game 1|asking for the name)$"));
+  ASSERT_GE(game_->find_line(trace("title: asking for the name"), again), 0) << "Return no longer starts a new game";
+  ASSERT_TRUE(press_until("Escape", "title: back to the menu"));
   ASSERT_TRUE(press_until("q", "title: quitting"));
   EXPECT_EQ(game_->finish(), 0);
   // No script failed on the way.
