@@ -41,6 +41,11 @@ bool letter_cream(uint32_t p) { return red(p) > 200 && green(p) > 190 && blue(p)
 bool road_stone(uint32_t p) {
   return red(p) > 30 && std::abs(red(p) - green(p)) < 15 && std::abs(green(p) - blue(p)) < 15;
 }
+// The windmill's timber tower, a dull brown beside the grass.
+bool tower_wood(uint32_t p) {
+  return red(p) > 45 && red(p) < 110 && red(p) - green(p) >= 6 && red(p) - green(p) <= 25 && green(p) - blue(p) >= 3 &&
+         green(p) - blue(p) <= 20;
+}
 // The player's red coat (the roof's red tiles are cut away inside).
 bool player_red(uint32_t p) { return red(p) > 110 && green(p) < 70 && blue(p) < 70; }
 // The roof's tiles, a deeper red than the floor's planks.
@@ -77,10 +82,17 @@ class DemoPlayThrough : public testing::Test {
     return start();
   }
 
-  // Starts the game and begins a new one under the default name.
-  bool begin_new_game() {
-    return start() && wait_for("title: the menu takes keys") && press_until("n", "title: the name panel takes keys") &&
-           press_until("Return", "explore: the vale takes input");
+  // Starts the game and begins a new one under the default name, or under
+  // `name` (small letters) typed into the name panel.
+  bool begin_new_game(const std::string& name = "") {
+    if (!start() || !wait_for("title: the menu takes keys") || !press_until("n", "title: the name panel takes keys"))
+      return false;
+    // Each letter once: one given again would be typed twice. The first key
+    // after a change of focus may go astray, so a key that types nothing leads.
+    if (!name.empty() && !game_->press("Shift_L")) return false;
+    for (char letter : name)
+      if (!game_->press(std::string(1, letter))) return false;
+    return press_until("Return", "explore: the vale takes input");
   }
   bool wait_for(const std::string& line, int times = 1) { return game_->wait_for_line(trace(line), times); }
   bool press_until(const std::string& key, const std::string& line) { return game_->press_until(key, trace(line)); }
@@ -221,6 +233,29 @@ class DemoPlayThrough : public testing::Test {
     return true;
   }
 
+  // The pixels of the box that differ by more than `step` in a channel between two captures.
+  static int changes(const window_image& a, const window_image& b, int x0, int y0, int x1, int y1, int step) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += colour_step(a.at(x, y), b.at(x, y)) > step;
+    return n;
+  }
+  // The windmill's sails seen from (18.5, 23.5), left of the player, told by
+  // two captures in a row while the camera rests (the grass below the mill,
+  // where nothing walks, keeps still): turning, thousands of their pixels
+  // and their shadows' change from one to the next; standing, only the few
+  // of the weather vane's shadow.
+  bool sails_seen(bool turning) {
+    window_image image, last;
+    return capture_until(image, turning ? "sails-turning" : "sails-standing", [&](const window_image& i) {
+      const bool resting =
+          last.width == i.width && last.height == i.height && changes(last, i, 0, 460, 360, 555, 12) < 100;
+      const int sails = resting ? changes(last, i, 0, 60, 360, 450, 40) : -1;
+      last = i;
+      return resting && (turning ? sails > 3000 : sails < 1000);
+    });
+  }
+
   std::unique_ptr<game_session> game_;
   int width_ = 800, height_ = 600;
 };
@@ -265,6 +300,9 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   ASSERT_TRUE(read_dialogue("well", 2));
   ASSERT_TRUE(wait_for("story: windmill"));
   EXPECT_TRUE(wait_for("story: it rains in the vale"));
+  // The rain sets the mill's sails going; they stood still until now.
+  ASSERT_TRUE(wait_for("story: the windmill's sails turn"));
+  EXPECT_GT(game_->find_line(trace("story: the windmill's sails turn")), game_->find_line(trace("story: windmill")));
   ASSERT_TRUE(wait_for("explore: the vale takes input", 3));
   // The well stands on the next tile south: the player stays before it.
   ASSERT_FALSE(step("Down")) << "walked into the well";
@@ -284,6 +322,7 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   ASSERT_TRUE(press_until("c", "title: continued at step windmill at 24.5 23.5"));
   ASSERT_TRUE(wait_for("explore: the vale takes input", 4));
   EXPECT_EQ(count_matching(carter_sets_out), 2);
+  EXPECT_TRUE(wait_for("story: the windmill's sails turn", 2));
   ASSERT_TRUE(press_until("Escape", "menu: open"));
   ASSERT_TRUE(press_until("q", "menu: back to the title"));
   ASSERT_TRUE(wait_for("title: the menu takes keys", 3));
@@ -298,6 +337,7 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   ASSERT_TRUE(press_until("c", "title: continued at step windmill at 24.5 23.5"));
   ASSERT_TRUE(wait_for("explore: the vale takes input"));
   EXPECT_TRUE(wait_for("story: it rains in the vale"));
+  EXPECT_TRUE(wait_for("story: the windmill's sails turn"));
   // The travellers set out in a continued game as in a new one.
   EXPECT_EQ(count_matching(carter_sets_out), 1);
 
@@ -311,6 +351,13 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   ASSERT_TRUE(wait_for("story: house"));
   EXPECT_TRUE(wait_for("story: the rain stops"));
   ASSERT_TRUE(wait_for("explore: the vale takes input", 2));
+  // The rain gone, the sails turn on, and say so.
+  double x = 0, y = 0;
+  position(x, y);
+  ASSERT_TRUE(x == 18.5 && y == 23.5) << x << " " << y;
+  EXPECT_TRUE(sails_seen(true)) << "the sails stand after the rain";
+  ASSERT_TRUE(click_on("windmill", tower_wood, 0, 60, 360, 450, "explore: picked windmill"));
+  EXPECT_TRUE(wait_for("explore: the windmill says: The windmill's sails turn in the wind."));
 
   // Back down to the road, up it and along the yard to the house's door on
   // the south side; through the door the room shows, the letter on its table.
@@ -352,21 +399,32 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   ASSERT_TRUE(walk_to(24.5, 4.5, 24.5, 15.5));
   ASSERT_TRUE(talk_to_guide());
   ASSERT_TRUE(read_dialogue("ending", 2, "story: the end"));
+  // "The End" in the highlight's orange in the middle of the screen; only a
+  // Return takes the card away.
+  EXPECT_TRUE(capture_until(image, "ending", [](const window_image& i) {
+    return count_colour(i, 250, 160, 550, 300, highlight) > 400;
+  }));
   // A Return pressed on at once finds the card waiting to be seen. A machine
-  // too busy to land it inside the pause sees the card take keys first; either
-  // way the card never goes before it takes keys.
+  // too busy to land it inside the pause sees the card take keys first, and
+  // that Return may take it away; either way the card never goes before it
+  // takes keys.
   ASSERT_TRUE(game_->press_until(
       "Return", "^- story: (the end waits for the player to see it|the end takes keys|back to the title)$"));
   const int took = game_->find_line(trace("story: the end takes keys"));
   const int went = game_->find_line(trace("story: back to the title"));
   ASSERT_TRUE(went < 0 || (took >= 0 && went > took)) << "the card went at once";
   ASSERT_TRUE(wait_for("story: the end takes keys"));
-  // "The End" in the highlight's orange in the middle of the screen.
-  EXPECT_TRUE(capture_until(image, "ending", [](const window_image& i) {
-    return count_colour(i, 250, 160, 550, 300, highlight) > 400;
-  }));
-  ASSERT_TRUE(press_until("Return", "story: back to the title"));
-  const int back = game_->find_line(trace("story: back to the title"));
+  // Return, while the card is still there, takes it away. Should a Return
+  // given before (and answered late) take it first, the wait finds nothing
+  // new and ends at the patience, the card gone all the same.
+  const std::string gone = trace("story: back to the title");
+  if (game_->find_line(gone) < 0) {
+    const auto press_while_there = [&] {
+      if (game_->find_line(gone) < 0) game_->press("Return");
+    };
+    ASSERT_TRUE(game_->give_until(press_while_there, gone) || game_->find_line(gone) >= 0);
+  }
+  const int back = game_->find_line(gone);
   ASSERT_TRUE(wait_for("title: the menu takes keys", 2));
   // The finished game is not offered for Continue.
   EXPECT_TRUE(wait_for("title: continue is dimmed: no saved game"));
@@ -379,6 +437,25 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
       },
       "^- title: (no saved game to continue|asking for the name)$"));
   ASSERT_LT(game_->find_line(trace("title: asking for the name"), back), 0) << "a Return started a new game";
+  // Only that once: a title shown again, after another game, takes Return
+  // for New game.
+  ASSERT_TRUE(press_until("n", "title: the name panel takes keys"));
+  ASSERT_TRUE(press_until("Return", "explore: the vale takes input"));
+  ASSERT_TRUE(press_until("Escape", "menu: open"));
+  const int menus = count("title: the menu takes keys");
+  ASSERT_TRUE(press_until("q", "menu: back to the title"));
+  ASSERT_TRUE(wait_for("title: the menu takes keys", menus + 1));
+  const int again = static_cast<int>(game_->lines().size());
+  // C is the same check as before: read after the Return, it would continue
+  // the game just saved had the Return not been taken.
+  ASSERT_TRUE(game_->give_until(
+      [&] {
+        game_->press("Return");
+        game_->press("c");
+      },
+      "^- title: (continuing saved game 1|asking for the name)$"));
+  ASSERT_GE(game_->find_line(trace("title: asking for the name"), again), 0) << "Return no longer starts a new game";
+  ASSERT_TRUE(press_until("Escape", "title: back to the menu"));
   ASSERT_TRUE(press_until("q", "title: quitting"));
   EXPECT_EQ(game_->finish(), 0);
   // No script failed on the way.
@@ -416,7 +493,8 @@ int name_over(const window_image& i, bool (*body)(uint32_t), int x0, int y0, int
 }
 
 TEST_F(DemoPlayThrough, WhoIsWhoWhatAnswersAClickAndThePlayerInSightBehindTheWindmill) {
-  ASSERT_TRUE(begin_new_game());
+  ASSERT_TRUE(begin_new_game("tess"));
+  ASSERT_GE(game_->find_line(trace("title: starting a new game as tess")), 0) << "the name was not typed as given";
   window_image image;
   // By the gate the guide's name stands over it.
   const auto guide_name = [](const window_image& i) { return name_over(i, guide_magenta, 0, 0, i.width, i.height); };
@@ -430,7 +508,7 @@ TEST_F(DemoPlayThrough, WhoIsWhoWhatAnswersAClickAndThePlayerInSightBehindTheWin
     EXPECT_TRUE(wait_for("explore: the " + name + " says: " + words));
     capture_until(image, "click-" + name, [](const window_image&) { return true; });
   };
-  answers("player", player_red, 300, 200, 500, 400, "That is you, Wanderer.");
+  answers("player", player_red, 300, 200, 500, 400, "That is you, tess.");
   ASSERT_TRUE(walk_to(24.5, 10.5, 24.5, 2.5));
   ASSERT_TRUE(walk_to(27.5, 10.5, 24.5, 10.5));
   answers("lantern", lamp_gold, 300, 0, 500, 200, "A lantern on a post, lit for travellers.");
@@ -440,9 +518,11 @@ TEST_F(DemoPlayThrough, WhoIsWhoWhatAnswersAClickAndThePlayerInSightBehindTheWin
       << player_name(image);
   ASSERT_TRUE(walk_to(24.5, 15.5, 27.5, 10.5));
   ASSERT_TRUE(walk_to(21.5, 15.5, 24.5, 15.5));
-  answers("campfire", flame_orange, 200, 100, 400, 300, "The campfire crackles. Someone was here not long ago.");
+  answers("campfire", flame_orange, 200, 100, 400, 300, "The campfire burns. Someone was here not long ago.");
 
-  // West along the row behind the windmill the player stays in sight.
+  // West along the row behind the windmill the player stays in sight. At
+  // its foot, the story not yet come to the rain, the mill's sails stand,
+  // as its words say.
   ASSERT_TRUE(walk_to(19.5, 23.5, 21.5, 15.5));
   for (const char* key : {"Left", "Left", "Left", "Up", "Left"}) {
     ASSERT_TRUE(step(key));
@@ -452,8 +532,13 @@ TEST_F(DemoPlayThrough, WhoIsWhoWhatAnswersAClickAndThePlayerInSightBehindTheWin
     EXPECT_TRUE(capture_until(image, "windmill-" + at, [](const window_image& i) {
       return count_colour(i, 300, 150, 500, 450, player_red) > 1000;
     })) << "hidden at " << x << " " << y;
+    if (x == 18.5 && y == 23.5) {
+      EXPECT_TRUE(sails_seen(false)) << "the sails turn before the rain";
+      answers("windmill", tower_wood, 0, 60, 360, 450, "The windmill's sails stand still.");
+    }
   }
   EXPECT_GE(game_->find_line(trace("explore: the player stays in sight behind the windmill")), 0);
+  EXPECT_LT(game_->find_line(trace("story: the windmill's sails turn")), 0);
   ASSERT_TRUE(press_until("Escape", "menu: open"));
   ASSERT_TRUE(press_until("q", "menu: back to the title"));
   ASSERT_TRUE(wait_for("title: the menu takes keys", 2));
@@ -511,6 +596,8 @@ TEST_F(DemoPlayThrough, AGameSavedInTheHouseGoesOnFromItsFloor) {
   ASSERT_TRUE(wait_for("title: the menu takes keys", 2));
   ASSERT_TRUE(press_until("q", "title: quitting"));
   EXPECT_EQ(game_->finish(), 0);
+  // Continued before the rain, the windmill's sails stand.
+  EXPECT_LT(game_->find_line(trace("story: the windmill's sails turn")), 0);
 }
 
 // A walk round the vale on a window of each shape the picture takes: 4:3,

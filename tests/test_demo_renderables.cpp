@@ -351,20 +351,27 @@ TEST_F(DemoRenderables, TheRopeBridgeHangsItsPlanksBetweenItsPosts) {
   EXPECT_GT(wood, 150);
 }
 
-TEST_F(DemoRenderables, TheWindmillsSailsTurn) {
-  ref<renderable> mill = build("windmill()");
-  ASSERT_TRUE(mill);
-  glLoadIdentity();
-  rs.set_target({{0, 0, -2.5}}, 9);
-  rs.apply();
-  draw(*mill);
-  const auto before = frame();
-  EXPECT_GT(lit_pixels(), 120);
-  mill->update(&body, 0.5);
-  draw(*mill);
-  EXPECT_GT(differing(before, frame()), 40);
-  // Culled by its bounds: gone only once its tower is out of view.
-  EXPECT_GT(get_renderable_radius(*mill), 3.6);
+// The sails stand until the story sets them going; the vane tips either way.
+TEST_F(DemoRenderables, TheWindmillsSailsTurnOnlyWhenSetGoing) {
+  for (const auto& [call, turning] : {std::pair{"windmill(true)", true}, {"windmill()", false}}) {
+    ref<renderable> mill = build(call);
+    ASSERT_TRUE(mill);
+    glLoadIdentity();
+    rs.set_target({{0, 0, -2.5}}, 9);
+    rs.apply();
+    draw(*mill);
+    const auto before = frame();
+    EXPECT_GT(lit_pixels(), 120) << call;
+    mill->update(&body, 0.5);
+    draw(*mill);
+    const int moved = differing(before, frame());
+    if (turning)
+      EXPECT_GT(moved, 40) << call;
+    else
+      EXPECT_LT(moved, 10) << call;
+    // Culled by its bounds: gone only once its tower is out of view.
+    EXPECT_GT(get_renderable_radius(*mill), 3.6) << call;
+  }
 }
 
 // Seen from the west, close up on the tower's top: the weather vane stays

@@ -229,17 +229,19 @@ demo_explore.words = {
   table = "The miller's table. A letter lies on it, folded shut.",
   sign = "The sign reads: Marrowvale.",
   lantern = "A lantern on a post, lit for travellers.",
-  campfire = "The campfire crackles. Someone was here not long ago.",
-  bridge = "A rope bridge over the brook. It sways a little.",
-  wanderer = "The wanderer hums and walks on.",
-  dog = "The dog wags its tail.",
+  campfire = "The campfire burns. Someone was here not long ago.",
+  bridge = "A rope bridge over the brook, sagging between its posts.",
+  wanderer = "The wanderer walks to the meadow and back.",
+  dog = "The dog follows the wanderer.",
   postman = "The postman has no letters for you today.",
   carter = "The carter is on the way to the barn in the field.",
   boat = "A boat bobs on the pond.",
-  windmill = "The windmill's sails turn in the wind.",
+  windmill = function()
+    return demo_props.sails_turning and "The windmill's sails turn in the wind." or "The windmill's sails stand still."
+  end,
   well = "An old stone well by the road.",
   crow = "The crow circles the well.",
-  north_gate = "The gate to the field north of the vale. It is shut for now.",
+  north_gate = "The gate north to the field. The carter walks through it.",
 }
 
 local update = explore.update or function() end

@@ -19,7 +19,8 @@ demo_props.sprites = {
   -- Across the road's cut through the northern hills.
   {name = "north_gate", x = 25.0, y = 0.7, look = function() return demo_renderables.north_gate(6) end},
   -- On the top of the western hill (tools/gen/gen_terrain.cpp raises it).
-  -- Its tower hides the tiles north of it from the camera.
+  -- Its tower hides the tiles north of it from the camera. Its sails stand
+  -- until the story sets them going (demo_props.turn_sails).
   {name = "windmill", x = 16.5, y = 24.5, look = demo_renderables.windmill, takes = {{16, 24}},
    hides = {{15, 20}, {17, 23}}},
   -- In the house, by its north wall: set down on the floor, under the roof.
@@ -67,12 +68,23 @@ function demo_props.place(area)
       end
     end
   end
+  demo_props.sails_turning = false
+  demo_props.turn_sails(area)
   if has_sprite(area, "player") and demo_explore then
     -- The ripples lie in area coordinates: beside the player's look, not inside it.
     set_renderable(area, "player", {type = "union", renderables = {
       demo_explore.player_look, demo_renderables.ripples(water_z)}})
   end
   TRACE("demo props: the props stand in the " .. area)
+end
+
+-- Sets the windmill's sails going once the story has come to the rain (in
+-- a game continued after it, as the vale opens); the trace tells when.
+function demo_props.turn_sails(area)
+  if demo_props.sails_turning or not demo_story.sails_turn() or not has_sprite(area, "windmill") then return end
+  demo_props.sails_turning = true
+  set_renderable(area, "windmill", demo_renderables.windmill(true))
+  TRACE("story: the windmill's sails turn")
 end
 
 -- A step into the brook keeps the player moving for the ripples (its body

@@ -162,10 +162,11 @@ function demo_renderables.rope_bridge(span)
   }}}
 end
 
--- A windmill: a timber tower, four sails turning on a hub on its south
--- face, a weather vane tipping in the wind on top at the back, and a pump
--- rod driven by a crank pin on the hub.
-function demo_renderables.windmill()
+-- A windmill: a timber tower, four sails on a hub on its south face, a
+-- weather vane tipping in the wind on top at the back, and a pump rod
+-- driven by a crank pin on the hub. The sails (and so the rod) stand unless
+-- `turning` is true.
+function demo_renderables.windmill(turning)
   local function sail(x, z, rx, rz)
     return {type = "cube", texture = "data/demo/windmill_sail.png", center_x = x, center_z = z, radius_x = rx,
             radius_y = 0.03, radius_z = rz}
@@ -174,9 +175,10 @@ function demo_renderables.windmill()
   -- bounds, and the tower's give the sprite its cull radius.
   local tower = {type = "cube", texture = "data/demo/windmill_wood.png", cube_texture_mode = "random", seed = 8,
                  center_z = -1.8, radius_x = 0.6, radius_y = 0.6, radius_z = 1.8}
+  local hub_rate = turning and 1.1 or 0
   local mechanism = {type = "linkage",
     drives = {
-      {name = "hub", drive_type = "spin", rate = 1.1, center_y = 0.72, center_z = -3.2, base = {type = "union",
+      {name = "hub", drive_type = "spin", rate = hub_rate, center_y = 0.72, center_z = -3.2, base = {type = "union",
         renderables = {
           {type = "cube", color = "3a2a1a", radius_x = 0.15, radius_y = 0.1, radius_z = 0.15},
           sail(1.05, 0, 0.9, 0.22), sail(-1.05, 0, 0.9, 0.22), sail(0, 1.05, 0.22, 0.9), sail(0, -1.05, 0.22, 0.9),

@@ -78,7 +78,7 @@ scenes.well = {
     return {
       "<c highlight>The well:<c> <d 2>Down here... <d>the water remembers. <s 0.3>" ..
         "The miller dug me when the brook ran low, and the mill on the hill to my west " ..
-        "pumps me full.",
+        "kept me full.",
       "But the mill has stood still since the miller left. <s 0.3>" ..
         "<c text_dim>Climb to the windmill and hear what it says.<c> <e rain>Listen: the rain is coming.",
     }
@@ -89,6 +89,7 @@ scenes.well = {
   after = function()
     demo_story.rain(true)
     demo_story.set_step("windmill")
+    if demo_props then demo_props.turn_sails(demo_area.name) end
   end,
 }
 
@@ -127,8 +128,8 @@ scenes.ending = {
     return {
       "<c highlight>Guide:<c> The well, the mill and the house keep each other still? <s 0.3>" ..
         "Then the vale has its heart back.",
-      "It is yours to keep now, <c highlight>" .. name .. "<c>. <s 0.3>" ..
-        "<c text_dim>Walk it whenever you like.<c>",
+      "You brought it back, <c highlight>" .. name .. "<c>. <s 0.3>" ..
+        "<c text_dim>The story ends here; a new game walks it again.<c>",
     }
   end,
   -- The ending's card stays in the story mode.
@@ -170,6 +171,17 @@ end
 -- The places' own scenes, when the story has got to them.
 function demo_story.reached(place)
   if demo_story.step() == place and scenes[place] then demo_story.start(place) end
+end
+
+-- The mill has stood still since the miller left: its sails turn from the
+-- rain the well calls on, to the end of the story.
+function demo_story.sails_turn()
+  local turning = false
+  for _, s in ipairs(demo_story.steps) do
+    turning = turning or s == "windmill"
+    if s == demo_story.step() then return turning end
+  end
+  return false
 end
 
 -- The rain falls in the vale between the well's scene and the windmill's.
