@@ -21,6 +21,7 @@
 
 #include "blackbox/game_session.h"
 #include "blackbox/window_pixels.h"
+#include "demo_colours.h"
 #include "temp_folder.h"
 #include "util/filesys.h"
 
@@ -376,9 +377,6 @@ int sharpest_step_above_panel(const window_image& image) {
   return sharpest;
 }
 
-bool player_red(uint32_t p) { return red(p) > 110 && green(p) < 70 && blue(p) < 70; }
-bool guide_magenta(uint32_t p) { return red(p) > 110 && blue(p) > 110 && green(p) < 80; }
-
 TEST_F(DemoBlackbox, ANewGameWalksTheValeAndTheGuideTellsItsStory) {
   ASSERT_TRUE(start_demo());
   window_image image;
@@ -527,7 +525,6 @@ void player_position(const std::vector<std::string>& lines, double& x, double& y
   for (const std::string& line : lines) std::sscanf(line.c_str(), "- explore: player at %lf %lf", &x, &y);
 }
 
-bool flame_orange(uint32_t p) { return red(p) > 200 && green(p) > 70 && green(p) < 200 && blue(p) < 90; }
 // The sails' pale canvas: greyer than the wood, bluer than the ground.
 bool sail_pale(uint32_t p) {
   return red(p) > 100 && green(p) > 90 && blue(p) > 85 && std::abs(red(p) - blue(p)) < 40 && red(p) - green(p) < 35;

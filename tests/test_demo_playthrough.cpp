@@ -22,6 +22,7 @@
 
 #include "blackbox/game_session.h"
 #include "blackbox/window_pixels.h"
+#include "demo_colours.h"
 #include "demo_saved_game.h"
 #include "screen.h"
 
@@ -32,7 +33,6 @@ bool ink(uint32_t p) { return red(p) > 215 && green(p) > 205 && blue(p) > 175; }
 // The same ink through the story's warm tint, and the highlight's orange.
 bool tinted_ink(uint32_t p) { return red(p) > 190 && green(p) > 140 && blue(p) > 60; }
 bool highlight(uint32_t p) { return red(p) > 180 && green(p) > 100 && green(p) < 170 && blue(p) < 90; }
-bool guide_magenta(uint32_t p) { return red(p) > 110 && blue(p) > 110 && green(p) < 80; }
 // The well's blue slate roof.
 bool well_roof(uint32_t p) { return blue(p) > 80 && blue(p) > red(p) + 50 && blue(p) > green(p) + 40 && red(p) < 90; }
 // The letter's paper on the miller's table.
@@ -46,8 +46,6 @@ bool tower_wood(uint32_t p) {
   return red(p) > 45 && red(p) < 110 && red(p) - green(p) >= 6 && red(p) - green(p) <= 25 && green(p) - blue(p) >= 3 &&
          green(p) - blue(p) <= 20;
 }
-// The player's red coat (the roof's red tiles are cut away inside).
-bool player_red(uint32_t p) { return red(p) > 110 && green(p) < 70 && blue(p) < 70; }
 // The roof's tiles, a deeper red than the floor's planks.
 bool roof_red(uint32_t p) { return red(p) > 35 && 5 * red(p) > 11 * green(p) && blue(p) <= green(p) + 5; }
 // The sky under a slab would show its light blue, its clouds' grey-white,
@@ -414,16 +412,13 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   const int went = game_->find_line(trace("story: back to the title"));
   ASSERT_TRUE(went < 0 || (took >= 0 && went > took)) << "the card went at once";
   ASSERT_TRUE(wait_for("story: the end takes keys"));
-  // Return, while the card is still there, takes it away. Should a Return
-  // given before (and answered late) take it first, the wait finds nothing
-  // new and ends at the patience, the card gone all the same.
+  // Return, while the card is still there, takes it away; a Return given
+  // before may have taken it already.
   const std::string gone = trace("story: back to the title");
-  if (game_->find_line(gone) < 0) {
-    const auto press_while_there = [&] {
-      if (game_->find_line(gone) < 0) game_->press("Return");
-    };
-    ASSERT_TRUE(game_->give_until(press_while_there, gone) || game_->find_line(gone) >= 0);
-  }
+  const auto press_while_there = [&] {
+    if (game_->find_line(gone) < 0) game_->press("Return");
+  };
+  ASSERT_TRUE(game_->give_until(press_while_there, gone, 0));
   const int back = game_->find_line(gone);
   ASSERT_TRUE(wait_for("title: the menu takes keys", 2));
   // The finished game is not offered for Continue.
@@ -468,7 +463,6 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
 
 // The lantern's lamp, glowing gold behind its glass.
 bool lamp_gold(uint32_t p) { return red(p) > 90 && green(p) > 60 && blue(p) < 110 && red(p) > blue(p) + 35; }
-bool flame_orange(uint32_t p) { return red(p) > 200 && green(p) > 70 && green(p) < 200 && blue(p) < 90; }
 // The pale grey of a figure's name over its head.
 bool name_grey(uint32_t p) {
   return red(p) > 105 && std::abs(red(p) - green(p)) < 14 && blue(p) >= green(p) && blue(p) - green(p) < 20;

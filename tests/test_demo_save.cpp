@@ -11,6 +11,7 @@
 
 #include "blackbox/game_session.h"
 #include "blackbox/window_pixels.h"
+#include "demo_colours.h"
 #include "demo_saved_game.h"
 #include "log_capture.h"
 #include "lua_test_state.h"
@@ -22,9 +23,6 @@ namespace {
 // The ground where every game begins, at the first step's start: a map of a
 // slot that kept no altitude of its own is read there.
 const double start_ground = -0.9;
-
-// The player's red coat.
-bool player_red(uint32_t p) { return red(p) > 110 && green(p) < 70 && blue(p) < 70; }
 
 struct odd_slot {
   const char* name;

@@ -104,10 +104,10 @@ bool game_session::wait_for_line(const std::string& regex, int count) {
   return pid_ > 0 && wait_matching(0, regex, count, patience_seconds);
 }
 
-bool game_session::give_until(std::function<void()> give, const std::string& regex) {
+bool game_session::give_until(std::function<void()> give, const std::string& regex, int from_line) {
   if (pid_ <= 0) return false;
-  size_t from = 0;
-  {
+  size_t from = from_line < 0 ? 0 : static_cast<size_t>(from_line);
+  if (from_line < 0) {
     std::lock_guard<std::mutex> lock(mutex_);
     from = lines_.size();
   }

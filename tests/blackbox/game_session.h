@@ -57,8 +57,9 @@ class game_session {
   bool wait_for_line(const std::string& regex, int count = 1);
 
   // Gives the input, then again every regive seconds while no line after the
-  // first give has matched `regex`, up to the patience or the game's end.
-  bool give_until(std::function<void()> give, const std::string& regex);
+  // first give (or from line `from` on) has matched `regex`, up to the
+  // patience or the game's end.
+  bool give_until(std::function<void()> give, const std::string& regex, int from = -1);
   bool press_until(const std::string& key, const std::string& regex);
   bool click_until(int x, int y, const std::string& regex);
 
