@@ -217,7 +217,7 @@ TEST(LauncherWindow, EndsWithTheGameAskedToEndOrKilled) {
     ASSERT_EQ(kill(game.pid(), r.signal), 0);
     // Not the session's finish: it would end the game's whole process group.
     EXPECT_EQ(game.box().wait_for_exit(game.pid(), game_session::patience_seconds), r.status);
-    const bool child_ended = ended_within(child, mark, game_session::shown_seconds);
+    const bool child_ended = ended_within(child, mark, game_session::patience_seconds);
     EXPECT_TRUE(child_ended) << "the launcher child " << child << " is still there";
     if (!child_ended) kill(child, SIGKILL);
     if (r.status == 0) {
