@@ -222,8 +222,9 @@ TEST_F(FrameBlackbox, AStandardDescriptorClosedAtStartStaysOffTheGamesFiles) {
                        "    io.stderr:write('harness: to standard error\\n')\n"
                        "    TRACE('harness: waiting')\n"
                        "  end\n"
-                       "  local go = io.open('go')\n"
-                       "  if go then go:close() TRACE('harness: ran') exit() end\n"
+                       "  local go = not ran and io.open('go')\n"
+                       "  -- A slow frame updates in several steps before the exit is seen.\n"
+                       "  if go then go:close() ran = true TRACE('harness: ran') exit() end\n"
                        "end\n");
   for (int fd : {0, 1, 2}) {
     SCOPED_TRACE("descriptor " + std::to_string(fd));
