@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -152,6 +153,28 @@ void catch_x_errors(SDL_Window* window) {
 }
 
 }  // namespace
+
+// Mesa's software GL driver measures the window it draws to with this call
+// and takes the size from variables of its own that a failed call leaves
+// unset: once the window is destroyed from outside, it goes on drawing into
+// a window of any size, out of its buffers' bounds. The link exports this
+// definition, so the whole process calls it instead of libX11's: it passes
+// the call on, and a call that fails gives the game's window the size it had
+// and every other drawable nothing undefined.
+extern "C" Status XGetGeometry(Display* display, Drawable drawable, Window* root, int* x, int* y, unsigned* width,
+                               unsigned* height, unsigned* border, unsigned* depth) {
+  using measure = Status (*)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
+  static const measure xlib_measure = reinterpret_cast<measure>(dlsym(RTLD_NEXT, "XGetGeometry"));
+  const bool ours = game_window_xid != 0 && drawable == game_window_xid;
+  *root = 0;
+  *x = 0;
+  *y = 0;
+  *width = ours ? static_cast<unsigned>(std::max(window_width, 1)) : 0;
+  *height = ours ? static_cast<unsigned>(std::max(window_height, 1)) : 0;
+  *border = 0;
+  *depth = 0;
+  return xlib_measure ? xlib_measure(display, drawable, root, x, y, width, height, border, depth) : 0;
+}
 
 screen_rect visible_part(int width, int height, int x, int y, int screen_width, int screen_height) {
   screen_rect out;

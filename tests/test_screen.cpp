@@ -1,12 +1,18 @@
 #include <GL/glew.h>
 #include <SDL.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+// After gtest, whose names Xlib's macros would clash with.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#undef None
 
 #include <cmath>
 #include <vector>
 
 #include "log_capture.h"
 #include "options_struct.h"
+#include "outside_quit.h"
 #include "screen.h"
 #include "util/gl_window.h"
 
@@ -208,6 +214,54 @@ TEST_F(ScreenWindow, TheGlDriverOutlivesTheWindowAndSdlQuit) {
   close_window();
   SDL_Quit();
   EXPECT_TRUE(gl_driver_mapped());
+}
+
+// With no window manager anyone may destroy the window. The GL driver then
+// measures it and fails; it must find the size the window had, not what its
+// own unset variables hold, or it draws out of its buffers' bounds.
+TEST_F(ScreenWindow, AWindowDestroyedFromOutsideKeepsItsSizeForTheDriver) {
+  ASSERT_EQ(screen_open(0, 320, 240, false), 0);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(screen_window, &info) || info.subsystem != SDL_SYSWM_X11)
+    GTEST_SKIP() << "no X display";
+  // The driver calls what the process's global scope gives.
+  using measure = Status (*)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
+  const measure driver_measure = reinterpret_cast<measure>(dlsym(RTLD_DEFAULT, "XGetGeometry"));
+  ASSERT_NE(driver_measure, nullptr);
+  Display* display = info.info.x11.display;
+  const Window window = info.info.x11.window;
+  Window root = 0;
+  int x = -1, y = -1;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  ASSERT_NE(driver_measure(display, window, &root, &x, &y, &width, &height, &border, &depth), 0);
+  EXPECT_EQ(width, 320u);
+  EXPECT_EQ(height, 240u);
+
+  Display* outsider = XOpenDisplay(DisplayString(display));
+  ASSERT_NE(outsider, nullptr);
+  XDestroyWindow(outsider, window);
+  XCloseDisplay(outsider);
+  log_capture capture;
+  width = height = 7777;
+  EXPECT_EQ(driver_measure(display, window, &root, &x, &y, &width, &height, &border, &depth), 0);
+  EXPECT_EQ(width, 320u);
+  EXPECT_EQ(height, 240u);
+  EXPECT_NE(capture.text().find("! screen warning: the window is gone (X error 9); taking it as a quit request\n"),
+            std::string::npos)
+      << capture.text();
+  // The driver's own measure, at the first drawing after a swap.
+  swap_pending = true;
+  swap_window_deferred();
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  GlWindow::fill_viewport();
+  glFinish();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+  queue_outside_quit_request();
+  EXPECT_TRUE(SDL_HasEvent(SDL_QUIT));
+  SDL_FlushEvent(SDL_QUIT);
+  screen_release_lost_window();
 }
 
 }  // namespace
