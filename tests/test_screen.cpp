@@ -8,6 +8,7 @@
 #undef None
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "log_capture.h"
@@ -220,11 +221,15 @@ TEST_F(ScreenWindow, TheGlDriverOutlivesTheWindowAndSdlQuit) {
 // measures it and fails; it must find the size the window had, not what its
 // own unset variables hold, or it draws out of its buffers' bounds.
 TEST_F(ScreenWindow, AWindowDestroyedFromOutsideKeepsItsSizeForTheDriver) {
+  // Only a run with no display at all has no X11 window to destroy.
+  const char* named = std::getenv("DISPLAY");
+  if (!named || !*named) GTEST_SKIP() << "DISPLAY is not set";
   ASSERT_EQ(screen_open(0, 320, 240, false), 0);
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(screen_window, &info) || info.subsystem != SDL_SYSWM_X11)
-    GTEST_SKIP() << "no X display";
+  ASSERT_TRUE(SDL_GetWindowWMInfo(screen_window, &info)) << SDL_GetError();
+  ASSERT_EQ(info.subsystem, SDL_SYSWM_X11) << "DISPLAY ``" << named << "'' is set, but the window is on SDL's "
+                                           << SDL_GetCurrentVideoDriver() << " driver";
   // The driver calls what the process's global scope gives.
   using measure = Status (*)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
   const measure driver_measure = reinterpret_cast<measure>(dlsym(RTLD_DEFAULT, "XGetGeometry"));

@@ -21,8 +21,12 @@ cmake -S "$top" -B "$build" "${flags[@]}"
 cmake --build "$build" -j"$(nproc)"
 export SDL_AUDIODRIVER=dummy
 export LSAN_OPTIONS="suppressions=$top/tools/lsan.supp:print_suppressions=0"
+# The shared display must not reset when its last client leaves: a test that
+# connects while it resets is refused, and SDL then falls back to a driver
+# without X11 windows.
+xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
 cd "$build"
-xvfb-run -a ctest -j"$(nproc)" --output-on-failure && exit 0
+"${xvfb[@]}" ctest -j"$(nproc)" --output-on-failure && exit 0
 # The leak checker's own stop-the-world faults now and then at exit, after
 # the test has passed (it trips over a dynamic TLS block of the GL driver's);
 # such tests run once more. Where it faults again, they run a last time with
@@ -32,8 +36,8 @@ xvfb-run -a ctest -j"$(nproc)" --output-on-failure && exit 0
 faulted() { grep -q "LeakSanitizer has encountered a fatal error" Testing/Temporary/LastTest.log; }
 [ -n "${sanitize:-}" ] && faulted || exit 1
 echo "tests: the leak checker faulted at exit; running the failed tests again"
-xvfb-run -a ctest --rerun-failed --output-on-failure && exit 0
+"${xvfb[@]}" ctest --rerun-failed --output-on-failure && exit 0
 faulted || exit 1
 echo "tests: the leak checker faulted again; running these without it:"
 cat Testing/Temporary/LastTestsFailed.log
-ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" xvfb-run -a ctest --rerun-failed --output-on-failure
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "${xvfb[@]}" ctest --rerun-failed --output-on-failure

@@ -12,4 +12,5 @@ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARROWVALE_TSAN=
 cmake --build "$build" -j"$(nproc)" --target marrowvale_tests marrowvale_blackbox_tests
 export SDL_AUDIODRIVER=dummy
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$top/tools/tsan.supp"
-cd "$build" && xvfb-run -a ctest -j"$(nproc)" --output-on-failure -R '^(Aurex|SoundableGroup|Audio|AreaGateways)'
+# A display that never resets between its clients (see test.sh).
+cd "$build" && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest -j"$(nproc)" --output-on-failure -R '^(Aurex|SoundableGroup|Audio|AreaGateways)'

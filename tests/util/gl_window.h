@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -33,6 +34,14 @@ class GlTest : public testing::Test {
     // Once for the process; again only if a test in between quit SDL.
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
       ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    }
+    // A display that was named but not had would leave the tests on a
+    // driver without X11 windows, passing where they should have been seen.
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display) {
+      const std::string why = missing_display_reason();
+      ASSERT_TRUE(why.empty()) << why << ", and SDL's video runs on its " << SDL_GetCurrentVideoDriver()
+                               << " driver, which makes no X11 windows";
     }
   }
 };
