@@ -230,10 +230,46 @@ TEST_F(DemoBlackbox, ANewGameAsksForTheName) {
   EXPECT_GT(find_line("save: saved at step meet_guide (save and quit)"), started);
 }
 
-// A full disk while the game is saved: the menu's Save and quit tells the
-// player and stays; with room again, the next press keeps the game, and
-// Continue resumes it.
-TEST_F(DemoBlackbox, ASaveThatFailsIsToldAndTriedAgain) {
+// A save that fails (the disk full, or a file standing where the save
+// folder goes) while the game is saved: the menu's Save and quit tells the
+// player why in the game's words and stays; mended, the next press keeps
+// the game, and Continue resumes it.
+struct save_fault {
+  const char* name;
+  const char* reason;
+  std::function<void(game_session&)> fail, mend;
+};
+
+void PrintTo(const save_fault& f, std::ostream* out) { *out << f.name; }
+
+// The save folder of the demo, whose version names it.
+std::string save_folder(game_session& game) { return game.box().user_folder_base() + "2002"; }
+
+const save_fault save_faults[] = {
+    {"TheDiskIsFull", "the disk is full",
+     [](game_session& game) {
+       const rlimit full{0, RLIM_INFINITY};
+       ASSERT_EQ(prlimit(game.pid(), RLIMIT_FSIZE, &full, nullptr), 0);
+     },
+     [](game_session& game) {
+       const rlimit room{RLIM_INFINITY, RLIM_INFINITY};
+       ASSERT_EQ(prlimit(game.pid(), RLIMIT_FSIZE, &room, nullptr), 0);
+     }},
+    {"AFileWhereTheSaveFolderGoes", "a file stands where the folder goes",
+     [](game_session& game) {
+       ASSERT_EQ(std::rename(save_folder(game).c_str(), (save_folder(game) + ".aside").c_str()), 0);
+       std::ofstream(save_folder(game)) << "not a folder";
+     },
+     [](game_session& game) {
+       ASSERT_EQ(std::remove(save_folder(game).c_str()), 0);
+       ASSERT_EQ(std::rename((save_folder(game) + ".aside").c_str(), save_folder(game).c_str()), 0);
+     }},
+};
+
+class DemoSaveFault : public DemoBlackbox, public testing::WithParamInterface<save_fault> {};
+
+TEST_P(DemoSaveFault, ASaveThatFailsIsToldAndTriedAgain) {
+  const save_fault& fault = GetParam();
   // The game inherits the ignored signal, so that a write past its file-size
   // limit fails instead of ending it.
   struct sigaction ignore = {};
@@ -247,32 +283,42 @@ TEST_F(DemoBlackbox, ASaveThatFailsIsToldAndTriedAgain) {
   ASSERT_TRUE(capture_title(image));
   ASSERT_TRUE(ask_name_by_key(image));
   ASSERT_TRUE(begin_game());
-  const rlimit full{0, RLIM_INFINITY};
-  ASSERT_EQ(prlimit(game_.pid(), RLIMIT_FSIZE, &full, nullptr), 0);
+  fault.fail(game_);
+  if (HasFatalFailure()) return;
+  // The menu shows the controls in the foot line, reaching near its ends.
+  const auto ink = [](uint32_t p) { return red(p) > 215 && green(p) > 205 && blue(p) > 175; };
+  const auto ink_in = [&](const window_image& i, int x0, int x1) { return count_colour(i, x0, 565, x1, 595, ink); };
   ASSERT_TRUE(game_.press_until("Escape", trace("menu: open")));
-  ASSERT_TRUE(
-      game_.press_until("q", trace("save: could not save at step meet_guide (save and quit); the player is told: "
-                                   "The game could not be saved: the disk is full.")));
-  // The foot line's text now is the shorter one of the failure, in place of
-  // the controls, which reach nearer the edges.
-  const auto ink_in = [](const window_image& i, int x0, int x1) {
-    return count_colour(i, x0, 565, x1, 595,
-                        [](uint32_t p) { return red(p) > 215 && green(p) > 205 && blue(p) > 175; });
+  window_image controls;
+  ASSERT_TRUE(game_.capture_until(
+      full_window([&](const window_image& i) { return ink_in(i, 0, 120) > 20 && ink_in(i, 680, 800) > 20; }),
+      controls, game_session::shown_seconds));
+  const std::string told = std::string("The game could not be saved: ") + fault.reason + ".";
+  ASSERT_TRUE(game_.press_until("q", trace("save: could not save at step meet_guide (save and quit); the player is "
+                                           "told: " + told)));
+  // The failure's words stand in the foot line in place of the controls.
+  const auto changed_ink = [&](const window_image& i) {
+    int n = 0;
+    for (int y = 565; y < 595; ++y)
+      for (int x = 0; x < 800; ++x) n += ink(i.at(x, y)) != ink(controls.at(x, y));
+    return n;
   };
-  EXPECT_TRUE(game_.capture_until(full_window([&](const window_image& i) {
-                                    return ink_in(i, 150, 650) > 300 && ink_in(i, 0, 120) + ink_in(i, 680, 800) == 0;
-                                  }),
-                                  image));
-  game_session::keep_screenshot("save-failed", image);
+  EXPECT_TRUE(game_.capture_until(
+      full_window([&](const window_image& i) { return ink_in(i, 150, 650) > 300 && changed_ink(i) > 300; }), image,
+      game_session::shown_seconds));
+  game_session::keep_screenshot(std::string("save-failed-") + fault.name, image);
   EXPECT_FALSE(has_line("menu: back to the title"));
 
-  const rlimit room{RLIM_INFINITY, RLIM_INFINITY};
-  ASSERT_EQ(prlimit(game_.pid(), RLIMIT_FSIZE, &room, nullptr), 0);
+  fault.mend(game_);
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(game_.press_until("q", trace("menu: back to the title")));
   EXPECT_TRUE(has_line("save: saved at step meet_guide (save and quit)"));
   ASSERT_TRUE(continue_game());
   EXPECT_EQ(leave_game(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, DemoSaveFault, testing::ValuesIn(save_faults),
+                         [](const testing::TestParamInfo<save_fault>& info) { return std::string(info.param.name); });
 
 TEST_F(DemoBlackbox, AHangupInTheValeSavesTheGame) {
   end_from_outside_in_the_vale([&] { kill(game_.pid(), SIGHUP); });

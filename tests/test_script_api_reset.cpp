@@ -177,7 +177,7 @@ TEST_F(ScriptApiReset, SaveSaveslotTellsWhetherTheSlotWasReplacedAndWhyNot) {
   // A file where the user folder goes.
   write("user_file", "x");
   user_folder = tmp_.path() + "user_file/";
-  EXPECT_EQ(eval("saved(1)"), "false: the folder is not there");
+  EXPECT_EQ(eval("saved(1)"), "false: a file stands where the folder goes");
   playcontroller_instance = nullptr;
   EXPECT_EQ(eval("saved(1)"), "false: there is no such slot");
 }

@@ -322,8 +322,9 @@ std::string write_failure_reason(int error) {
     case EROFS:
       return "the folder cannot be written";
     case ENOENT:
-    case ENOTDIR:
       return "the folder is not there";
+    case ENOTDIR:
+      return "a file stands where the folder goes";
     case EISDIR:
       return "a folder stands where the file goes";
     default: {

@@ -362,7 +362,7 @@ TEST(WriteFailureReason, SaysWhatStoppedTheWriteInAPlayersWords) {
       {EPERM, "the folder cannot be written"},
       {EROFS, "the folder cannot be written"},
       {ENOENT, "the folder is not there"},
-      {ENOTDIR, "the folder is not there"},
+      {ENOTDIR, "a file stands where the folder goes"},
       {EISDIR, "a folder stands where the file goes"},
       // Anything else in the system's words, starting in lower case.
       {EIO, "input/output error"},
