@@ -396,6 +396,11 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   ASSERT_TRUE(walk_to(24.5, 15.5, 33.5, 15.5));
   ASSERT_TRUE(walk_to(24.5, 4.5, 24.5, 15.5));
   ASSERT_TRUE(talk_to_guide());
+  // The guide's last words, kept for a person to read.
+  ASSERT_TRUE(wait_for("dialogue: ending waits on page 1 of 2"));
+  EXPECT_TRUE(capture_until(image, "ending-words", [](const window_image& i) {
+    return count_colour(i, 40, 390, 760, 590, tinted_ink) > 300 && count_colour(i, 40, 390, 760, 590, highlight) > 100;
+  }));
   ASSERT_TRUE(read_dialogue("ending", 2, "story: the end"));
   // "The End" in the highlight's orange in the middle of the screen; only a
   // Return takes the card away.

@@ -126,7 +126,7 @@ scenes.letter = {lines = scenes.house.lines}
 scenes.ending = {
   lines = function(name)
     return {
-      "<c highlight>Guide:<c> The well, the mill and the house keep each other still? <s 0.3>" ..
+      "<c highlight>Guide:<c> So the well, the mill and the house are kept once more? <s 0.3>" ..
         "Then the vale has its heart back.",
       "You brought it back, <c highlight>" .. name .. "<c>. <s 0.3>" ..
         "<c text_dim>The story ends here; a new game walks it again.<c>",
