@@ -580,6 +580,11 @@ bool water_blue(uint32_t p) { return blue(p) > red(p) + 40 && blue(p) > green(p)
 // Ripples let the sky show through the ground where they lie, its blue or its
 // clouds: nothing in the vale is as bright in blue.
 bool sky_light(uint32_t p) { return blue(p) > 200; }
+// The bridge's planks and posts, lit or in shade: browner than the paler hand
+// ropes, redder than the grass.
+bool plank_brown(uint32_t p) {
+  return red(p) > 25 && red(p) > green(p) + 5 && red(p) < 2 * green(p) && green(p) > blue(p) && 2 * blue(p) < red(p);
+}
 bool wanderer_blue(uint32_t p) {
   return blue(p) > red(p) + 50 && blue(p) > green(p) + 20 && blue(p) < 220 && red(p) < 110;
 }
@@ -668,6 +673,27 @@ TEST_F(DemoTour, ATourOfTheValePastItsPropsIntoTheHouse) {
   ASSERT_TRUE(walk_to(24.5, 14.5));
   EXPECT_TRUE(capture_showing(
       image, "campfire", [](const window_image& i) { return count_colour(i, 0, 0, 400, 600, flame_orange) > 20; }));
+
+  // The campfire's ring takes its tile, as the well takes its own: a step
+  // into it is refused and the player stays beside it.
+  ASSERT_TRUE(walk_to(21.5, 14.5));
+  ASSERT_TRUE(game_.press_until("Left", trace("explore: the campfire blocks the way to 20.5 14.5")));
+  EXPECT_LT(find_line("explore: player at 20.5 14.5"), 0);
+
+  // A step north of the fire the rope bridge stands over the brook, the
+  // player on its right: on every row of the view that shows the brook's
+  // water east of the bridge, the deck's planks show too, from bank to bank.
+  ASSERT_TRUE(walk_to(21.5, 13.5));
+  int water_rows = 0, bare_rows = 0;
+  EXPECT_TRUE(capture_showing(image, "bridge", [&](const window_image& i) {
+    water_rows = bare_rows = 0;
+    for (int y = 100; y < 350; ++y) {
+      if (count_colour(i, 430, y, 480, y + 1, water_blue) < 40) continue;
+      ++water_rows;
+      bare_rows += count_colour(i, 250, y, 430, y + 1, plank_brown) < 40;
+    }
+    return water_rows > 30 && bare_rows == 0;
+  })) << water_rows << " rows of water, " << bare_rows << " of them without the deck";
 
   // The windmill's pale sails on the western hill, left of the player at its foot.
   ASSERT_TRUE(walk_to(19.5, 23.5));

@@ -2,6 +2,7 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <lua.hpp>
 #include <string>
@@ -349,6 +350,44 @@ TEST_F(DemoRenderables, TheRopeBridgeHangsItsPlanksBetweenItsPosts) {
   draw(*bridge);
   const int wood = count_pixels([](const std::array<int, 4>& p) { return p[0] > p[2] + 20 && p[1] > p[2]; });
   EXPECT_GT(wood, 150);
+}
+
+// Seen from the side, the deck of planks alone sags between its posts down to
+// the height it keeps over what it spans, and never below it: over a brook
+// whose water lies above the ground, no plank dips under the water.
+TEST_F(DemoRenderables, TheRopeBridgesDeckSagsDownToItsClearanceAndNoLower) {
+  const double span = 3;
+  for (const char* clear : {"nil", "0.6"}) {
+    const double keeps = std::string(clear) == "nil" ? 0.1 : 0.6;
+    ref<renderable> deck = build_from(std::string("local r = demo_renderables.rope_bridge(3, ") + clear +
+                                      ") r.base.renderables = {r.base.renderables[1]} return r");
+    ASSERT_TRUE(deck) << clear;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-0.25, 3.25, -0.5, 3, 1, 20);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(0, 10, 0, 0, 0, 0, 0, 0, -1);  // from the south: x to the right, up the world up the screen
+    draw(*deck);
+    const int line = window_point(span / 2, 0, -keeps).second;
+    // The lowest plank pixel in each column, or `size` where none is.
+    const auto lowest = [](int x) {
+      for (int y = 0; y < size; ++y) {
+        const auto p = pixel(x, y);
+        if (p[0] + p[1] + p[2] > 0) return y;
+      }
+      return static_cast<int>(size);
+    };
+    const int first = window_point(0.1 * span, 0, 0).first, last = window_point(0.9 * span, 0, 0).first;
+    int deepest = size;
+    for (int x = first; x <= last; ++x) {
+      EXPECT_LT(lowest(x), size) << clear << ": no plank at column " << x;
+      EXPECT_GE(lowest(x), line - 1) << clear << ": a plank under the clearance at column " << x;
+      deepest = std::min(deepest, lowest(x));
+    }
+    EXPECT_LE(deepest, line + 1) << clear << ": the deck keeps clear of what it spans by more than it says";
+    EXPECT_GE(lowest(first), deepest + 3) << clear << ": the deck does not sag";
+  }
 }
 
 // The sails stand until the story sets them going; the vane tips either way.

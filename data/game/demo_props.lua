@@ -11,11 +11,21 @@ demo_props = demo_props or {}
 -- the player wades it where the road crosses.
 demo_props.brook = {x = 23.5, y = 11.5, length = 8}
 
+-- The brook's surface, a little above the ground where it lies (set as the
+-- props are placed).
+local water_z
+
+-- How far over the brook's water the bridge's deck keeps at its lowest.
+demo_props.bridge_clearance = 0.1
+
+-- Each prop's look comes from `look()`, or from `look_at(z)` for one that
+-- fits itself to the altitude z it stands at; the player walks round the
+-- tiles it `takes`, and stays in sight on the tiles it `hides`.
 demo_props.sprites = {
   {name = "well", x = 25.0, y = 25.0, look = demo_renderables.well, takes = {{24, 24}, {25, 24}, {24, 25}, {25, 25}}},
   {name = "sign", x = 22.6, y = 5.5, look = function() return demo_renderables.sign("Marrowvale") end},
   {name = "lantern", x = 27.3, y = 8.5, look = demo_renderables.lantern},
-  {name = "campfire", x = 20.5, y = 14.5, look = demo_renderables.campfire},
+  {name = "campfire", x = 20.5, y = 14.5, look = demo_renderables.campfire, takes = {{20, 14}}},
   -- Across the road's cut through the northern hills.
   {name = "north_gate", x = 25.0, y = 0.7, look = function() return demo_renderables.north_gate(6) end},
   -- On the top of the western hill (tools/gen/gen_terrain.cpp raises it).
@@ -31,8 +41,9 @@ demo_props.sprites = {
   {name = "brook", x = demo_props.brook.x, y = demo_props.brook.y,
    look = function() return demo_renderables.brook(demo_props.brook.length) end},
   -- Turned a quarter turn so that it spans the brook from north to south.
-  {name = "bridge", x = 21.0, y = 10.0, look = function()
-    local bridge = demo_renderables.rope_bridge(3)
+  -- The water lies level over the ground here: the deck hangs over it.
+  {name = "bridge", x = 21.0, y = 10.0, look_at = function(foot)
+    local bridge = demo_renderables.rope_bridge(3, math.max(0, foot - water_z) + demo_props.bridge_clearance)
     bridge.fixed_face_angle = math.pi / 2
     return bridge
   end},
@@ -40,9 +51,6 @@ demo_props.sprites = {
 
 -- What a prop stands on: dropped from `from`, or from well above the hills.
 local function ground(area, x, y, from) return get_drop_altitude(area, x, y, from or -10) end
-
--- The brook's surface, a little above the ground where it lies.
-local water_z
 
 function demo_props.in_water(x, y)
   local b = demo_props.brook
@@ -59,7 +67,8 @@ function demo_props.place(area)
   for _, s in ipairs(demo_props.sprites) do
     local z = s.name == "brook" and water_z + 0.01 or ground(area, s.x, s.y, s.from)
     if not has_sprite(area, s.name) then add_sprite(area, s.name, s.x, s.y, z) end
-    set_renderable(area, s.name, s.look())
+    -- A `look_at` is given the altitude the sprite stands at, as a saved game may have kept it.
+    set_renderable(area, s.name, s.look_at and s.look_at(get_sprite_particle(area, s.name).p_z) or s.look())
     for _, t in ipairs(s.takes or {}) do demo_explore.occupied[t[1] .. " " .. t[2]] = s.name end
     if s.hides then
       local from, to = s.hides[1], s.hides[2]

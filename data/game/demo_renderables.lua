@@ -135,28 +135,33 @@ function demo_renderables.campfire()
 end
 
 -- A rope bridge of planks hung between two pairs of posts, `span` units
--- long along x (default 6), sagging in the middle, with a hand rope on each side.
-function demo_renderables.rope_bridge(span)
-  span = span or 6
-  local n = 12
+-- long along x (default 6), sagging in the middle, with a hand rope on each
+-- side. Its deck's lowest point stays `clear` units above the posts' feet
+-- (default 0.1): the posts lift the deck's ends by that and the sag, so that
+-- the deck keeps over what lies between them, ground or water.
+function demo_renderables.rope_bridge(span, clear)
+  span, clear = span or 6, clear or 0.1
+  local n, sag = 12, 0.35
+  local ends = clear + sag  -- where the deck meets the posts, above their feet
   local planks, left, right = {}, {}, {}
   for i = 1, n do
     local x = span * i / n
-    local sag = 0.35 * math.sin(half_turn * i / n)
-    planks[#planks + 1] = {p_x = x, p_z = sag}
-    left[#left + 1] = {p_x = x, p_z = sag * 0.6}
-    right[#right + 1] = {p_x = x, p_z = sag * 0.6}
+    local dip = sag * math.sin(half_turn * i / n)
+    planks[#planks + 1] = {p_x = x, p_z = dip}
+    left[#left + 1] = {p_x = x, p_z = dip * 0.6}
+    right[#right + 1] = {p_x = x, p_z = dip * 0.6}
   end
+  local height = ends + 1.2
   local function post(x, y)
-    return {type = "cube", color = "5a4028", center_x = x, center_y = y, center_z = -0.6, radius_x = 0.08,
-            radius_y = 0.08, radius_z = 0.6}
+    return {type = "cube", color = "5a4028", center_x = x, center_y = y, center_z = -height / 2, radius_x = 0.08,
+            radius_y = 0.08, radius_z = height / 2}
   end
   return {type = "physics", shadow_alpha = 1, ignore_rotation_flag = true, base = {type = "union", renderables = {
-    {type = "chain", mode = "static", seed = 6, texture = "data/demo/bridge_plank.png", width = 0.55, height = 0.04,
-     links = planks},
-    {type = "chain", mode = "static", color = "a08860", anchor_y = -0.62, anchor_z = -0.9, width = 0.03,
+    {type = "chain", mode = "static", seed = 6, texture = "data/demo/bridge_plank.png", anchor_z = -ends,
+     width = 0.55, height = 0.04, links = planks},
+    {type = "chain", mode = "static", color = "a08860", anchor_y = -0.62, anchor_z = -ends - 0.9, width = 0.03,
      height = 0.03, links = left},
-    {type = "chain", mode = "static", color = "a08860", anchor_y = 0.62, anchor_z = -0.9, width = 0.03,
+    {type = "chain", mode = "static", color = "a08860", anchor_y = 0.62, anchor_z = -ends - 0.9, width = 0.03,
      height = 0.03, links = right},
     post(0, -0.62), post(0, 0.62), post(span, -0.62), post(span, 0.62),
   }}}
