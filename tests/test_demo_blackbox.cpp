@@ -381,12 +381,11 @@ TEST_F(DemoBlackbox, APackedGameWritesOnlyIntoTheUserFolder) {
   ASSERT_TRUE(game_.press_until("Down", trace("explore: player at 24.5 5.5")));
   EXPECT_EQ(leave_game(), 0);
 
-  // The carter found its route from the packed graph both times.
-  const std::string sets_out =
-      "^- demo paths: the carter sets out from the well for the barn by vale [0-9]+, field [0-9]+ steps$";
-  const int first = game_.find_line(sets_out);
+  // The carter's route was found from the packed graph both times.
+  const std::string found = "^- demo paths: the route from the well to the barn is vale [0-9]+, field [0-9]+ steps$";
+  const int first = game_.find_line(found);
   EXPECT_GE(first, 0);
-  EXPECT_GT(game_.find_line(sets_out, first + 1), first);
+  EXPECT_GT(game_.find_line(found, first + 1), first);
   const int missing = game_.find_line("^\\* loader read fatal: couldn't find ");
   EXPECT_LT(missing, 0) << game_.lines()[std::max(missing, 0)];
   EXPECT_EQ(tree_below(game_.box().work()), work_before);
@@ -520,20 +519,23 @@ TEST_F(DemoBlackbox, TheSongPlaysAndANewGameGivesTheValeItsSounds) {
 }
 
 // A new game's travellers find their ways and walk them while the explore
-// mode steps the vale, and its automapper maps the ground around the player.
+// mode steps the vale (the carter waits for the guide's first talk,
+// DemoPlayThrough walks it), and its automapper maps the ground around the
+// player.
 TEST_F(DemoBlackbox, ANewGamesTravellersWalkTheirWaysAndTheAutomapFillsIn) {
   ASSERT_TRUE(start_demo());
   window_image image;
   ASSERT_TRUE(capture_title(image));
   ASSERT_TRUE(ask_name_by_key(image));
   ASSERT_TRUE(begin_game());
-  // The carter walks the vale's stretch of its route at three points a second.
-  EXPECT_TRUE(game_.wait_for_line(trace("demo paths: the carter crossed from vale into field")));
   EXPECT_TRUE(game_.wait_for_line(trace("demo paths: the postman went round the house to its east side")));
   EXPECT_EQ(leave_game(), 0);
   EXPECT_TRUE(has_line("demo paths: round the house is 17 steps"));
-  // Its route crosses from the vale into the field (the hills decide the steps).
-  EXPECT_GE(game_.find_line("^- demo paths: the carter sets out from the well for the barn by vale [0-9]+, field [0-9]+ steps$"), 0);
+  // The carter's route crosses from the vale into the field (the hills
+  // decide the steps); with the guide not spoken to, it has not set out.
+  EXPECT_GE(game_.find_line("^- demo paths: the route from the well to the barn is vale [0-9]+, field [0-9]+ steps$"),
+            0);
+  EXPECT_LT(game_.find_line("^- demo paths: the carter sets out "), 0);
   const std::vector<std::string> lines = game_.lines();
   // Thirty tiles a frame at most, the fill spreading from the player's tile.
   int early = -1, later = -1;

@@ -41,6 +41,12 @@ bool letter_cream(uint32_t p) { return red(p) > 200 && green(p) > 190 && blue(p)
 bool road_stone(uint32_t p) {
   return red(p) > 30 && std::abs(red(p) - green(p)) < 15 && std::abs(green(p) - blue(p)) < 15;
 }
+// The north gate's brown planks.
+bool gate_plank(uint32_t p) { return red(p) > 40 && red(p) > green(p) + 8 && red(p) > blue(p) + 25; }
+// The carter's ochre coat, lit or in shade.
+bool carter_ochre(uint32_t p) {
+  return red(p) > 105 && 20 * green(p) > 13 * red(p) && 10 * green(p) < 9 * red(p) && 20 * blue(p) < 9 * red(p);
+}
 // The windmill's timber tower, a dull brown beside the grass.
 bool tower_wood(uint32_t p) {
   return red(p) > 45 && red(p) < 110 && red(p) - green(p) >= 6 && red(p) - green(p) <= 25 && green(p) - blue(p) >= 3 &&
@@ -101,6 +107,8 @@ class DemoPlayThrough : public testing::Test {
   }
   const std::string carter_sets_out =
       "^- demo paths: the carter sets out from the well for the barn by vale [0-9]+, field [0-9]+ steps$";
+  const std::string route_found =
+      "^- demo paths: the route from the well to the barn is vale [0-9]+, field [0-9]+ steps$";
   int count(const std::string& line) {
     int n = 0;
     for (int at = game_->find_line(trace(line)); at >= 0; at = game_->find_line(trace(line), at + 1)) ++n;
@@ -316,10 +324,13 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   ASSERT_TRUE(wait_for("save: saved at step windmill (save and quit)"));
   ASSERT_TRUE(wait_for("title: continue resumes saved game 1"));
   ASSERT_TRUE(wait_for("title: the menu takes keys", 2));
-  // Continued in the same run, the carter sets out again.
+  // The carter set out once, when the guide had spoken. Continued in the
+  // same run after the well, the vale finds its route again, and the carter
+  // gone to the barn.
   ASSERT_TRUE(press_until("c", "title: continued at step windmill at 24.5 23.5"));
   ASSERT_TRUE(wait_for("explore: the vale takes input", 4));
-  EXPECT_EQ(count_matching(carter_sets_out), 2);
+  EXPECT_EQ(count_matching(route_found), 2);
+  EXPECT_EQ(count_matching(carter_sets_out), 1);
   EXPECT_TRUE(wait_for("story: the windmill's sails turn", 2));
   ASSERT_TRUE(press_until("Escape", "menu: open"));
   ASSERT_TRUE(press_until("q", "menu: back to the title"));
@@ -336,8 +347,10 @@ TEST_F(DemoPlayThrough, FromTheTitleThroughTheStoryAndAContinueToTheEnd) {
   ASSERT_TRUE(wait_for("explore: the vale takes input"));
   EXPECT_TRUE(wait_for("story: it rains in the vale"));
   EXPECT_TRUE(wait_for("story: the windmill's sails turn"));
-  // The travellers set out in a continued game as in a new one.
-  EXPECT_EQ(count_matching(carter_sets_out), 1);
+  // The travellers find their ways in a continued game as in a new one; the
+  // carter is at the barn after the well.
+  EXPECT_EQ(count_matching(route_found), 1);
+  EXPECT_EQ(count_matching(carter_sets_out), 0);
 
   // West of the well, up the hill to the windmill on its top; the scene
   // starts a little below it, and the walk's last press waits for it.
@@ -718,6 +731,70 @@ TEST_F(DemoPlayThrough, AHeldKeyWalksAtItsOwnPaceAndATapWalksOneTile) {
   const walk_taken north = walk("Up", "explore: player at 25.5 4.5");
   ASSERT_GT(north.seconds, 0);
   EXPECT_NEAR(north.tiles - 1, north.seconds / 0.3, 1.0) << north.seconds << " s";
+}
+
+// The carter sets out only once the guide's first talk has been read and
+// the vale shows again; coming up the road it stops two tiles short of the
+// player standing in its way, the north gate swung open for it so that the
+// road beyond shows where the planks stood, and once the player steps aside
+// it walks on through the gate, which shuts behind it. The gate's words
+// follow.
+TEST_F(DemoPlayThrough, TheCarterSetsOutOnceTheGuideHasSpokenAndPassesTheGateOpenForIt) {
+  ASSERT_TRUE(begin_new_game());
+  ASSERT_TRUE(wait_for("story: meet_guide"));
+  window_image image;
+  // From the start by the gate the player sees its opening at the top of the
+  // view, above the player's head; the camera rests there.
+  const auto in_opening = [](const window_image& i, bool (*colour)(uint32_t)) {
+    return count_colour(i, 340, 10, 520, 100, colour);
+  };
+  const int opening = (520 - 340) * (100 - 10);
+  const auto shut = [&](const window_image& i) { return in_opening(i, gate_plank) > opening * 7 / 10; };
+  EXPECT_TRUE(capture_until(image, "gate-shut", shut));
+  const auto gate_says = [&](const std::string& words) {
+    return game_->give_until([&] { game_->click(430, 50); }, trace("explore: picked north_gate"),
+                             static_cast<int>(game_->lines().size())) &&
+           wait_for("explore: the north_gate says: The gate north to the field. " + words);
+  };
+  EXPECT_TRUE(gate_says("It stands shut."));
+
+  ASSERT_TRUE(talk_to_guide());
+  ASSERT_TRUE(read_dialogue("guide", 2));
+  ASSERT_TRUE(wait_for("story: well"));
+  ASSERT_TRUE(game_->wait_for_line(carter_sets_out));
+  const int told = game_->find_line(carter_sets_out);
+  EXPECT_GT(told, game_->find_line(trace("story: the scene is over")));
+  EXPECT_GT(told,
+            game_->find_line(trace("explore: walking the vale"), game_->find_line(trace("story: the scene is over"))));
+  EXPECT_EQ(count_matching(carter_sets_out), 1);
+
+  // The player at the start stands on the road the carter comes up.
+  ASSERT_TRUE(wait_for("demo paths: the carter waits for the player to step out of its way"));
+  ASSERT_TRUE(wait_for("demo paths: the north gate stands open"));
+  // Below the player the carter in its ochre, its coat clear of the
+  // player's red; above, the road beyond the gate where its planks stood.
+  EXPECT_TRUE(capture_until(image, "carter-waits-gate-open", [&](const window_image& i) {
+    return in_opening(i, road_stone) > opening * 8 / 10 && in_opening(i, gate_plank) < opening / 20 &&
+           count_colour(i, 340, 250, 460, 380, carter_ochre) > 600 &&
+           count_colour(i, 340, 140, 460, 245, player_red) > 800 &&
+           count_colour(i, 340, 140, 460, 245, carter_ochre) == 0;
+  }));
+  EXPECT_TRUE(gate_says("It opens for the carter."));
+  ASSERT_TRUE(click_on("carter", carter_ochre, 340, 250, 460, 380, "explore: picked carter"));
+  EXPECT_TRUE(wait_for("explore: the carter says: The carter is on the way to the barn in the field."));
+
+  // Stepped aside, the player lets it by, through the open gate.
+  ASSERT_TRUE(step("Left"));
+  ASSERT_TRUE(wait_for("demo paths: the carter goes on"));
+  ASSERT_TRUE(wait_for("demo paths: the carter crossed from vale into field"));
+  ASSERT_TRUE(wait_for("demo paths: the north gate is shut"));
+  const int crossed = game_->find_line(trace("demo paths: the carter crossed from vale into field"));
+  EXPECT_LT(game_->find_line(trace("demo paths: the north gate stands open")), crossed);
+  EXPECT_GT(game_->find_line(trace("demo paths: the north gate swings shut behind the carter")), crossed);
+  ASSERT_TRUE(step("Right"));
+  EXPECT_TRUE(capture_until(image, "gate-shut-behind-the-carter", shut));
+  EXPECT_TRUE(gate_says("The carter went through it."));
+  EXPECT_EQ(count("demo paths: the north gate opens for the carter"), 1);
 }
 
 TEST_F(DemoPlayThrough, EscapeOnAFirstPageClosesTheTalkAndTheStoryWaitsForItsLastPage) {

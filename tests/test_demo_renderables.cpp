@@ -413,6 +413,52 @@ TEST_F(DemoRenderables, TheWindmillsSailsTurnOnlyWhenSetGoing) {
   }
 }
 
+// Seen as the player sees it from the road, the north gate's planks fill
+// its opening while it is shut; as it swings open they give way to the road
+// beyond, and open, the road shows where they stood. (`middle` counts the
+// planks in the middle third across.)
+TEST_F(DemoRenderables, TheNorthGateSwingsOpenOntoTheRoadBeyond) {
+  const auto plank = [](const std::array<int, 4>& p) { return p[0] > 40 && p[0] > p[1] + 8 && p[0] > p[2] + 25; };
+  const auto stone = [](const std::array<int, 4>& p) {
+    return p[0] > 30 && std::abs(p[0] - p[1]) < 15 && std::abs(p[1] - p[2]) < 15;
+  };
+  struct seen {
+    int planks, stones, all, middle;
+  };
+  const auto look = [&](double open) {
+    ref<renderable> gate = build("north_gate(6, " + std::to_string(open) + ")");
+    EXPECT_TRUE(gate);
+    explore_view(0, 0, -1.6, 40);
+    if (gate) draw(*gate);
+    // The opening between the posts, below the lintel.
+    const auto [x0, y0] = window_point(-2.6, 0, -0.1);
+    const auto [x1, y1] = window_point(2.6, 0, -3.1);
+    seen s{0, 0, 0, 0};
+    const int third = (x1 - x0) / 3;
+    for (int y = std::max(0, std::min(y0, y1)); y < std::min(size, std::max(y0, y1)); ++y)
+      for (int x = std::max(0, x0); x < std::min(size, x1); ++x) {
+        const auto p = pixel(x, y);
+        s.planks += plank(p);
+        s.middle += plank(p) && x >= x0 + third && x < x1 - third;
+        s.stones += stone(p);
+        ++s.all;
+      }
+    return s;
+  };
+  const seen shut = look(0), half = look(0.5), open = look(1);
+  ASSERT_GT(shut.all, 400);
+  EXPECT_GT(shut.planks, shut.all * 8 / 10) << shut.planks << " of " << shut.all;
+  EXPECT_LT(half.planks, shut.planks * 9 / 10) << half.planks << " half open, " << shut.planks << " shut";
+  EXPECT_GT(half.planks, open.planks) << half.planks << " half open, " << open.planks << " open";
+  EXPECT_LT(open.planks, open.all / 10) << open.planks << " of " << open.all;
+  EXPECT_GT(open.stones, open.all / 2) << open.stones << " of " << open.all;
+  // Hung on their posts, the leaves leave the middle of the way first, and
+  // open they stand back beside the posts.
+  EXPECT_LT(half.middle, shut.middle / 4) << half.middle << " half open, " << shut.middle << " shut";
+  EXPECT_EQ(open.middle, 0);
+  EXPECT_GT(open.planks, open.all / 40) << open.planks << " of " << open.all;
+}
+
 // Seen from the west, close up on the tower's top: the weather vane stays
 // joined to the tower as it tips.
 TEST_F(DemoRenderables, TheWindmillsVaneStandsOnTheTower) {

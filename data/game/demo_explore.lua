@@ -241,7 +241,13 @@ demo_explore.words = {
   end,
   well = "An old stone well by the road.",
   crow = "The crow circles the well.",
-  north_gate = "The gate north to the field. The carter walks through it.",
+  -- The carter goes through it once the guide has spoken (game/demo_paths.lua).
+  north_gate = function()
+    local carter = demo_paths and demo_paths.carter()
+    if carter == "on the way" then return "The gate north to the field. It opens for the carter." end
+    if carter == "gone" then return "The gate north to the field. The carter went through it." end
+    return "The gate north to the field. It stands shut."
+  end,
 }
 
 local update = explore.update or function() end

@@ -3,13 +3,16 @@
 -- its two frames, a campfire with its smoke, a windmill on the western
 -- hill, the miller's table in the house, patches of swaying grass, a
 -- babbling brook across the road with a rope bridge over it west of the
--- road, and ripples behind the player while it wades through the brook.
+-- road, the north gate, which opens for the carter (game/demo_paths.lua),
+-- and ripples behind the player while it wades through the brook.
 include("demo_renderables")
 demo_props = demo_props or {}
 
 -- The brook runs along x, across the whole road and on under the bridge;
 -- the player wades it where the road crosses.
 demo_props.brook = {x = 23.5, y = 11.5, length = 8}
+-- The north gate's width between its posts, across the road's cut.
+demo_props.gate_width = 6
 
 -- The brook's surface, a little above the ground where it lies (set as the
 -- props are placed).
@@ -26,8 +29,10 @@ demo_props.sprites = {
   {name = "sign", x = 22.6, y = 5.5, look = function() return demo_renderables.sign("Marrowvale") end},
   {name = "lantern", x = 27.3, y = 8.5, look = demo_renderables.lantern},
   {name = "campfire", x = 20.5, y = 14.5, look = demo_renderables.campfire, takes = {{20, 14}}},
-  -- Across the road's cut through the northern hills.
-  {name = "north_gate", x = 25.0, y = 0.7, look = function() return demo_renderables.north_gate(6) end},
+  -- Across the road's cut through the northern hills; shut until opened
+  -- (demo_props.open_gate).
+  {name = "north_gate", x = 25.0, y = 0.7,
+   look = function() return demo_renderables.north_gate(demo_props.gate_width) end},
   -- On the top of the western hill (tools/gen/gen_terrain.cpp raises it).
   -- Its tower hides the tiles north of it from the camera. Its sails stand
   -- until the story sets them going (demo_props.turn_sails).
@@ -85,6 +90,12 @@ function demo_props.place(area)
       demo_explore.player_look, demo_renderables.ripples(water_z)}})
   end
   TRACE("demo props: the props stand in the " .. area)
+end
+
+-- Swings the north gate to `open`, from 0 (shut) to 1.
+function demo_props.open_gate(area, open)
+  if not has_sprite(area, "north_gate") then return end
+  set_renderable(area, "north_gate", demo_renderables.north_gate(demo_props.gate_width, open))
 end
 
 -- Sets the windmill's sails going once the story has come to the rain (in

@@ -279,18 +279,40 @@ function demo_renderables.well()
           base = {type = "compile", base = {type = "union", renderables = parts}}}
 end
 
--- The vale's north gate: a tall close-boarded gate of `width` units (default
--- 5) along x between two posts, where the road leaves for the field.
-function demo_renderables.north_gate(width)
+-- The vale's north gate: two close-boarded leaves of `width` units (default
+-- 5) along x between two posts, where the road leaves for the field. `open`
+-- (0, the default, shut, to 1) swings each leaf on its post's hinge back
+-- into the cut, away from the vale, a little short of a quarter turn.
+demo_renderables.gate_swing = 0.45 * half_turn
+
+function demo_renderables.north_gate(width, open)
   width = width or 5
   local half = width / 2
+  -- Each leaf reaches from its post to the middle, a hand's gap short.
+  local leaf = half - 0.15 - 0.02
+  local a = (open or 0) * demo_renderables.gate_swing
+  local c, s = math.cos(a), math.sin(a)
+  -- A leaf turned about the upright through its hinge: `side` -1 hangs on
+  -- the west post and reaches east, +1 on the east post and reaches west;
+  -- both swing north (toward -y).
+  local function hung(side)
+    local ss = side * s
+    return {type = "transform", transform = {data = {{c, ss, 0, 0}, {-ss, c, 0, 0}, {0, 0, 1, 0},
+                                                      {side * (half - 0.15), 0, 0, 1}}},
+            base = {type = "cube", texture = "data/demo/bridge_plank.png", center_x = -side * leaf / 2,
+                    center_z = -1.6, radius_x = leaf / 2, radius_y = 0.06, radius_z = 1.6}}
+  end
   return {type = "physics", shadow_alpha = 1, ignore_rotation_flag = true, base = {type = "union", renderables = {
     {type = "cube", color = "4a3420", center_x = -half, center_z = -1.8, radius_x = 0.15, radius_y = 0.15,
      radius_z = 1.8},
     {type = "cube", color = "4a3420", center_x = half, center_z = -1.8, radius_x = 0.15, radius_y = 0.15,
      radius_z = 1.8},
-    {type = "cube", texture = "data/demo/bridge_plank.png", center_z = -1.6, radius_x = half - 0.15,
-     radius_y = 0.06, radius_z = 1.6},
+    hung(-1), hung(1),
+    -- The road on beyond the gate into the field, seen through it when it opens.
+    {type = "cube", texture = "data/terrain/grass.png", center_y = -10.1, center_z = 0.05, radius_x = 6,
+     radius_y = 10, radius_z = 0.05},
+    {type = "cube", texture = "data/blocks/stone.png", texcoord_scale = 5, center_y = -10.1, center_z = 0,
+     radius_x = 2, radius_y = 10, radius_z = 0.02},
     {type = "cube", color = "5a4028", center_z = -3.3, radius_x = half + 0.2, radius_y = 0.12, radius_z = 0.12},
   }}}
 end
