@@ -1,6 +1,7 @@
 #include "starter_setoptions.h"
 
 #include <gtk/gtk.h>
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -14,6 +15,7 @@
 #include "options_struct.h"
 #include "resolution_entries.h"
 #include "shell_flags.h"
+#include "starter_window_watch.h"
 #include "util/log.h"
 #include "util/process_run.h"
 #include "util/wxstring_convert.h"
@@ -104,6 +106,8 @@ setoptions::setoptions()
     : wxFrame(nullptr, wxID_ANY, "Marrowvale - Setup Options", wxDefaultPosition, wxSize(400, 500),
               wxDEFAULT_FRAME_STYLE, "frame") {}
 
+setoptions::~setoptions() = default;
+
 void setoptions::build(const std::vector<display_mode>& modes) {
   resolutions_ = resolution_entries(modes);
   expansions_ = expansion_entries(get_data_folder());
@@ -133,6 +137,7 @@ void setoptions::build(const std::vector<display_mode>& modes) {
   Bind(wxEVT_BUTTON, &setoptions::on_play, this, play_button_id);
   Bind(wxEVT_BUTTON, &setoptions::show_in_folder, this, show_in_folder_button_id);
   Bind(wxEVT_CLOSE_WINDOW, &setoptions::on_close, this);
+  watch_ = std::make_unique<window_watch>(GetHandle(), [this] { on_destroyed_from_outside(); });
   Centre(wxBOTH);
 }
 
@@ -224,6 +229,13 @@ void setoptions::on_close(wxCloseEvent&) {
   apply();
   Destroy();
   quit_flag = true;
+}
+
+void setoptions::on_destroyed_from_outside() {
+  Close(true);
+  // The frame's deferred deletion, which ends the loop, waits for the
+  // toolkit's idle time, and no event of the window may come to wake it.
+  wxWakeUpIdle();
 }
 
 void setoptions::show_in_folder(wxCommandEvent&) {

@@ -1,8 +1,10 @@
 #pragma once
 // The setup launcher's window: the options in five notebook pages, "Play" to
-// start the game, closing the window to quit. Both keep the changes.
+// start the game, closing the window to quit. Both keep the changes. A
+// window destroyed by another client ends as a closed one.
 #include <wx/frame.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,8 @@ class wxWindow;
 
 namespace starter {
 
+class window_watch;
+
 // Button ids the frame's handlers are bound to.
 constexpr int play_button_id = 1;
 constexpr int show_in_folder_button_id = 2;
@@ -29,6 +33,7 @@ constexpr int saves_folder_text_id = 3;
 class setoptions : public wxFrame {
  public:
   setoptions();
+  ~setoptions() override;
 
   // Creates the pages and their controls from the options record and the
   // display's modes, binds the handlers and centres the frame.
@@ -40,6 +45,8 @@ class setoptions : public wxFrame {
   void on_play(wxCommandEvent& event);
   void show_in_folder(wxCommandEvent& event);
   void on_close(wxCloseEvent& event);
+  // The frame's X window was destroyed by another client: closes the frame.
+  void on_destroyed_from_outside();
 
  private:
   setoptions_values control_values() const;
@@ -69,6 +76,8 @@ class setoptions : public wxFrame {
   wxCheckBox* quickdraw_on_key_down_ = nullptr;
   wxCheckBox* player_invincible_ = nullptr;
   wxChoice* expansion_ = nullptr;
+
+  std::unique_ptr<window_watch> watch_;
 };
 
 }  // namespace starter

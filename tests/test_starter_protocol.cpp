@@ -152,43 +152,83 @@ TEST_F(LauncherProtocol, PlaySavesAndTheGameGoesOnWithTheChoices) {
   }
 }
 
+// How the program is started for a launcher that ends as a closed one:
+// forked with an options file to show, or in the game's own process on the
+// first run, before the user folder exists.
+struct closed_run {
+  const char* what;
+  std::vector<std::string> args;
+  bool forked;
+};
+const closed_run closed_runs[] = {{"forked", {}, true}, {"in the game's process", {"-no-fork-starter"}, false}};
+
+void prepare_closed_run(const program_sandbox& box, const closed_run& r) {
+  if (!r.forked) return;
+  mkdir_recurse(box.user_folder_base());
+  std::ofstream(box.user_folder_base() + "options.txt") << "screen_res=auto\nkeyboard_layout_type=AZERTY\n";
+}
+
+// The game quit with status 0 after the launcher, which saved what it showed.
+void expect_ended_as_closed(const program_sandbox& box, const program_result& result, const closed_run& r) {
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.has_line("- main: forking starter..."), r.forked);
+  if (r.forked) {
+    EXPECT_TRUE(result.has_line("- main: waitpid exited, child status 256"));
+  }
+  EXPECT_GT(result.find_line("! main: exiting from starter"), result.find_line("- main: returned from starter OnRun"));
+  EXPECT_TRUE(result.has_line("- main run starter and save options: saving options"));
+  EXPECT_FALSE(result.has_line("- main: re-loading options"));
+  EXPECT_FALSE(result.has_line("- main: initializing file glob managers; transparent? 0"));
+
+  std::string saved = box.read_file(box.user_folder_base() + "options.txt");
+  EXPECT_NE(saved.find("screen_res=Auto\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("keyboard_layout_type=qwerty\n"), std::string::npos) << saved;
+}
+
 // The program as the player starts it, closed as a window manager closes a window.
 TEST(LauncherWindow, ClosingSavesAndEndsTheGame) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
   display_connection display;
-  struct row {
-    std::vector<std::string> args;
-    bool forked;
-  };
-  const row rows[] = {{{}, true}, {{"-no-fork-starter"}, false}};
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.forked ? "forked" : "in the game's process");
+  for (const closed_run& r : closed_runs) {
+    SCOPED_TRACE(r.what);
     program_sandbox box;
     box.use_display();
     box.add_demo_archives();
-    if (r.forked) {
-      mkdir_recurse(box.user_folder_base());
-      std::ofstream(box.user_folder_base() + "options.txt") << "screen_res=auto\nkeyboard_layout_type=AZERTY\n";
-    }
-    // else: the first run, before the user folder exists.
+    prepare_closed_run(box, r);
     pid_t pid = box.start(r.args);
     EXPECT_TRUE(close_window_of(pid, title, 240000));
-    program_result result = box.finish(pid);
+    expect_ended_as_closed(box, box.finish(pid), r);
+  }
+}
 
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.has_line("- main: forking starter..."), r.forked);
-    if (r.forked) {
-      EXPECT_TRUE(result.has_line("- main: waitpid exited, child status 256"));
-    }
-    EXPECT_GT(result.find_line("! main: exiting from starter"),
-              result.find_line("- main: returned from starter OnRun"));
-    EXPECT_TRUE(result.has_line("- main run starter and save options: saving options"));
-    EXPECT_FALSE(result.has_line("- main: re-loading options"));
-    EXPECT_FALSE(result.has_line("- main: initializing file glob managers; transparent? 0"));
-
-    std::string saved = box.read_file(box.user_folder_base() + "options.txt");
-    EXPECT_NE(saved.find("screen_res=Auto\n"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("keyboard_layout_type=qwerty\n"), std::string::npos) << saved;
+// Without a window manager any client may destroy the window, and nothing
+// asks the launcher first: it ends as a closed one, and no launcher process
+// stays behind. A toolkit critical (a teardown on the lost window's
+// remains) aborts these runs.
+TEST(LauncherWindow, DestroyedFromOutsideEndsAsClosed) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  display_connection display;
+  const int patience_ms = game_session::patience_seconds * 1000;
+  for (const closed_run& r : closed_runs) {
+    SCOPED_TRACE(r.what);
+    program_sandbox box;
+    box.use_display();
+    box.add_demo_archives();
+    prepare_closed_run(box, r);
+    pid_t pid = box.start(r.args, box.exe(), {{"G_DEBUG", "fatal-criticals"}});
+    window_image shown;
+    ASSERT_TRUE(capture_window_of(pid, title, patience_ms, shown));
+    // The launcher is the game's one child, or the game itself.
+    const std::vector<pid_t> children = children_of(pid);
+    ASSERT_EQ(children.size(), r.forked ? 1u : 0u);
+    const pid_t launcher = r.forked ? children[0] : pid;
+    const process_mark mark = mark_of(launcher);
+    ASSERT_NE(mark.state, 0);
+    EXPECT_TRUE(destroy_window_of(pid, title, patience_ms));
+    expect_ended_as_closed(box, box.finish(pid, game_session::patience_seconds), r);
+    const bool launcher_ended = ended_within(launcher, mark, game_session::patience_seconds);
+    EXPECT_TRUE(launcher_ended) << "the launcher " << launcher << " is still there";
+    if (!launcher_ended) kill(launcher, SIGKILL);
   }
 }
 
