@@ -162,10 +162,16 @@ struct closed_run {
 };
 const closed_run closed_runs[] = {{"forked", {}, true}, {"in the game's process", {"-no-fork-starter"}, false}};
 
-void prepare_closed_run(const program_sandbox& box, const closed_run& r) {
-  if (!r.forked) return;
-  mkdir_recurse(box.user_folder_base());
-  std::ofstream(box.user_folder_base() + "options.txt") << "screen_res=auto\nkeyboard_layout_type=AZERTY\n";
+// Starts the program on the test display for the run, with `env` for it.
+pid_t start_closed_run(program_sandbox& box, const closed_run& r,
+                       const std::vector<std::pair<std::string, std::string>>& env = {}) {
+  box.use_display();
+  box.add_demo_archives();
+  if (r.forked) {
+    mkdir_recurse(box.user_folder_base());
+    std::ofstream(box.user_folder_base() + "options.txt") << "screen_res=auto\nkeyboard_layout_type=AZERTY\n";
+  }
+  return box.start(r.args, box.exe(), env);
 }
 
 // The game quit with status 0 after the launcher, which saved what it showed.
@@ -192,10 +198,7 @@ TEST(LauncherWindow, ClosingSavesAndEndsTheGame) {
   for (const closed_run& r : closed_runs) {
     SCOPED_TRACE(r.what);
     program_sandbox box;
-    box.use_display();
-    box.add_demo_archives();
-    prepare_closed_run(box, r);
-    pid_t pid = box.start(r.args);
+    pid_t pid = start_closed_run(box, r);
     EXPECT_TRUE(close_window_of(pid, title, 240000));
     expect_ended_as_closed(box, box.finish(pid), r);
   }
@@ -212,10 +215,7 @@ TEST(LauncherWindow, DestroyedFromOutsideEndsAsClosed) {
   for (const closed_run& r : closed_runs) {
     SCOPED_TRACE(r.what);
     program_sandbox box;
-    box.use_display();
-    box.add_demo_archives();
-    prepare_closed_run(box, r);
-    pid_t pid = box.start(r.args, box.exe(), {{"G_DEBUG", "fatal-criticals"}});
+    pid_t pid = start_closed_run(box, r, {{"G_DEBUG", "fatal-criticals"}});
     window_image shown;
     ASSERT_TRUE(capture_window_of(pid, title, patience_ms, shown));
     // The launcher is the game's one child, or the game itself.
