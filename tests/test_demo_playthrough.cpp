@@ -113,11 +113,12 @@ class DemoPlayThrough : public testing::Test {
     for (const std::string& line : game_->lines())
       if (line.rfind(at, 0) == 0) std::sscanf(line.c_str() + at.size(), "%lf %lf", &x, &y);
   }
-  // One step with the key: given again until the game tells of a step or of
-  // what refused it; true when the step was taken.
+  // One step with the key: given again until the game tells of a step (its
+  // last line, the ground there, read too) or of what refused it; true when
+  // the step was taken.
   bool step(const std::string& key) {
     const int refused = count_refused();
-    if (!game_->press_until(key, "^- explore: (player at |.* blocks the way to )")) return false;
+    if (!game_->press_until(key, "^- explore: (the ground there is at |.* blocks the way to )")) return false;
     return count_refused() == refused;
   }
   int count_refused() {
