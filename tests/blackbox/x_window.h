@@ -60,9 +60,9 @@ bool press_key_on_screen(const std::string& key, const std::string& display = ""
 bool screen_size_of(const std::string& display, int& width, int& height);
 
 // Counts the frames a program's window shows, through the display's damage
-// extension: each call tells whether the window was drawn since the last
-// one (frames drawn between two calls count once). The window of `owner`
-// titled `title` is looked for again at each call until it is there.
+// extension: each call of shown() asks whether the window was drawn since
+// the call before (frames drawn between two calls count once). The window of
+// `owner` titled `title` is looked for again at each call until it is there.
 class window_frames {
  public:
   window_frames(pid_t owner, const std::string& title, const std::string& display = "");
