@@ -121,11 +121,12 @@ class DemoPlayThrough : public testing::Test {
     for (const std::string& line : game_->lines())
       if (line.rfind(at, 0) == 0) std::sscanf(line.c_str() + at.size(), "%lf %lf", &x, &y);
   }
-  // One step with the key: given again until the game tells of a step or of
-  // what refused it; true when the step was taken.
+  // One step with the key: given again until the game tells of a step (its
+  // last line, the ground there, read too) or of what refused it; true when
+  // the step was taken.
   bool step(const std::string& key) {
     const int refused = count_refused();
-    if (!game_->press_until(key, "^- explore: (player at |.* blocks the way to )")) return false;
+    if (!game_->press_until(key, "^- explore: (the ground there is at |.* blocks the way to )")) return false;
     return count_refused() == refused;
   }
   int count_refused() {
@@ -247,19 +248,27 @@ class DemoPlayThrough : public testing::Test {
     return n;
   }
   // The windmill's sails seen from (18.5, 23.5), left of the player, told by
-  // two captures in a row while the camera rests (the grass below the mill,
-  // where nothing walks, keeps still): turning, thousands of their pixels
-  // and their shadows' change from one to the next; standing, only the few
-  // of the weather vane's shadow.
+  // two captures while the camera rests (the grass below the mill, where
+  // nothing walks, keeps still): turning, thousands of their pixels and their
+  // shadows' change from one to the next; standing, only the few of the
+  // weather vane's shadow. Two captures of a slow game may be one frame, in
+  // which nothing turns: between them two clicks on empty ground, each
+  // answered in turn, let the game draw and show a later frame.
   bool sails_seen(bool turning) {
-    window_image image, last;
-    return capture_until(image, turning ? "sails-turning" : "sails-standing", [&](const window_image& i) {
-      const bool resting =
-          last.width == i.width && last.height == i.height && changes(last, i, 0, 460, 360, 555, 12) < 100;
-      const int sails = resting ? changes(last, i, 0, 60, 360, 450, 40) : -1;
-      last = i;
-      return resting && (turning ? sails > 3000 : sails < 1000);
-    });
+    const std::string name = turning ? "sails-turning" : "sails-standing";
+    const auto any = [](const window_image&) { return true; };
+    for (int looks = 0; looks < 10; ++looks) {
+      window_image first, second;
+      if (!capture_until(first, name, any)) return false;
+      for (int i = 0; i < 2; ++i)
+        if (!game_->click_until(width_ - 20, height_ / 2, trace("explore: picked nothing"))) return false;
+      if (!capture_until(second, name, any)) return false;
+      if (changes(first, second, 0, 460, 360, 555, 12) >= 100) continue;  // the camera moved
+      const int sails = changes(first, second, 0, 60, 360, 450, 40);
+      if (!turning) return sails < 1000;
+      if (sails > 3000) return true;
+    }
+    return false;
   }
 
   std::unique_ptr<game_session> game_;

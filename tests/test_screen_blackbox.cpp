@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -108,30 +109,31 @@ TEST_P(ScreenBlackbox, TheTitleFitsTheScreenAndNewGameTakesItsClick) {
   ASSERT_TRUE(game_.start(args));
 
   // The title at rest: the heading whole, well inside the screen, and the
-  // first button's label below it (texts fade in, the menu glides in).
+  // first button's label below it (texts fade in). The menu glides in from
+  // the left and rests with the heading and the labels centred across the
+  // window, whose picture is centred across the screen in every case; two
+  // captures of a slow game may be one frame of the glide, so rest is told by
+  // where they stand, not by two looks agreeing.
   window_image image;
   box heading;
-  int button_y = -1, seen_y = -1, seen_left = -1;
+  int button_y = -1;
   const auto at_rest = [&](const window_image& now) {
     const std::vector<box> bands = cream_bands(now);
     // The heading's letters stand more than twice as tall as a label's.
     if (bands.size() < 2 || bands[0].right - bands[0].left < now.width / 8 ||
         bands[0].bottom - bands[0].top < 2 * (bands[1].bottom - bands[1].top))
       return false;
-    // Still when two looks agree.
-    const int y = (bands[1].top + bands[1].bottom) / 2;
-    const bool still = y == seen_y && bands[1].left == seen_left;
-    seen_y = y;
-    seen_left = bands[1].left;
-    if (still) {
-      heading = bands[0];
-      button_y = y;
-    }
-    return still;
+    // At rest the ink of both stands within a pixel of the middle; a step of
+    // the glide moves it tens of pixels.
+    const auto off_middle = [&](const box& b) { return std::abs(b.left + b.right + 1 - now.width) / 2; };
+    if (off_middle(bands[0]) > 3 || off_middle(bands[1]) > 3) return false;
+    heading = bands[0];
+    button_y = (bands[1].top + bands[1].bottom) / 2;
+    return true;
   };
   ASSERT_TRUE(game_.wait_for_line(trace("title: the menu takes keys")));
   ASSERT_TRUE(game_.capture_screen_until(at_rest, image, game_session::shown_seconds))
-      << "no title with a heading and a button below it";
+      << "no title at rest: a heading and a button below it, both in the middle across";
   EXPECT_GT(heading.top, 4) << "the heading is cut off at the top";
   EXPECT_GT(heading.left, 4);
   EXPECT_LT(heading.right, image.width - 4);

@@ -160,10 +160,18 @@ bool game_session::capture_screen_until(std::function<bool(const window_image&)>
 bool game_session::capture_with(std::function<bool(int, window_image&)> capture,
                                 std::function<bool(const window_image&)> ok, window_image& out, int seconds) {
   if (pid_ <= 0) return false;
-  const auto give_up = clock_type::now() + std::chrono::seconds(seconds);
-  while (clock_type::now() < give_up) {
+  const auto start = clock_type::now();
+  const auto give_up = start + std::chrono::seconds(seconds);
+  const auto hang = start + std::chrono::seconds(std::max(seconds, patience_seconds));
+  // Frames, not seconds, tell how long a picture has had to show.
+  window_frames frames(pid_, title_, server_.name());
+  for (;;) {
+    const int shown = frames.shown();
+    const auto now = clock_type::now();
+    if (now >= hang || (now >= give_up && (shown >= shown_frames || !frames.watching()))) return false;
     // The wait for the window to appear ends by this capture's deadline.
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - clock_type::now()).count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>((now < give_up ? give_up : hang) - now).count();
     window_image image;
     if (capture(static_cast<int>(std::clamp<long long>(left, 1, regive_seconds_ * 1000LL)), image)) {
       out = std::move(image);
@@ -176,7 +184,6 @@ bool game_session::capture_with(std::function<bool(int, window_image&)> capture,
     // A poll interval, not a wait for anything: the next capture shows a later frame.
     usleep(100 * 1000);
   }
-  return false;
 }
 
 void game_session::keep_screenshot(const std::string& name, const window_image& image) {

@@ -25,8 +25,10 @@ class game_session {
   // How long a picture may take to show once a trace line has told of it:
   // a few frames, even on a slow machine. A check that fails gives up after
   // this instead of the whole patience, so the checks after it report too
-  // before the test's limit.
+  // before the test's limit; but not before the window has shown
+  // shown_frames frames in it, as a busy machine's frames may take longer.
   static constexpr int shown_seconds = 30;
+  static constexpr int shown_frames = 20;
 
   game_session();
   // Ends a game still running and its display. After a failed expectation in
@@ -71,7 +73,9 @@ class game_session {
 
   // Captures the game's window until `ok` holds of it, up to `seconds` (for
   // a state the trace has already shown, shown_seconds) or the game's end;
-  // `out` has the last capture either way.
+  // `out` has the last capture either way. A wait shorter than the patience
+  // goes on past its seconds until the window has shown shown_frames frames
+  // in it (a window never found ends it at its seconds).
   bool capture_until(std::function<bool(const window_image&)> ok, window_image& out, int seconds = patience_seconds);
   // The same for the whole screen, as the player sees it where no window
   // manager places windows.

@@ -112,3 +112,36 @@ TEST(GameSession, CapturesItsScreenAndEndsAWaitOfItsOwnWhileTheGameRunsOn) {
   std::ofstream(session.box().work() + "done").put('\n');
   EXPECT_EQ(session.finish(), 0);
 }
+
+// A wait for a picture that the trace has told of gives up after its seconds
+// only once the window has shown its frames meanwhile: on a busy machine a
+// frame takes longer than the wait's seconds allow for. The game here spends
+// a tenth of a second in each of its steps, so a second holds a few frames.
+TEST(GameSession, AWaitForAPictureGoesOnUntilTheWindowHasShownItsFrames) {
+  game_session session;
+  session.box().write_work_file("game/game.lua",
+                                "title_ui = {open = function() end, close = function() end}\n"
+                                "steps = 0\n"
+                                "function title_ui.update(dt)\n"
+                                "  local done = io.open('done')\n"
+                                "  if done then done:close() exit() return end\n"
+                                "  local start = os.clock()\n"
+                                "  while os.clock() - start < 0.1 do end\n"
+                                "  steps = steps + 1\n"
+                                "  TRACE('harness: step ' .. steps)\n"
+                                "end\n");
+  ASSERT_TRUE(session.start({"-skip", "-transparent", "-windowed", "-res", "320x240"}));
+  ASSERT_TRUE(session.wait_for_line("^- harness: step 2$"));
+  const auto steps = [&] {
+    int n = 0;
+    for (const std::string& line : session.lines()) n += line.rfind("- harness: step ", 0) == 0;
+    return n;
+  };
+  const int before = steps();
+  window_image image;
+  EXPECT_FALSE(session.capture_until([](const window_image&) { return false; }, image, 1));
+  // Each frame shown took at least a step.
+  EXPECT_GE(steps() - before, game_session::shown_frames);
+  std::ofstream(session.box().work() + "done").put('\n');
+  EXPECT_EQ(session.finish(), 0);
+}

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -260,6 +261,55 @@ bool screen_size_of(const std::string& display_name, int& width, int& height) {
   height = DisplayHeight(display, DefaultScreen(display));
   XCloseDisplay(display);
   return true;
+}
+
+window_frames::window_frames(pid_t owner, const std::string& title, const std::string& display_name)
+    : owner_(owner), title_(title), display_(XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str())) {
+  int error_base = 0;
+  if (display_ && !XDamageQueryExtension(static_cast<Display*>(display_), &event_base_, &error_base)) event_base_ = -1;
+  watch();
+}
+
+window_frames::~window_frames() {
+  if (!display_) return;
+  Display* display = static_cast<Display*>(display_);
+  // The damage went with the window if the window is gone.
+  XErrorHandler previous = XSetErrorHandler(ignore_x_error);
+  if (damage_) XDamageDestroy(display, damage_);
+  XSync(display, False);
+  XCloseDisplay(display);
+  XSetErrorHandler(previous);
+}
+
+void window_frames::watch() {
+  if (damage_ || !display_ || event_base_ < 0) return;
+  Display* display = static_cast<Display*>(display_);
+  XErrorHandler previous = XSetErrorHandler(ignore_x_error);
+  if (const Window window = find_window(display, owner_, title_))
+    damage_ = XDamageCreate(display, window, XDamageReportNonEmpty);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+}
+
+int window_frames::shown() {
+  watch();
+  if (!damage_) return shown_;
+  Display* display = static_cast<Display*>(display_);
+  XErrorHandler previous = XSetErrorHandler(ignore_x_error);
+  bool drawn = false;
+  while (XPending(display)) {
+    XEvent event;
+    XNextEvent(display, &event);
+    drawn = drawn || event.type == event_base_ + XDamageNotify;
+  }
+  // Reported once until subtracted: the next drawing reports again.
+  if (drawn) {
+    XDamageSubtract(display, damage_, None, None);
+    ++shown_;
+  }
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  return shown_;
 }
 
 display_connection::display_connection() : display_(XOpenDisplay(nullptr)) {}

@@ -59,6 +59,33 @@ bool press_key_on_screen(const std::string& key, const std::string& display = ""
 // The size of the display's screen; false when the display takes no connection.
 bool screen_size_of(const std::string& display, int& width, int& height);
 
+// Counts the frames a program's window shows, through the display's damage
+// extension: each call of shown() asks whether the window was drawn since
+// the call before (frames drawn between two calls count once). The window of
+// `owner` titled `title` is looked for again at each call until it is there.
+class window_frames {
+ public:
+  window_frames(pid_t owner, const std::string& title, const std::string& display = "");
+  ~window_frames();
+  window_frames(const window_frames&) = delete;
+  window_frames& operator=(const window_frames&) = delete;
+
+  // The calls so far at which the window had been drawn.
+  int shown();
+  // Whether a window is watched: false while none was found (or the display
+  // has no damage extension).
+  bool watching() const { return damage_ != 0; }
+
+ private:
+  void watch();
+  pid_t owner_;
+  std::string title_;
+  void* display_;
+  unsigned long damage_ = 0;
+  int event_base_ = -1;
+  int shown_ = 0;
+};
+
 // Holds a connection to the test display for its lifetime. A bare X server
 // with no other client resets when its last client leaves, and refuses a
 // client that connects meanwhile: the launcher's toolkit connecting right
